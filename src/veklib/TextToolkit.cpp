@@ -1,0 +1,1 @@
+#include "veklib/TextToolkit.h"

@@ -1,0 +1,2 @@
+#include "veklib/TextToolkit.h"
+#include <gtest/gtest.h>
