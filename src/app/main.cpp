@@ -1,10 +1,28 @@
+// The station program: the common library's start-up, then the main window, then the
+// library's orderly end.
+
+#include "veklib/LibraryStartup.h"
+#include "veklib/LibraryValues.h"
+#include "veklib/OperatorDialogs.h"
+#include "veklib/ui/TFoMsg.h"
+#include "veklib/ui/WidgetDialogs.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 
 namespace {
+
+// Without any display the station still starts (for a look at its log, or a service run),
+// on the offscreen platform; its start-up messages then go to standard error.
+bool HasDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
 
 // Demo and documentation runs (scripts/run without a display) ask the station to photograph
 // its window and end after a while; an operator's station never sees these variables.
@@ -23,10 +41,33 @@ void ArrangeScreenshotRun(QWidget& window) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const bool has_display = HasDisplay();
+    if (!has_display) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+
+    prx::veklib::ui::WidgetDialogs widget_dialogs;
+    if (has_display) prx::veklib::SetDialogs(&widget_dialogs);
+
+    prx::veklib::StartupOptions options = prx::veklib::StartupOptionsFromApplication();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        options.work_area = screen->availableGeometry().size();
+    const prx::veklib::StartupResult startup = prx::veklib::LibraryStartup(options);
+    if (!startup.proceed) {
+        prx::veklib::SetDialogs(nullptr);
+        return 1;
+    }
+    QApplication::setApplicationName(QStringLiteral("PRX412"));
+    prx::veklib::ui::LoadMessageWindowSettings();
+
     QLabel window(QStringLiteral("PRX412"));
-    window.resize(800, 600);
+    window.setObjectName(QStringLiteral("TFoMainErfassung"));
+    window.resize(1280, 900);
     window.show();
     ArrangeScreenshotRun(window);
-    return app.exec();
+
+    const int result = app.exec();
+    prx::veklib::SetClosing(true);
+    prx::veklib::LibraryShutdown();
+    prx::veklib::SetDialogs(nullptr);
+    return result;
 }
