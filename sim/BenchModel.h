@@ -1,0 +1,180 @@
+#pragma once
+// The simulated bench controller: three strings of twelve positions, the registered test,
+// operating mode and plant status, the cycle engine with its record store, and the
+// calibration run. It runs on bench time (seconds, advanced by its owner) and knows nothing
+// of sockets or wire texts.
+
+#include "sim/BenchOrder.h"
+#include "sim/BenchTypes.h"
+#include "sim/DeviceModel.h"
+
+#include <QString>
+#include <array>
+#include <deque>
+#include <vector>
+
+namespace prx::sim {
+
+// Numbers of the controller's event and error table that the bench produces.
+namespace event_number {
+constexpr int kPreRunStart = 1;
+constexpr int kTestStart = 2;
+constexpr int kCalibrationStart = 3;
+constexpr int kCycle = 4;
+constexpr int kEndByCount = 5;
+constexpr int kEndByUser = 6;
+constexpr int kUserStop = 8;
+constexpr int kStopOnError = 9;
+} // namespace event_number
+
+namespace error_number {
+constexpr int kPlantFault = 102;
+constexpr int kNoTest = 104;
+constexpr int kReadError = 105;
+constexpr int kWrongMode = 106;
+constexpr int kNoData = 107;
+constexpr int kNoProfile = 109;
+constexpr int kVfOverflow = 112;
+constexpr int kRth = 117;
+} // namespace error_number
+
+enum class OperatingMode { Idle = 0, Calibration = 1, PreRun = 2, Recording = 3 };
+enum class PlantStatus { Standby = 0, Running = 1, Fault = 2, HvTest = 3 };
+
+struct BenchConfig {
+    quint64 seed = 1;
+    int record_every = 100;         // a cycle record every N cycles
+    double lifetime_cycles = 20000; // characteristic device lifetime (Weibull scale)
+    int record_capacity = 100000;   // records held for the station before cycling pauses
+};
+
+class BenchModel {
+public:
+    // More cycles than this in one advance are left for the next one, so a long pause of the
+    // event loop never blocks it for long.
+    static constexpr int kMaxCyclesPerAdvance = 250;
+
+    explicit BenchModel(const BenchConfig& config);
+
+    // --- bench time and clock ---
+    double Now() const { return now_; }
+    // Runs the bench up to `bench_seconds`, at most `max_cycles` recording cycles at a time.
+    void AdvanceTo(double bench_seconds, int max_cycles = kMaxCyclesPerAdvance);
+    // True when the last advance left cycles for later (the bench is behind its clock).
+    bool Lagging() const { return lagging_; }
+    void SetClock(qint64 time_ms); // the clock reads time_ms now
+    qint64 ClockMs() const { return ClockAtMs(now_); }
+    qint64 ClockAtMs(double bench_seconds) const;
+
+    // --- commands of the station; each returns 0 or an error number of the table ---
+    int SetPowerSupplies(int count);
+    int RegisterOrder(const OrderParameters& order);
+    int SetGates(const GateSettings& gates);
+    int SetReferences(const References& references);
+    int SetCurve(const CurveCommand& curve);
+    int StartPreRun(const RunProfile& profile);
+    int StartRecording(const RunProfile& profile);
+    int StartCalibration(const CalibrationProfile& calibration);
+    int Stop();
+    int LogOff();
+    int SetHvMode(bool on);
+    int TakeRecord(BenchRecord& record);
+    int TakeCalibrationSet(CalibrationSet& set);
+    // The status picture; every call reports the next device position.
+    StatusSnapshot Status();
+
+    // --- plant faults (smoke, coolant ...) raised from outside ---
+    void RaisePlantFault(int error);
+    void ClearPlantFault();
+
+    // --- inspection ---
+    bool IsRunning() const { return mode_ != OperatingMode::Idle; }
+    OperatingMode Mode() const { return mode_; }
+    PlantStatus Plant() const { return plant_; }
+    int OrderKey() const { return order_key_; }
+    int CycleCount() const { return cycle_count_; }
+    int RecordCount() const { return record_count_; }
+    int PendingRecords() const { return static_cast<int>(records_.size()); }
+    int PendingCalibrationSets() const { return static_cast<int>(calibration_sets_.size()); }
+    bool Stalled() const { return stalled_; }
+    bool Failed(int position) const { return failed_.at(position - 1); }
+    const DeviceModel& Device(int position) const { return devices_.at(position - 1); }
+    const DeviceValues& Live(int position) const { return live_.at(position - 1); }
+    QString Describe() const;
+
+private:
+    int CheckOrder(int key) const;
+    int CheckCanStart(int key) const;
+    void PrepareDevices(const RunProfile& profile);
+    void StartRun(OperatingMode mode);
+    void EndRun();
+    void PushEvent(int event, double at);
+
+    void AdvanceRecording(double t, int max_cycles);
+    void AdvancePreRun(double t);
+    void AdvanceCalibration(double t);
+    void RunRecordingCycle(double end_time);
+
+    bool Active(int k) const { return profile_.types[k] != 0 && !failed_[k]; }
+    bool AnyActive() const;
+    bool StringDriven(int s) const;
+    double StringPeriod() const;
+    double SinkTemperature(int k) const;
+    double Noise(int position, qint64 when, int channel, double sigma) const;
+    double TemperatureFromVm(int k, double vm) const;
+    DeviceValues Measure(int k, const CycleResult& r, double sink, qint64 when) const;
+    CycleResult SimulateCycle(int k, double sink) const;
+    double CalibrationPlateTemperature(double t) const;
+    void RefreshCalibrationLive(double t);
+    void FillStrings(StatusSnapshot& status) const;
+    void FillPlantValues(BenchRecord& record, const std::array<CycleResult, kPositions>& cycle,
+                         qint64 when) const;
+    void ResetLive();
+
+    BenchConfig config_;
+    double now_ = 0;
+    qint64 clock_base_ms_ = 0;
+    double clock_base_time_ = 0;
+
+    OperatingMode mode_ = OperatingMode::Idle;
+    PlantStatus plant_ = PlantStatus::Standby;
+    int error_number_ = 0;
+    int error_sub_ = 0;
+    int power_supplies_ = 0;
+
+    int order_key_ = 0; // 0: no test registered
+    bool log_off_pending_ = false;
+    OrderParameters order_;
+    GateSettings gates_;
+    std::array<ReferenceValues, kPositions> references_{};
+    std::array<CurvePoints, kPositions> curves_{};
+    RunProfile profile_;
+
+    int devices_key_ = 0; // the test whose devices sit in the bench
+    std::array<DeviceModel, kPositions> devices_{};
+    std::array<bool, kPositions> device_made_{};
+    std::array<bool, kPositions> failed_{};
+    std::array<DeviceValues, kPositions> live_{};
+
+    int cycle_count_ = 0;
+    int record_count_ = 0;
+    std::deque<BenchRecord> records_;
+    bool stalled_ = false;
+    bool lagging_ = false;
+
+    double run_start_ = 0;
+    qint64 run_cycles_ = 0;
+    int run_first_cycle_ = 0;
+    double period_ = 1;
+
+    CalibrationProfile calibration_;
+    std::vector<double> setpoints_;
+    double step_duration_ = 1;
+    int steps_done_ = 0;
+    std::deque<CalibrationSet> calibration_sets_;
+
+    int status_cursor_ = 0;
+    quint64 status_count_ = 0;
+};
+
+} // namespace prx::sim

@@ -1,0 +1,55 @@
+#pragma once
+// The simulator's control language: one line of text per instruction, used on the control
+// port and, through the same parser, for the fault options of the command line.
+//
+//   mute W...           never answer the command words W (the commands are lost unheard)
+//   unmute [W...]       answer them again (all when no word is given)
+//   error W N|off       answer command word W with error N instead of executing it
+//   drop-after N|off    answer N more commands, then drop the connection on the next one
+//   drop                drop the station connection now
+//   delay [W] MS|off    hold every reply (or the replies to W) back for MS milliseconds
+//   stray TEXT          send TEXT before the next reply
+//   stray-every TEXT    send TEXT before every reply; "stray off" ends both
+//   refuse MS           refuse new connections for MS milliseconds
+//   fail N              plant fault with error number N (stops a running test)
+//   recover             clear the plant fault
+//   clear               all faults off
+//   status              one line with the bench state and the active faults
+//   help                the list of instructions
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace prx::sim {
+
+struct ControlCommand {
+    enum class Verb {
+        Mute,
+        Unmute,
+        Error,
+        DropAfter,
+        Drop,
+        Delay,
+        Stray,
+        StrayEvery,
+        Refuse,
+        Fail,
+        Recover,
+        Clear,
+        Status,
+        Help
+    };
+
+    Verb verb = Verb::Status;
+    QList<QByteArray> words; // command words (upper case) the instruction applies to
+    int number = 0;          // error number, count or milliseconds; -1 for "off"
+    QByteArray text;         // stray text
+
+    // Parses one line; on failure returns nothing and sets `error` to the reason.
+    static std::optional<ControlCommand> Parse(const QString& line, QString* error);
+    static QString HelpText();
+};
+
+} // namespace prx::sim

@@ -1,0 +1,47 @@
+#pragma once
+// The misbehaviour the simulator is told to show so the station's handling of a faulty
+// controller can be tested: unanswered commands, error replies, dropped connections,
+// late replies and stray text on the line.
+
+#include "sim/ControlCommand.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+namespace prx::sim {
+
+class FaultSettings {
+public:
+    // Applies a fault instruction (mute, unmute, error, drop-after, delay, stray,
+    // stray-every, clear); false for instructions that are not about faults.
+    bool Apply(const ControlCommand& command);
+
+    bool IsMuted(const QByteArray& word) const { return muted_.contains(word); }
+    // The error number the command word is answered with instead of being executed; 0 none.
+    int ErrorFor(const QByteArray& word) const { return errors_.value(word, 0); }
+    int DelayFor(const QByteArray& word) const;
+
+    // Asked before a command is answered: true when the connection is to be dropped now
+    // (the countdown then ends).
+    bool TakeDrop();
+    // Counts a reply that went out.
+    void CountReply();
+
+    // The text to send ahead of the next reply (the one-time text is used up).
+    QByteArray TakeStray();
+
+    QString Describe() const;
+
+private:
+    QSet<QByteArray> muted_;
+    QHash<QByteArray, int> errors_;
+    QHash<QByteArray, int> word_delays_;
+    int delay_ms_ = 0;
+    int drop_after_ = -1; // replies still to send before the drop; -1 none
+    QByteArray stray_once_;
+    QByteArray stray_every_;
+};
+
+} // namespace prx::sim

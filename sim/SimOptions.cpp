@@ -1,0 +1,166 @@
+#include "sim/SimOptions.h"
+
+#include <QCommandLineParser>
+
+namespace prx::sim {
+
+namespace {
+
+struct OptionSet {
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("Show this help and exit.")};
+    QCommandLineOption port{
+        QStringLiteral("port"),
+        QStringLiteral("Station port on 127.0.0.1 (default 1209; 0 picks a free port)."),
+        QStringLiteral("N"), QStringLiteral("1209")};
+    QCommandLineOption control_port{
+        QStringLiteral("control-port"),
+        QStringLiteral("Open the control channel on 127.0.0.1:N (0 picks a free port)."),
+        QStringLiteral("N")};
+    QCommandLineOption speed{QStringLiteral("speed"),
+                             QStringLiteral("Run the bench F times faster than the wall clock "
+                                            "(default 1)."),
+                             QStringLiteral("F"), QStringLiteral("1")};
+    QCommandLineOption seed{QStringLiteral("seed"),
+                            QStringLiteral("Seed of device properties, lifetimes and noise "
+                                           "(default 1); the same seed gives the same records."),
+                            QStringLiteral("N"), QStringLiteral("1")};
+    QCommandLineOption record_every{
+        QStringLiteral("record-every"),
+        QStringLiteral("Store a cycle record of every driven position every N cycles, besides "
+                       "the first and the last cycle (default 100)."),
+        QStringLiteral("N"), QStringLiteral("100")};
+    QCommandLineOption lifetime{QStringLiteral("lifetime"),
+                                QStringLiteral("Characteristic device lifetime in cycles "
+                                               "(Weibull scale, default 20000)."),
+                                QStringLiteral("N"), QStringLiteral("20000")};
+    QCommandLineOption verbose{QStringLiteral("verbose"),
+                               QStringLiteral("Log every command received and reply sent.")};
+    QCommandLineOption mute{QStringLiteral("mute"),
+                            QStringLiteral("Never answer these command words (comma list, "
+                                           "e.g. Z,D); the commands are lost unheard."),
+                            QStringLiteral("WORDS")};
+    QCommandLineOption error{QStringLiteral("error"),
+                             QStringLiteral("Answer command word W with error N instead of "
+                                            "executing it (repeatable, e.g. D:107)."),
+                             QStringLiteral("W:N")};
+    QCommandLineOption drop_after{QStringLiteral("drop-after"),
+                                  QStringLiteral("Answer N commands, then drop the connection "
+                                                 "on the next one (once)."),
+                                  QStringLiteral("N")};
+    QCommandLineOption delay{QStringLiteral("delay"),
+                             QStringLiteral("Hold every reply back for MS milliseconds."),
+                             QStringLiteral("MS")};
+    QCommandLineOption stray{QStringLiteral("stray"),
+                             QStringLiteral("Send TEXT before every reply."),
+                             QStringLiteral("TEXT")};
+    QCommandLineOption refuse{QStringLiteral("refuse"),
+                              QStringLiteral("Refuse connections for the first MS milliseconds."),
+                              QStringLiteral("MS")};
+
+    QList<QCommandLineOption> All() const {
+        return {help,    port, control_port, speed,      seed,  record_every, lifetime,
+                verbose, mute, error,        drop_after, delay, stray,        refuse};
+    }
+};
+
+template <typename T>
+std::optional<T> Whole(const QString& text, qint64 low, qint64 high) {
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok || value < low || value > high) return std::nullopt;
+    return static_cast<T>(value);
+}
+
+} // namespace
+
+std::optional<SimOptions> SimOptions::Parse(const QStringList& arguments, QString* error) {
+    auto fail = [&](const QString& why) -> std::optional<SimOptions> {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    OptionSet set;
+    QCommandLineParser parser;
+    parser.addOptions(set.All());
+    if (!parser.parse(arguments)) return fail(parser.errorText());
+    if (!parser.positionalArguments().isEmpty()) {
+        return fail(QStringLiteral("unexpected argument: ") + parser.positionalArguments().first());
+    }
+
+    SimOptions o;
+    o.help = parser.isSet(set.help);
+    o.verbose = parser.isSet(set.verbose);
+    const auto port = Whole<quint16>(parser.value(set.port), 0, 65535);
+    if (!port) return fail(QStringLiteral("--port must be 0 to 65535"));
+    o.port = *port;
+    if (parser.isSet(set.control_port)) {
+        o.control_port = Whole<quint16>(parser.value(set.control_port), 0, 65535);
+        if (!o.control_port) return fail(QStringLiteral("--control-port must be 0 to 65535"));
+    }
+    bool ok = false;
+    o.speed = parser.value(set.speed).toDouble(&ok);
+    if (!ok || !(o.speed > 0) || o.speed > 1e6) {
+        return fail(QStringLiteral("--speed must be above 0 and at most 1000000"));
+    }
+    o.seed = parser.value(set.seed).toULongLong(&ok);
+    if (!ok) return fail(QStringLiteral("--seed must be a whole number"));
+    const auto every = Whole<int>(parser.value(set.record_every), 1, 1000000000);
+    if (!every) return fail(QStringLiteral("--record-every must be 1 or more"));
+    o.record_every = *every;
+    const auto lifetime = Whole<qint64>(parser.value(set.lifetime), 1, 1000000000);
+    if (!lifetime) return fail(QStringLiteral("--lifetime must be 1 or more"));
+    o.lifetime_cycles = static_cast<double>(*lifetime);
+    if (parser.isSet(set.refuse)) {
+        const auto ms = Whole<int>(parser.value(set.refuse), 0, 86400000);
+        if (!ms) return fail(QStringLiteral("--refuse must be 0 or more milliseconds"));
+        o.refuse_ms = *ms;
+    }
+
+    // The fault options speak the control language.
+    QStringList lines;
+    for (const QString& words : parser.values(set.mute)) {
+        lines << QStringLiteral("mute ") +
+                     QString(words).replace(QLatin1Char(','), QLatin1Char(' '));
+    }
+    for (const QString& word_and_number : parser.values(set.error)) {
+        lines << QStringLiteral("error ") +
+                     QString(word_and_number).replace(QLatin1Char(':'), QLatin1Char(' '));
+    }
+    if (parser.isSet(set.drop_after))
+        lines << QStringLiteral("drop-after ") + parser.value(set.drop_after);
+    if (parser.isSet(set.delay)) lines << QStringLiteral("delay ") + parser.value(set.delay);
+    if (parser.isSet(set.stray)) lines << QStringLiteral("stray-every ") + parser.value(set.stray);
+    for (const QString& line : lines) {
+        QString why;
+        const auto command = ControlCommand::Parse(line, &why);
+        if (!command) return fail(QStringLiteral("bad fault option (%1): %2").arg(line, why));
+        o.faults << *command;
+    }
+    return o;
+}
+
+QString SimOptions::HelpText() {
+    OptionSet set;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Bench controller simulator of the PRX412 power-cycling bench: 3 strings x 12 device "
+        "positions, answering the station's commands on one TCP connection like a controller."));
+    parser.addOptions(set.All());
+    // The parser names the program by the path it was started with; the help names it plainly.
+    QString text = parser.helpText();
+    text =
+        QStringLiteral("Usage: prx412-sim [options]") + text.mid(text.indexOf(QLatin1Char('\n')));
+    text += QStringLiteral(
+        "\nThe station port and the control port listen on 127.0.0.1 only. A new station\n"
+        "connection replaces the old one.\n"
+        "\nControl channel (--control-port): send one instruction per line, e.g. from bash\n"
+        "  exec 4<>/dev/tcp/127.0.0.1/<control-port>; printf 'mute Z\\n' >&4; cat <&4\n"
+        "each answered by a line \"ok ...\" or \"error ...\":\n");
+    for (const QString& line :
+         ControlCommand::HelpText().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        text += QStringLiteral("  ") + line + QLatin1Char('\n');
+    }
+    return text;
+}
+
+} // namespace prx::sim

@@ -1,0 +1,31 @@
+#pragma once
+// The command line of prx412-sim.
+
+#include "sim/ControlCommand.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace prx::sim {
+
+struct SimOptions {
+    quint16 port = 1209;
+    std::optional<quint16> control_port; // no control channel unless given
+    double speed = 1.0;
+    quint64 seed = 1;
+    int record_every = 100;
+    double lifetime_cycles = 20000;
+    bool verbose = false;
+    int refuse_ms = 0;            // refuse connections for this long after the start
+    QList<ControlCommand> faults; // fault options, as control instructions
+    bool help = false;
+
+    // Parses the arguments (the program name first). On a mistake returns nothing and sets
+    // `error`.
+    static std::optional<SimOptions> Parse(const QStringList& arguments, QString* error);
+    static QString HelpText();
+};
+
+} // namespace prx::sim

@@ -1,0 +1,32 @@
+#pragma once
+// Seeded randomness of the bench. Device properties come from a sequential generator;
+// measurement noise is a pure function of (seed, what, where, when), so the same seed gives
+// the same records however the run's cycles fall on the wall clock.
+
+#include <QtGlobal>
+#include <initializer_list>
+
+namespace prx::sim {
+
+quint64 SplitMix64(quint64 x);
+quint64 HashOf(std::initializer_list<quint64> parts);
+// Uniform in (0, 1) from a hash.
+double UnitFromHash(quint64 hash);
+// Standard normal from a hash.
+double NormalFromHash(quint64 hash);
+
+class SimRandom {
+public:
+    explicit SimRandom(quint64 seed) : state_(seed) {}
+
+    double Uniform(); // (0, 1)
+    double Uniform(double low, double high) { return low + (high - low) * Uniform(); }
+    double Normal(double mean, double sigma);
+    // Weibull distribution with scale (characteristic value) and shape.
+    double Weibull(double scale, double shape);
+
+private:
+    quint64 state_;
+};
+
+} // namespace prx::sim

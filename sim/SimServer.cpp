@@ -1,0 +1,211 @@
+#include "sim/SimServer.h"
+
+#include "sim/ReplyEncoder.h"
+
+#include <QHostAddress>
+#include <QTime>
+#include <cstdio>
+
+namespace prx::sim {
+
+void PrintLine(const QString& line) {
+    const QByteArray bytes = line.toLocal8Bit() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+SimServer::SimServer(BenchModel& model, double speed, bool verbose, QObject* parent)
+    : QObject(parent), model_(model), handler_(model), speed_(speed), verbose_(verbose) {
+    wall_.start();
+    delay_timer_.setSingleShot(true);
+    refuse_timer_.setSingleShot(true);
+    connect(&listener_, &QTcpServer::newConnection, this, &SimServer::OnNewConnection);
+    connect(&tick_, &QTimer::timeout, this, &SimServer::OnTick);
+    connect(&delay_timer_, &QTimer::timeout, this, &SimServer::OnDelayTimer);
+    connect(&refuse_timer_, &QTimer::timeout, this, &SimServer::Relisten);
+}
+
+bool SimServer::Listen(quint16 port, QString* error) {
+    if (!listener_.listen(QHostAddress::LocalHost, port)) {
+        if (error) *error = listener_.errorString();
+        return false;
+    }
+    port_ = listener_.serverPort();
+    return true;
+}
+
+double SimServer::BenchNow() const {
+    return static_cast<double>(wall_.nsecsElapsed()) * 1e-9 * speed_;
+}
+
+void SimServer::Log(const QString& text) const {
+    if (!verbose_) return;
+    PrintLine(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz ")) + text);
+}
+
+void SimServer::OnNewConnection() {
+    while (QTcpSocket* socket = listener_.nextPendingConnection()) {
+        if (station_) {
+            // A controller serves one station; the newer connection wins.
+            Log(QStringLiteral("connection replaced"));
+            station_->disconnect(this);
+            station_->abort();
+            station_->deleteLater();
+        }
+        station_ = socket;
+        buffer_.clear();
+        delayed_.clear();
+        delay_timer_.stop();
+        Log(QStringLiteral("station connected from %1:%2")
+                .arg(socket->peerAddress().toString())
+                .arg(socket->peerPort()));
+        connect(socket, &QTcpSocket::readyRead, this, &SimServer::OnStationReadyRead);
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            Log(QStringLiteral("station disconnected"));
+            socket->deleteLater();
+            if (station_ == socket) {
+                station_ = nullptr;
+                delayed_.clear();
+            }
+        });
+    }
+}
+
+void SimServer::OnStationReadyRead() {
+    QTcpSocket* socket = station_;
+    if (!socket) return;
+    buffer_ += socket->readAll();
+    while (station_ == socket && socket->state() == QAbstractSocket::ConnectedState) {
+        const auto command = CommandParser::TakeCommand(buffer_);
+        if (!command) break;
+        Handle(*command);
+    }
+}
+
+void SimServer::Handle(const SimCommand& command) {
+    Log(QStringLiteral("<- ") + QString::fromLatin1(command.text) + QLatin1Char(';'));
+    if (faults_.TakeDrop()) {
+        DropStation(QStringLiteral("drop-after reached"));
+        return;
+    }
+    if (faults_.IsMuted(command.word)) {
+        Log(QStringLiteral("   (muted, no reply)"));
+        return;
+    }
+    model_.AdvanceTo(BenchNow(), kCyclesBeforeReply);
+    QByteArray reply;
+    if (const int error = faults_.ErrorFor(command.word)) {
+        reply = ErrorReply(command.ReplyLetter(), error);
+    } else {
+        reply = handler_.Answer(command);
+    }
+    faults_.CountReply();
+    Send(faults_.TakeStray() + reply, faults_.DelayFor(command.word));
+    UpdateTick();
+}
+
+void SimServer::Send(const QByteArray& bytes, int delay_ms) {
+    if (delay_ms <= 0 && delayed_.empty()) {
+        Write(bytes);
+        return;
+    }
+    // Replies keep their order: a reply never overtakes one held back before it.
+    qint64 due = wall_.elapsed() + std::max(0, delay_ms);
+    if (!delayed_.empty()) due = std::max(due, delayed_.back().due_ms);
+    delayed_.push_back({due, bytes});
+    if (!delay_timer_.isActive()) OnDelayTimer();
+}
+
+void SimServer::OnDelayTimer() {
+    const qint64 now = wall_.elapsed();
+    while (!delayed_.empty() && delayed_.front().due_ms <= now) {
+        const QByteArray bytes = delayed_.front().bytes;
+        delayed_.pop_front();
+        Write(bytes);
+    }
+    if (!delayed_.empty()) {
+        delay_timer_.start(static_cast<int>(delayed_.front().due_ms - now));
+    }
+}
+
+void SimServer::Write(const QByteArray& bytes) {
+    if (!station_ || station_->state() != QAbstractSocket::ConnectedState) return;
+    station_->write(bytes);
+    Log(QStringLiteral("-> ") + QString::fromLatin1(bytes));
+}
+
+void SimServer::DropStation(const QString& why) {
+    if (!station_) return;
+    Log(QStringLiteral("dropping the station connection: ") + why);
+    buffer_.clear();
+    delayed_.clear();
+    delay_timer_.stop();
+    station_->disconnectFromHost();
+}
+
+void SimServer::Refuse(int ms) {
+    Log(QStringLiteral("refusing connections for %1 ms").arg(ms));
+    listener_.close();
+    refuse_timer_.start(ms);
+}
+
+void SimServer::Relisten() {
+    if (listener_.isListening()) return;
+    if (!listener_.listen(QHostAddress::LocalHost, port_)) {
+        Log(QStringLiteral("cannot listen again: ") + listener_.errorString());
+        refuse_timer_.start(200);
+        return;
+    }
+    Log(QStringLiteral("accepting connections again"));
+}
+
+void SimServer::OnTick() {
+    model_.AdvanceTo(BenchNow());
+    UpdateTick();
+}
+
+void SimServer::UpdateTick() {
+    // No run, nothing to advance: the timer rests and the idle simulator costs nothing.
+    // A bench behind its clock catches up in chunks, returning to the event loop between
+    // them so the station's commands are still answered promptly.
+    if (!model_.IsRunning()) {
+        tick_.stop();
+    } else if (model_.Lagging()) {
+        tick_.start(0);
+    } else if (!tick_.isActive() || tick_.interval() != kTickMs) {
+        tick_.start(kTickMs);
+    }
+}
+
+QString SimServer::Apply(const ControlCommand& command) {
+    using Verb = ControlCommand::Verb;
+    if (faults_.Apply(command)) return QStringLiteral("ok ") + faults_.Describe();
+    model_.AdvanceTo(BenchNow());
+    switch (command.verb) {
+    case Verb::Drop:
+        if (!station_) return QStringLiteral("ok no station connected");
+        DropStation(QStringLiteral("control"));
+        return QStringLiteral("ok");
+    case Verb::Refuse:
+        Refuse(command.number);
+        return QStringLiteral("ok");
+    case Verb::Fail:
+        model_.RaisePlantFault(command.number);
+        break;
+    case Verb::Recover:
+        model_.ClearPlantFault();
+        break;
+    case Verb::Help:
+        return ControlCommand::HelpText() + QStringLiteral("ok");
+    default:
+        break;
+    }
+    UpdateTick();
+    return QStringLiteral("ok %1 connected=%2 listening=%3 %4")
+        .arg(model_.Describe())
+        .arg(station_ ? 1 : 0)
+        .arg(listener_.isListening() ? 1 : 0)
+        .arg(faults_.Describe());
+}
+
+} // namespace prx::sim

@@ -1,0 +1,674 @@
+// The simulated controller behind its command handler: states and refusals, the record
+// stream of a test, wear and limits, calibration, determinism.
+
+#include "sim/BenchModel.h"
+#include "BenchCommands.h"
+#include "sim/CommandHandler.h"
+#include "sim/CommandParser.h"
+
+#include <QMap>
+#include <QSet>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace prx::sim {
+namespace {
+
+using namespace sim_test;
+
+constexpr int kKey = 7;
+const QMap<int, int> kTypes = {{1, 1}, {2, 1}, {13, 2}, {25, 3}};
+
+// A bench with its command handler; commands are sent as the station writes them.
+class Bench {
+public:
+    explicit Bench(BenchConfig config = {}) : model(config), handler(model) {
+        Send("T231204080000;");
+    }
+
+    QByteArray Send(const QByteArray& text) {
+        QByteArray buffer = text;
+        const auto command = CommandParser::TakeCommand(buffer);
+        return command ? handler.Answer(*command) : QByteArray();
+    }
+
+    // Advances bench time, however many calls the cycle engine needs for it.
+    void Advance(double seconds) {
+        const double target = model.Now() + seconds;
+        int cycles = -1;
+        while (cycles != model.CycleCount()) {
+            cycles = model.CycleCount();
+            model.AdvanceTo(target);
+        }
+    }
+
+    QList<QByteArray> Drain() {
+        QList<QByteArray> records;
+        for (QByteArray reply = Send("D;"); !reply.startsWith("DE"); reply = Send("D;")) {
+            records << reply;
+        }
+        return records;
+    }
+
+    void Start(const OrderText& order, const QMap<int, int>& types, bool record = true) {
+        ASSERT_EQ(Send(ParameterCommand(order)), "P" + QByteArray::number(order.key) + "#");
+        ASSERT_TRUE(Send(GateCommand(order.key, types.keys())).startsWith("G"));
+        ASSERT_EQ(Send(RunCommand('V', order.key, 0, types)),
+                  "V" + QByteArray::number(order.key) + "#");
+        if (record) {
+            ASSERT_EQ(Send(RunCommand('S', order.key, 0, types)),
+                      "S" + QByteArray::number(order.key) + "#");
+        }
+    }
+
+    int Z(int field) { return FieldInt(Send("Z;"), field); }
+
+    BenchModel model;
+    CommandHandler handler;
+};
+
+QList<int> Events(const QList<QByteArray>& records) {
+    QList<int> events;
+    for (const QByteArray& r : records)
+        events << FieldInt(r, 5);
+    return events;
+}
+
+// ---------------------------------------------------------------------------------------
+
+struct StateCase {
+    const char* name;
+    QList<QByteArray> setup;
+    QByteArray command;
+    QByteArray reply;
+};
+
+void PrintTo(const StateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<StateCase> StateCases() {
+    OrderText order;
+    const QByteArray p = ParameterCommand(order);
+    const QByteArray g = GateCommand(kKey, kTypes.keys());
+    const QByteArray v = RunCommand('V', kKey, 0, kTypes);
+    const QByteArray s = RunCommand('S', kKey, 0, kTypes);
+    const QByteArray k = CalibrationCommand(kKey, 25, 25, 150, 1.0, 0.5, kTypes);
+    OrderText short_p = order;
+    short_p.extra_fields = -1;
+    OrderText long_p = order;
+    long_p.extra_fields = 1;
+    OrderText no_key = order;
+    no_key.key = 0;
+    OrderText other = order;
+    other.key = 8;
+    const QByteArray hv_on = "Q0,1,1;";
+    return {
+        {"NoRecordsYet", {}, "D;", "DE107#"},
+        {"NoCalibrationData", {}, "E;", "EE107#"},
+        {"StopWithoutTest", {}, "A;", "AE104#"},
+        {"LogOffWithoutTest", {}, "B;", "BE104#"},
+        {"GatesWithoutTest", {}, g, "GE104#"},
+        {"PreRunWithoutTest", {}, v, "VE104#"},
+        {"UnknownCommand", {}, "XY;", "X?#"},
+        {"LowerCaseIsUnknown", {}, "z;", "z?#"},
+        {"StatusWithField", {}, "Z1;", "ZE105#"},
+        {"PowerSupplies", {}, "EA3;", "E3#"},
+        {"TooManyPowerSupplies", {}, "EA5;", "EE105#"},
+        {"ClockMonth13", {}, "T231304153012;", "TE105#"},
+        {"ClockTooShort", {}, "T2312041530;", "TE105#"},
+        {"ClockSet", {}, "T231204153012;", "T231204153012#"},
+        {"HvFlagOutOfRange", {}, "Q0,1,2;", "QE105#"},
+        {"HvOn", {}, hv_on, "Q1#"},
+        {"Register", {}, p, "P7#"},
+        {"ParametersShort", {}, ParameterCommand(short_p), "PE105#"},
+        {"ParametersLong", {}, ParameterCommand(long_p), "PE105#"},
+        {"ParametersKeyZero", {}, ParameterCommand(no_key), "PE105#"},
+        {"GateNotANumber", {p}, "G7,a;", "GE105#"},
+        {"RecordingNeedsPreRun", {p}, s, "SE106#"},
+        {"StopWhenIdle", {p}, "A;", "AE106#"},
+        {"PreRunOfOtherTest", {p}, RunCommand('V', 8, 0, kTypes), "VE104#"},
+        {"PreRunWithoutDevices", {p}, RunCommand('V', kKey, 0, {}), "VE109#"},
+        {"CalibrationStepZero",
+         {p},
+         CalibrationCommand(kKey, 25, 0, 150, 1, 0.5, kTypes),
+         "KE105#"},
+        {"CalibrationTooManySteps",
+         {p},
+         CalibrationCommand(kKey, 25, 1, 100, 1, 0.5, kTypes),
+         "KE105#"},
+        {"CurvePosition37", {p}, CurveCommandText(kKey, 37, {{25, 600}, {50, 550}}), "CE105#"},
+        {"CurveCountMismatch", {p}, "C7,1,2,250,6000;", "CE105#"},
+        {"Curve", {p}, CurveCommandText(kKey, 1, {{25, 600}, {50, 550}, {75, 500}}), "C7#"},
+        {"References", {p}, ReferenceCommand(kKey, {{1, {0.6, 0.9, 1070}}}), "L7#"},
+        {"PreRun", {p, g}, v, "V7#"},
+        {"LogOffIdle", {p}, "B;", "B0#"},
+        {"ParametersInHvMode", {p, hv_on}, p, "PE106#"},
+        {"PreRunInHvMode", {p, hv_on}, v, "VE106#"},
+        {"HvOff", {p, hv_on}, "Q0,1,0;", "Q0#"},
+        {"Recording", {p, g, v}, s, "S7#"},
+        {"ParametersDuringPreRun", {p, g, v}, p, "P7#"},
+        {"OtherTestDuringPreRun", {p, g, v}, ParameterCommand(other), "PE106#"},
+        {"CalibrationDuringPreRun", {p, g, v}, k, "KE106#"},
+        {"StopPreRun", {p, g, v}, "A;", "A7#"},
+        {"ParametersDuringRecording", {p, g, v, s}, p, "PE106#"},
+        {"GatesDuringRecording", {p, g, v, s}, g, "GE106#"},
+        {"RecordingTwice", {p, g, v, s}, s, "SE106#"},
+        {"PreRunDuringRecording", {p, g, v, s}, v, "VE106#"},
+        {"HvDuringRecording", {p, g, v, s}, hv_on, "QE106#"},
+        {"Calibration", {p, g}, k, "K7#"},
+        {"PreRunDuringCalibration", {p, g, k}, v, "VE106#"},
+        {"CalibrationTwice", {p, g, k}, k, "KE106#"},
+        {"StopCalibration", {p, g, k}, "A;", "A7#"},
+    };
+}
+
+class CommandStateTest : public ::testing::TestWithParam<StateCase> {};
+
+TEST_P(CommandStateTest, AnswersOrRefusesWithTheFittingError) {
+    Bench bench;
+    for (const QByteArray& command : GetParam().setup) {
+        const QByteArray reply = bench.Send(command);
+        ASSERT_FALSE(reply.size() > 1 && (reply.at(1) == 'E' && reply.at(0) != 'E'))
+            << "setup " << command.constData() << " -> " << reply.constData();
+    }
+    EXPECT_EQ(bench.Send(GetParam().command), GetParam().reply);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandStateTest, ::testing::ValuesIn(StateCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BenchStatusTest, PlantStatusModeAndKeyFollowTheCommands) {
+    Bench bench;
+    struct Step {
+        QByteArray command;
+        int plant, mode, key;
+    };
+    const std::vector<Step> steps = {
+        {"", 0, 0, 0},
+        {ParameterCommand({}), 0, 0, kKey},
+        {GateCommand(kKey, kTypes.keys()), 0, 0, kKey},
+        {RunCommand('V', kKey, 0, kTypes), 1, 2, kKey},
+        {RunCommand('S', kKey, 0, kTypes), 1, 3, kKey},
+        {"A;", 0, 0, kKey},
+        {"Q0,1,1;", 3, 0, kKey},
+        {"Q0,1,0;", 0, 0, kKey},
+        {CalibrationCommand(kKey, 25, 25, 50, 1, 0.5, kTypes), 1, 1, kKey},
+        {"A;", 0, 0, kKey},
+    };
+    for (const Step& step : steps) {
+        if (!step.command.isEmpty()) bench.Send(step.command);
+        const QByteArray z = bench.Send("Z;");
+        ASSERT_EQ(ReplyFields(z).size(), 54);
+        EXPECT_EQ(FieldInt(z, 2), step.plant) << step.command.left(3).constData();
+        EXPECT_EQ(FieldInt(z, 3), step.mode) << step.command.left(3).constData();
+        EXPECT_EQ(FieldInt(z, 5), step.key) << step.command.left(3).constData();
+    }
+}
+
+TEST(BenchStatusTest, ReportsTheDrivenPositionsInTurnDuringARun) {
+    Bench bench;
+    bench.Start({}, {{1, 1}, {13, 1}, {25, 1}});
+    bench.Advance(10);
+    const std::vector<std::array<int, 3>> expected = {
+        {1, 1, 1}, {13, 13, 2}, {25, 25, 3}, {1, 1, 1}};
+    for (const auto& [position, active, string] : expected) {
+        const QByteArray z = bench.Send("Z;");
+        EXPECT_EQ(FieldInt(z, 15), position);
+        EXPECT_EQ(FieldInt(z, 8), active);
+        EXPECT_EQ(FieldInt(z, 7), string);
+        EXPECT_EQ(FieldInt(z, 29), state_code::kCycling);
+        EXPECT_GT(FieldInt(z, 16), 250) << "a cycling device is warmer than the coolant";
+    }
+    bench.Send("A;");
+    for (int position = 2; position <= 5; ++position) {
+        EXPECT_EQ(bench.Z(15), position) << "all 36 positions in turn when idle";
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+
+TEST(RecordStreamTest, ATestYieldsConsecutiveRecordsWithTheRightEvents) {
+    BenchConfig config;
+    config.record_every = 50;
+    config.lifetime_cycles = 1e7;
+    Bench bench(config);
+    OrderText order;
+    order.total_cycles = 250;
+    const QMap<int, int> types = {{1, 1}, {13, 2}, {25, 3}};
+    bench.Start(order, types);
+    bench.Advance(250 * 3.0 + 10);
+
+    EXPECT_EQ(bench.Z(3), 0) << "the run ends at the total cycle count";
+    EXPECT_EQ(bench.Z(13), 250);
+    const int held = bench.Z(14);
+    const QList<QByteArray> records = bench.Drain();
+    ASSERT_EQ(records.size(), held);
+
+    QList<int> expected_events = {1, 2};
+    QList<std::pair<int, int>> expected_cycles; // (cycle, position) of the cycle records
+    for (int cycle : {1, 50, 100, 150, 200, 250}) {
+        for (int position : {1, 13, 25}) {
+            expected_events << 4;
+            expected_cycles << std::pair{cycle, position};
+        }
+    }
+    expected_events << 5;
+    EXPECT_EQ(Events(records), expected_events);
+
+    QList<std::pair<int, int>> cycles;
+    for (int i = 0; i < records.size(); ++i) {
+        const QByteArray& r = records[i];
+        EXPECT_EQ(FieldInt(r, 3), i + 1) << "record numbers run without gaps";
+        EXPECT_EQ(FieldInt(r, 1), kKey);
+        if (FieldInt(r, 5) == 4) {
+            ASSERT_EQ(ReplyFields(r).size(), 34);
+            cycles << std::pair{FieldInt(r, 4), FieldInt(r, 6)};
+            EXPECT_EQ(FieldInt(r, 7), (FieldInt(r, 6) - 1) / 12 + 1);
+        } else {
+            EXPECT_EQ(ReplyFields(r).size(), 7);
+        }
+    }
+    EXPECT_EQ(cycles, expected_cycles);
+    EXPECT_EQ(FieldInt(records.last(), 4), 250);
+}
+
+TEST(RecordStreamTest, ARegisteredTestContinuesTheStationsCounters) {
+    BenchConfig config;
+    config.record_every = 50;
+    Bench bench(config);
+    OrderText order;
+    order.total_cycles = 1100;
+    order.cycles_so_far = 1000;
+    order.record_count = 40;
+    bench.Start(order, {{5, 1}});
+    bench.Advance(100 * 3.0 + 10);
+    const QList<QByteArray> records = bench.Drain();
+    ASSERT_EQ(records.size(), 6); // 1, 2, 1001, 1050, 1100, 5
+    EXPECT_EQ(FieldInt(records.first(), 3), 41);
+    QList<int> cycles;
+    for (const QByteArray& r : records)
+        cycles << FieldInt(r, 4);
+    EXPECT_EQ(cycles, (QList<int>{1000, 1000, 1001, 1050, 1100, 1100}));
+}
+
+TEST(RecordStreamTest, AFullStorePausesTheBenchInsteadOfDroppingRecords) {
+    BenchConfig config;
+    config.record_every = 1;
+    config.record_capacity = 80;
+    Bench bench(config);
+    bench.Start({}, kTypes);
+    bench.Advance(1000);
+    EXPECT_TRUE(bench.model.Stalled());
+    EXPECT_LE(bench.model.PendingRecords(), 80);
+    EXPECT_LT(bench.model.CycleCount(), 30);
+
+    QList<QByteArray> records = bench.Drain();
+    bench.Advance(30);
+    EXPECT_FALSE(bench.model.Stalled());
+    records += bench.Drain();
+    ASSERT_GT(records.size(), 80);
+    for (int i = 0; i < records.size(); ++i)
+        EXPECT_EQ(FieldInt(records[i], 3), i + 1);
+}
+
+TEST(RecordStreamTest, LogOffWaitsUntilEveryRecordIsFetched) {
+    Bench bench;
+    bench.Start({}, kTypes);
+    bench.Advance(30);
+    EXPECT_EQ(bench.Send("B;"), "B7#");
+    EXPECT_EQ(bench.Z(5), kKey) << "records still held keep the test registered";
+    EXPECT_EQ(bench.Z(3), 0);
+    const QList<QByteArray> records = bench.Drain();
+    EXPECT_EQ(FieldInt(records.last(), 5), event_number::kEndByUser);
+    EXPECT_EQ(bench.Z(5), 0);
+}
+
+struct StopCase {
+    const char* name;
+    bool calibrate;
+    bool record;
+    int event;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StopEventTest : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StopEventTest, StopRecordsTheFittingEvent) {
+    Bench bench;
+    if (GetParam().calibrate) {
+        bench.Send(ParameterCommand({}));
+        ASSERT_EQ(bench.Send(CalibrationCommand(kKey, 25, 25, 150, 1, 0.5, kTypes)), "K7#");
+    } else {
+        bench.Start({}, kTypes, GetParam().record);
+    }
+    bench.Advance(12);
+    ASSERT_EQ(bench.Send("A;"), "A7#");
+    const QList<QByteArray> records = bench.Drain();
+    EXPECT_EQ(FieldInt(records.last(), 5), GetParam().event);
+    EXPECT_EQ(bench.Z(3), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StopEventTest,
+                         ::testing::Values(StopCase{"PreRun", false, false, 8},
+                                           StopCase{"Recording", false, true, 6},
+                                           StopCase{"Calibration", true, false, 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlantFaultTest, AFaultStopsTheRunAndBlocksNewStarts) {
+    Bench bench;
+    bench.Start({}, kTypes);
+    bench.Advance(10);
+    bench.model.RaisePlantFault(121);
+    EXPECT_EQ(bench.Z(2), 2);
+    EXPECT_EQ(bench.Z(3), 0);
+    EXPECT_EQ(bench.Z(9), 121);
+    EXPECT_EQ(FieldInt(bench.Drain().last(), 5), event_number::kStopOnError);
+    EXPECT_EQ(bench.Send(RunCommand('V', kKey, 0, kTypes)), "VE102#");
+    bench.model.ClearPlantFault();
+    EXPECT_EQ(bench.Z(2), 0);
+    EXPECT_EQ(bench.Z(9), 0);
+    EXPECT_EQ(bench.Send(RunCommand('V', kKey, 0, kTypes)), "V7#");
+}
+
+// ---------------------------------------------------------------------------------------
+
+struct FailureRun {
+    QList<QByteArray> records;
+};
+
+FailureRun RunToFailure(bool limits_active, quint64 seed) {
+    BenchConfig config;
+    config.seed = seed;
+    config.record_every = 10;
+    config.lifetime_cycles = 300;
+    Bench bench(config);
+    OrderText order;
+    order.limits_active = limits_active;
+    order.total_cycles = 2000;
+    QMap<int, int> types;
+    for (int position : {1, 2, 3, 4, 14, 27})
+        types.insert(position, 1);
+    bench.Start(order, types);
+    bench.Advance(2000 * 3.0 + 10);
+    return {bench.Drain()};
+}
+
+TEST(WearTest, LimitsTakeWornDevicesOutOfTheRunOneByOne) {
+    const FailureRun run = RunToFailure(true, 11);
+    QMap<int, QByteArray> first_record;
+    QMap<int, QByteArray> error_record;
+    QSet<int> failure_cycles;
+    for (const QByteArray& r : run.records) {
+        const int event = FieldInt(r, 5);
+        const int position = FieldInt(r, 6);
+        if (position == 0) continue;
+        ASSERT_EQ(ReplyFields(r).size(), 34);
+        EXPECT_FALSE(error_record.contains(position))
+            << "position " << position << " recorded after it failed";
+        if (!first_record.contains(position)) first_record.insert(position, r);
+        if (event == error_number::kVfOverflow || event == error_number::kRth) {
+            error_record.insert(position, r);
+            failure_cycles.insert(FieldInt(r, 4));
+        } else {
+            EXPECT_EQ(event, event_number::kCycle);
+        }
+    }
+    EXPECT_EQ(error_record.keys(), (QList<int>{1, 2, 3, 4, 14, 27}));
+    EXPECT_GE(failure_cycles.size(), 4) << "devices fail at different cycles";
+    EXPECT_EQ(FieldInt(run.records.last(), 5), event_number::kStopOnError);
+    for (auto it = error_record.cbegin(); it != error_record.cend(); ++it) {
+        const QByteArray& first = first_record.value(it.key());
+        if (FieldInt(*it, 5) == error_number::kVfOverflow) {
+            EXPECT_GT(FieldInt(*it, 15), FieldInt(first, 15) * 1.05) << "VF end rose past 5 %";
+        } else {
+            EXPECT_GT(FieldInt(*it, 24), FieldInt(first, 24) * 1.20) << "Rth rose past 20 %";
+        }
+    }
+}
+
+TEST(WearTest, WithoutLimitsWornDevicesRunOnAndTheirValuesClimb) {
+    const FailureRun run = RunToFailure(false, 11);
+    QMap<int, QList<QByteArray>> by_position;
+    for (const QByteArray& r : run.records) {
+        if (FieldInt(r, 6) == 0) continue;
+        EXPECT_EQ(FieldInt(r, 5), event_number::kCycle);
+        by_position[FieldInt(r, 6)] << r;
+    }
+    EXPECT_EQ(FieldInt(run.records.last(), 5), event_number::kEndByCount);
+    for (const QList<QByteArray>& records : by_position) {
+        ASSERT_EQ(records.size(), 201); // cycle 1 and every 10th up to 2000
+        const QByteArray& first = records.first();
+        const QByteArray& last = records.last();
+        const double vf_rise = FieldInt(last, 15) / double(FieldInt(first, 15)) - 1;
+        const double rth_rise = FieldInt(last, 24) / double(FieldInt(first, 24)) - 1;
+        EXPECT_GT(std::max(vf_rise, rth_rise / 4), 0.05) << "far beyond their lifetime";
+        EXPECT_GT(FieldInt(last, 15), FieldInt(first, 15));
+    }
+}
+
+TEST(WearTest, StationReferenceValuesAreTheBaseOfTheLimits) {
+    Bench bench;
+    OrderText order;
+    order.limits_active = true;
+    bench.Send(ParameterCommand(order));
+    // Position 1's forward voltage is far above the reference the station sends.
+    ASSERT_EQ(bench.Send(ReferenceCommand(kKey, {{1, {0.5, 0.8, 900}}})), "L7#");
+    bench.Start(order, {{1, 1}, {2, 1}});
+    bench.Advance(10);
+    const QList<QByteArray> records = bench.Drain();
+    ASSERT_GE(records.size(), 3);
+    EXPECT_EQ(FieldInt(records[2], 5), error_number::kVfOverflow);
+    EXPECT_EQ(FieldInt(records[2], 6), 1);
+    EXPECT_EQ(FieldInt(records[2], 4), 1);
+    EXPECT_EQ(bench.Z(9), error_number::kVfOverflow);
+    EXPECT_EQ(bench.Z(10), 101);
+}
+
+TEST(DeterminismTest, TheSameSeedGivesTheSameRecordsWhateverTheTimeSteps) {
+    auto run = [](quint64 seed, double step) {
+        BenchConfig config;
+        config.seed = seed;
+        config.record_every = 20;
+        config.lifetime_cycles = 400;
+        Bench bench(config);
+        OrderText order;
+        order.limits_active = true;
+        order.total_cycles = 600;
+        bench.Start(order, kTypes);
+        for (double t = 0; t < 600 * 3.0 + 10; t += step)
+            bench.Advance(step);
+        return bench.Drain();
+    };
+    const QList<QByteArray> coarse = run(5, 700.0);
+    const QList<QByteArray> fine = run(5, 0.7);
+    ASSERT_GT(coarse.size(), 40);
+    EXPECT_EQ(coarse, fine);
+    EXPECT_NE(run(6, 700.0), coarse);
+}
+
+// ---------------------------------------------------------------------------------------
+
+TEST(PhysicsTest, MeasuringVoltageFallsAboutTwoMillivoltsPerKelvin) {
+    SimRandom random(3);
+    double sum = 0;
+    for (int i = 0; i < 50; ++i) {
+        const DeviceModel device(DeviceModel::Draw(DeviceKind::Igbt, 1000, random), 0);
+        const double tempco = (device.VmAt(125, 100) - device.VmAt(25, 100)) / 100.0;
+        EXPECT_GT(tempco, -2.3);
+        EXPECT_LT(tempco, -1.7);
+        sum += tempco;
+    }
+    EXPECT_NEAR(sum / 50, -2.0, 0.05);
+}
+
+TEST(PhysicsTest, SwingGrowsWithCurrentLoadTimeAndThermalResistance) {
+    DeviceParameters p;
+    const std::vector<std::pair<double, double>> current_and_load = {
+        {20, 1}, {40, 1}, {60, 1}, {60, 2}, {60, 4}};
+    double previous = 0;
+    for (const auto& [current, load] : current_and_load) {
+        const CycleResult r = DeviceModel(p, 0).Cycle({current, load, 4, 30, 100});
+        EXPECT_GT(r.Swing(), previous) << current << " A, " << load << " s";
+        EXPECT_GT(r.vf_end, 600);
+        previous = r.Swing();
+    }
+    DeviceParameters worse = p;
+    worse.rth_kw *= 1.5;
+    EXPECT_GT(DeviceModel(worse, 0).Cycle({60, 2, 4, 30, 100}).Swing(),
+              DeviceModel(p, 0).Cycle({60, 2, 4, 30, 100}).Swing() * 1.4);
+}
+
+TEST(PhysicsTest, WearRaisesForwardVoltageAndThermalResistanceTowardsTheEndOfLife) {
+    DeviceParameters p;
+    p.lifetime_cycles = 1000;
+    DeviceModel device(p, 0);
+    const CycleConditions c{50, 2, 4, 30, 100};
+    const CycleResult fresh = device.Cycle(c);
+    for (int i = 0; i < 500; ++i)
+        device.Wear(device.Cycle(c));
+    const CycleResult half = device.Cycle(c);
+    for (int i = 0; i < 500; ++i)
+        device.Wear(device.Cycle(c));
+    const CycleResult end = device.Cycle(c);
+    EXPECT_GT(device.Damage(), 1.0) << "a larger swing from the worn solder wears faster";
+    EXPECT_GT(half.vf_end, fresh.vf_end);
+    EXPECT_GT(end.vf_end - half.vf_end, half.vf_end - fresh.vf_end) << "rising faster at the end";
+    EXPECT_GT(end.vf_end, fresh.vf_end * 1.05);
+    EXPECT_GT(device.Rth(), p.rth_kw * 1.2);
+    EXPECT_GT(end.Swing(), fresh.Swing());
+}
+
+TEST(PhysicsTest, LifetimesScatterAroundTheCharacteristicLifetime) {
+    SimRandom random(9);
+    std::vector<double> lifetimes;
+    for (int i = 0; i < 400; ++i) {
+        lifetimes.push_back(DeviceModel::Draw(DeviceKind::Igbt, 1000, random).lifetime_cycles);
+    }
+    std::sort(lifetimes.begin(), lifetimes.end());
+    EXPECT_NEAR(lifetimes[200], 885, 60); // Weibull median with shape 3: 0.885 x scale
+    EXPECT_LT(lifetimes.front(), 400);
+    EXPECT_GT(lifetimes.back(), 1400);
+}
+
+TEST(PhysicsTest, JunctionTemperatureComesFromTheCalibrationCurve) {
+    Bench bench;
+    bench.Send(ParameterCommand({}));
+    ASSERT_EQ(bench.Send(CurveCommandText(kKey, 1, {{125, 500}, {25, 700}})), "C7#");
+    bench.Start({}, {{1, 1}, {2, 1}});
+    bench.Advance(10);
+    const QList<QByteArray> records = bench.Drain();
+    ASSERT_EQ(FieldInt(records[2], 6), 1);
+    const QByteArray& r = records[2];
+    for (const auto& [vm_field, tvm_field] : {std::pair{16, 18}, std::pair{17, 19}}) {
+        const double vm = FieldInt(r, vm_field) / 10.0;
+        EXPECT_NEAR(FieldInt(r, tvm_field) / 10.0, 25 + (700 - vm) / 2, 0.15);
+    }
+    EXPECT_NEAR(FieldInt(r, 20), FieldInt(r, 19) - FieldInt(r, 18), 1);
+
+    // Without a curve the nominal line of the device kind gives a plausible temperature.
+    const QByteArray& other = records[3];
+    ASSERT_EQ(FieldInt(other, 6), 2);
+    EXPECT_GT(FieldInt(other, 19), FieldInt(other, 18) + 200) << "a swing of 20 K or more";
+    EXPECT_GT(FieldInt(other, 18), 150);
+    EXPECT_LT(FieldInt(other, 19), 1500);
+    const double rth_a = FieldInt(other, 24) / 1e6;
+    EXPECT_GT(rth_a, 0.3);
+    EXPECT_LT(rth_a, 1.5);
+}
+
+// ---------------------------------------------------------------------------------------
+
+TEST(CalibrationTest, StepsThroughTheTemperaturesAndDeliversEveryPoint) {
+    Bench bench;
+    bench.Send(ParameterCommand({}));
+    const QMap<int, int> types = {{1, 1}, {2, 1}, {14, 2}};
+    ASSERT_EQ(bench.Send(CalibrationCommand(kKey, 25, 25, 150, 1.0, 0.5, types)), "K7#");
+    EXPECT_EQ(bench.Z(3), 1);
+    EXPECT_EQ(bench.Z(6), 0);
+
+    // Halfway through the third step (75 °C) the plates are close to it.
+    bench.Advance(2 * 5.5 + 4);
+    const QByteArray z = bench.Send("Z;");
+    EXPECT_EQ(FieldInt(z, 6), 1) << "two steps' points are waiting";
+    EXPECT_NEAR(FieldInt(z, 16) / 10.0, 75, 1.5);
+
+    bench.Advance(4 * 5.5);
+    EXPECT_EQ(bench.Z(3), 0) << "the run is over after the last step";
+    QList<QByteArray> sets;
+    for (QByteArray reply = bench.Send("E;"); !reply.startsWith("EE"); reply = bench.Send("E;")) {
+        sets << reply;
+    }
+    ASSERT_EQ(sets.size(), 6);
+    EXPECT_EQ(bench.Z(6), 0);
+    const QList<int> setpoints = {25, 50, 75, 100, 125, 150};
+    for (int i = 0; i < sets.size(); ++i) {
+        const QList<QByteArray> f = ReplyFields(sets[i]);
+        ASSERT_EQ(f.size(), 73);
+        EXPECT_EQ(f.at(72), i == 5 ? "1" : "0");
+        EXPECT_EQ(f.at(36), i == 5 ? "1" : "0") << "the end mark the station reads";
+        for (int position = 1; position <= 36; ++position) {
+            const int t = f.at(2 * position - 2).toInt();
+            const int u = f.at(2 * position - 1).toInt();
+            if (types.contains(position)) {
+                EXPECT_NEAR(t / 10.0, setpoints[i], 0.3);
+                EXPECT_GT(u, 3000);
+            } else {
+                EXPECT_EQ(u, 0) << "no point at position " << position;
+                EXPECT_EQ(t, i == 5 && position == 19 ? 1 : 0);
+            }
+        }
+    }
+    for (int position : types.keys()) {
+        const double u25 = ReplyFields(sets.first()).at(2 * position - 1).toInt() / 10.0;
+        const double u150 = ReplyFields(sets.last()).at(2 * position - 1).toInt() / 10.0;
+        EXPECT_NEAR((u150 - u25) / 125.0, -2.0, 0.3);
+    }
+    EXPECT_EQ(FieldInt(bench.Drain().first(), 5), event_number::kCalibrationStart);
+}
+
+TEST(CalibrationTest, Position19sLastPointComesAheadOfTheEndMark) {
+    Bench bench;
+    bench.Send(ParameterCommand({}));
+    const QMap<int, int> types = {{18, 1}, {19, 1}, {20, 1}};
+    ASSERT_EQ(bench.Send(CalibrationCommand(kKey, 25, 50, 125, 1.0, 0.5, types)), "K7#");
+    bench.Advance(100);
+    QList<QList<QByteArray>> sets;
+    for (QByteArray reply = bench.Send("E;"); !reply.startsWith("EE"); reply = bench.Send("E;")) {
+        sets << ReplyFields(reply);
+    }
+    ASSERT_EQ(sets.size(), 4); // 25, 75, position 19 at 125, the others at 125
+    QMap<int, int> points;
+    for (const QList<QByteArray>& f : sets) {
+        for (int position = 1; position <= 36; ++position) {
+            const int t = f.at(2 * position - 2).toInt();
+            const int u = f.at(2 * position - 1).toInt();
+            if (t != 0 && u != 0) ++points[position];
+        }
+    }
+    EXPECT_EQ(points, (QMap<int, int>{{18, 3}, {19, 3}, {20, 3}}));
+    EXPECT_NEAR(sets[2].at(36).toInt(), 1250, 3) << "position 19 alone, at 125 °C";
+    EXPECT_EQ(sets[2].at(34), "0");
+    EXPECT_EQ(sets[2].at(72), "0");
+    EXPECT_EQ(sets[3].at(36), "1");
+    EXPECT_EQ(sets[3].at(37), "0");
+    EXPECT_EQ(sets[3].at(72), "1");
+}
+
+TEST(CalibrationTest, ADescendingRunEndsExactlyAtItsEndTemperature) {
+    Bench bench;
+    bench.Send(ParameterCommand({}));
+    ASSERT_EQ(bench.Send(CalibrationCommand(kKey, 150, 50, 25, 1.0, 0.5, {{3, 1}})), "K7#");
+    bench.Advance(100);
+    QList<int> temperatures;
+    for (QByteArray reply = bench.Send("E;"); !reply.startsWith("EE"); reply = bench.Send("E;")) {
+        temperatures << static_cast<int>(std::lround(FieldInt(reply, 5) / 10.0));
+    }
+    EXPECT_EQ(temperatures, (QList<int>{150, 100, 50, 25}));
+}
+
+} // namespace
+} // namespace prx::sim
