@@ -1,0 +1,232 @@
+// The store's figures:
+// - how many cycle records per second pass the storage steps of the record processing
+//   (order header save + record insert, each committed) on an embedded database with
+//   forced writes, the way the station runs;
+// - loading the chart data of an order with 1,000,000 measurement rows, against the
+//   database's own command-line tool fetching the same rows in the same run;
+// - resident memory per loaded row.
+//
+// The million-row database is generated once (one transaction, EXECUTE BLOCK) into the
+// build folder and reused by later runs.
+
+#include "bench/CycleRecordProcessor.h"
+#include "store/FbStatement.h"
+#include "store/TDM412.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+using namespace prx;
+
+constexpr int kMillion = 1'000'000;
+constexpr int kOrderKey = 1;
+
+const char* const kChartColumns =
+    "ZEITPUNKT, ZYKLUSNR, STRANG, BAUTEILNR, EREIGNIS, FUNKTION, TEMP_MAX_A, TEMP_MIN_A, "
+    "TEMP_MAX_B, TEMP_MIN_B, TEMP_MAXKK, TEMP_MINKK, VF_ANFANG, VF_ENDE, VM_ANFANG, VM_ENDE, "
+    "TVM_ANFANG, TVM_ENDE, DELTA_TVM, IG, VG, RTH_A, RTH_B, DURCHFLUSS_BAUTEIL, "
+    "RUECKLAUFTEMPERATUR, VORLAUFTEMPERATUR, DURCHFLUSS_STRANG, WASSERTEMPERATUR, SPANNUNG, "
+    "SUMMENSTROM";
+
+QString Payload(int key, int number) {
+    const QString time = QDateTime(QDate(2024, 3, 10), QTime(8, 0))
+                             .addSecs(number)
+                             .toString(QStringLiteral("yyyyMMddHHmmss"));
+    QStringList fields = {QString::number(key),
+                          time,
+                          QString::number(number),
+                          QString::number(number),
+                          QStringLiteral("4"),
+                          QString::number(1 + number % 36),
+                          QString::number(1 + number % 3)};
+    for (int n = 8; n <= 34; ++n)
+        fields << QString::number(100 * n + number % 97);
+    return fields.join(u',');
+}
+
+// Records through the storage steps of the processing, one commit each for the header
+// and the record.
+void StoreRecords(benchmark::State& state, bool forced_writes) {
+    QTemporaryDir dir;
+    store::DatabaseConfig config;
+    config.database = dir.filePath(QStringLiteral("bench.fdb"));
+    config.forced_writes = forced_writes;
+    store::TDM412 dm(config);
+    if (!dm.Open()) {
+        state.SkipWithError(dm.LastError().toStdString().c_str());
+        return;
+    }
+    model::TVersuchskopfDaten order;
+    order.versuchsnr = QStringLiteral("Bench");
+    dm.SaveOrderHeader(order, true);
+    model::TChartDaten charts;
+    bench::CycleRecordHooks hooks;
+    hooks.message_text = [](int32_t, bool) { return QStringLiteral("DZyklus"); };
+    bench::CycleRecordProcessor processor(order, charts, dm, hooks);
+    int number = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString payload = Payload(order.auftragkey, ++number);
+        state.ResumeTiming();
+        processor.ProcessCycleReply(payload);
+    }
+    state.SetItemsProcessed(number);
+    if (dm.SpoolCount() != 0) state.SkipWithError("records went to the spool");
+}
+
+void BM_ProcessCycleReply_ForcedWrites(benchmark::State& state) {
+    StoreRecords(state, true);
+}
+void BM_ProcessCycleReply_NoForcedWrites(benchmark::State& state) {
+    StoreRecords(state, false);
+}
+
+// The generated database: 1,000,000 cycle records of one order, 36 positions, 3 strings.
+QString MillionRowDatabase() {
+    const QString folder =
+        QDir(QStringLiteral(PRX_BINARY_DIR)).filePath(QStringLiteral("bench_store_data"));
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QStringLiteral("million.fdb"));
+    const QString done = path + QStringLiteral(".complete");
+    if (QFile::exists(path) && QFile::exists(done)) return path;
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral(".spool"));
+
+    store::DatabaseConfig config;
+    config.database = path;
+    config.forced_writes = false;
+    store::TDM412 dm(config);
+    if (!dm.Open()) return {};
+    dm.Close();
+    const store::FbClient& client = *dm.Client();
+    auto connection = store::FbConnection::Attach(client, path, {config.user, config.password, {}});
+    store::FbTransaction transaction(*connection, store::FbTransactionKind::Write);
+    connection->ExecuteImmediate(
+        transaction,
+        QStringLiteral(
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; "
+            "DECLARE T0 TIMESTAMP = '2024-01-01 00:00:00'; DECLARE P INTEGER; BEGIN "
+            "WHILE (I < %1) DO BEGIN P = MOD(I, 36); "
+            "INSERT INTO MESSDATEN (AUFTRAGKEY, ZEITPUNKT, ZYKLUSNR, STRANG, BAUTEILNR, EREIGNIS, "
+            "EREIGNISTEXT, SUMMENSTROM, SPANNUNG, VORLAUFTEMPERATUR, RUECKLAUFTEMPERATUR, "
+            "WASSERTEMPERATUR, TEMP_MAX_A, TEMP_MIN_A, TEMP_MAX_B, TEMP_MIN_B, TEMP_MAXKK, "
+            "TEMP_MINKK, VF_ANFANG, VF_ENDE, VM_ANFANG, VM_ENDE, TVM_ANFANG, TVM_ENDE, DELTA_TVM, "
+            "IG, VG, FUNKTION, RTH_A, RTH_B, DURCHFLUSS_BAUTEIL, DURCHFLUSS_STRANG) VALUES ("
+            "%2, DATEADD(:I SECOND TO :T0), :I / 36 + 1, :P / 12 + 1, :P + 1, 4, 'DZyklus', "
+            "250.5 + MOD(:I, 7), 48.1, 25.5, 35.5, 18.5, 120.5 + MOD(:I, 13), 20.5, 118.5, "
+            "21.5, 60.5, 30.5, 1500 + MOD(:I, 101), 1550 + :I / 10000.0, 500.5, 480.5, 40.5, "
+            "140.5, 100.5, 12.5, 15000, 7, 0.12 + :I / 1.0E8, 0.23, 3.5, 12.5); "
+            "I = I + 1; END END")
+            .arg(kMillion)
+            .arg(kOrderKey));
+    transaction.Commit();
+    connection->Detach();
+    QFile marker(done);
+    marker.open(QIODevice::WriteOnly);
+    return path;
+}
+
+long ResidentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * 4096 : 0;
+}
+
+void BM_LoadChartData_MillionRows(benchmark::State& state) {
+    const QString path = MillionRowDatabase();
+    if (path.isEmpty()) {
+        state.SkipWithError("cannot create the database");
+        return;
+    }
+    store::DatabaseConfig config;
+    config.database = path;
+    store::TDM412 dm(config);
+    if (!dm.Open()) {
+        state.SkipWithError(dm.LastError().toStdString().c_str());
+        return;
+    }
+    auto data = std::make_unique<model::TChartDaten>();
+    long resident_growth = 0;
+    size_t rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        model::ResetChartData(*data);
+        const long before = ResidentBytes();
+        state.ResumeTiming();
+        dm.LoadChartData(kOrderKey, *data);
+        state.PauseTiming();
+        resident_growth = ResidentBytes() - before;
+        rows = data->anlage.zeit.size();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["rss_bytes_per_row"] = static_cast<double>(resident_growth) / rows;
+    state.counters["list_bytes_per_row"] = static_cast<double>(model::ChartDataBytes(*data)) / rows;
+    dm.Close();
+}
+
+// The database's own tool fetching the same rows (embedded, output thrown away).
+void BM_IsqlFetch_MillionRows(benchmark::State& state) {
+    const QString path = MillionRowDatabase();
+    if (path.isEmpty()) {
+        state.SkipWithError("cannot create the database");
+        return;
+    }
+    const QByteArray script =
+        QStringLiteral("SET HEADING OFF; SELECT %1 FROM MESSDATEN WHERE AUFTRAGKEY = %2 "
+                       "ORDER BY ZEITPUNKT;\n")
+            .arg(QLatin1String(kChartColumns))
+            .arg(kOrderKey)
+            .toLatin1();
+    for (auto _ : state) {
+        QProcess isql;
+        isql.setStandardOutputFile(QProcess::nullDevice());
+        isql.start(QStringLiteral("isql-fb"),
+                   {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("WIN1252"),
+                    QStringLiteral("-user"), QStringLiteral("SYSDBA"), path});
+        if (!isql.waitForStarted()) {
+            state.SkipWithError("isql-fb does not start");
+            return;
+        }
+        isql.write(script);
+        isql.closeWriteChannel();
+        isql.waitForFinished(-1);
+        if (isql.exitCode() != 0) {
+            state.SkipWithError(isql.readAllStandardError().constData());
+            return;
+        }
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ProcessCycleReply_ForcedWrites)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
+BENCHMARK(BM_ProcessCycleReply_NoForcedWrites)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
+BENCHMARK(BM_LoadChartData_MillionRows)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(BM_IsqlFetch_MillionRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,122 @@
+#include "bench/CycleRecordProcessor.h"
+
+#include "veklib/TextToolkit.h"
+
+#include <algorithm>
+
+namespace prx::bench {
+
+namespace {
+
+using veklib::CommaFieldInt;
+
+// Events that end the test: "VersuchsEnde Dauer" and "VersuchsEnde User".
+bool EndsTest(int32_t event) {
+    return event == 5 || event == 6;
+}
+
+double Tenths(const QString& payload, int field) {
+    return CommaFieldInt(payload, field) / 10.0;
+}
+double Millionths(const QString& payload, int field) {
+    return CommaFieldInt(payload, field) / 1'000'000.0;
+}
+
+} // namespace
+
+CycleReplyFields DecodeCycleReply(const QString& p, model::TMessdatensatz& r) {
+    CycleReplyFields fields;
+    fields.order_key = CommaFieldInt(p, 1);
+    r.auftragkey = fields.order_key;
+    r.zeitpunkt = veklib::ControllerTime(veklib::CommaField(p, 2));
+    fields.running_record_number = CommaFieldInt(p, 3);
+    r.zyklusnr = CommaFieldInt(p, 4);
+    r.ereignisnr = CommaFieldInt(p, 5);
+    r.bauteilnr = CommaFieldInt(p, 6);
+    r.strang = CommaFieldInt(p, 7);
+    if (r.bauteilnr <= 0) return fields;
+
+    r.temp_max_a = Tenths(p, 8);
+    r.temp_min_a = Tenths(p, 9);
+    r.temp_max_b = Tenths(p, 10);
+    r.temp_min_b = Tenths(p, 11);
+    r.temp_maxkk = Tenths(p, 12);
+    r.temp_minkk = Tenths(p, 13);
+    r.vf_anfang = Tenths(p, 14);
+    r.vf_ende = Tenths(p, 15);
+    r.vm_anfang = Tenths(p, 16);
+    r.vm_ende = Tenths(p, 17);
+    r.tvm_anfang = Tenths(p, 18);
+    r.tvm_ende = Tenths(p, 19);
+    r.delta_tvm = Tenths(p, 20);
+    r.ig = Tenths(p, 22);
+    r.vg = CommaFieldInt(p, 23);
+    r.rth_a = Millionths(p, 24);
+    r.rth_b = Millionths(p, 25);
+    r.funktion = static_cast<int16_t>(CommaFieldInt(p, 26));
+    fields.gate_voltage_setting = CommaFieldInt(p, 27);
+    r.durchfluss_bauteil = Tenths(p, 28);
+    r.durchfluss_strang = Tenths(p, 29);
+    r.summenstrom = Tenths(p, 30);
+    r.spannung = Tenths(p, 31);
+    r.vorlauftemperatur = Tenths(p, 32);
+    r.ruecklauftemperatur = Tenths(p, 33);
+    r.wassertemperatur = Tenths(p, 34);
+    return fields;
+}
+
+CycleRecordProcessor::CycleRecordProcessor(model::TVersuchskopfDaten& order,
+                                           model::TChartDaten& charts, store::TDM412& dm,
+                                           CycleRecordHooks hooks)
+    : order_(order), charts_(charts), dm_(dm), hooks_(std::move(hooks)) {}
+
+void CycleRecordProcessor::Log(const QString& line) const {
+    if (hooks_.storage_log) hooks_.storage_log(line);
+}
+
+void CycleRecordProcessor::ProcessCycleReply(const QString& payload) {
+    const CycleReplyFields fields = DecodeCycleReply(payload, record_);
+    record_.ereignistext =
+        hooks_.message_text
+            ? hooks_.message_text(record_.ereignisnr, true).left(model::kMaxEventTextLength)
+            : QString();
+    if (hooks_.set_controller_order_key) hooks_.set_controller_order_key(fields.order_key);
+
+    // A record of another order first makes that order current; everything the record
+    // changes belongs to its own order, so the switch comes before any change.
+    if (fields.order_key > 0 && fields.order_key != order_.auftragkey && hooks_.load_order)
+        hooks_.load_order(fields.order_key);
+    if (EndsTest(record_.ereignisnr)) order_.abgeschlossen = true;
+    if (record_.IsMeasurement() && model::IsPosition(record_.bauteilnr))
+        order_.gatespannungen_bt[model::PositionIndex(record_.bauteilnr)] =
+            fields.gate_voltage_setting;
+
+    order_.anzahlzyklenbisher = record_.zyklusnr;
+    if (order_.anzahldatensaetze == 1) order_.versuchsstart = record_.zeitpunkt;
+    // A repeated or older record never lowers the count.
+    order_.anzahldatensaetze = std::max(order_.anzahldatensaetze, fields.running_record_number);
+    if (hooks_.clear_data_request) hooks_.clear_data_request();
+
+    if (!dm_.SaveOrderHeader(order_, false))
+        Log(QStringLiteral("Fehler beim AKtualisieren des Auftragskopfes ") + order_.versuchsnr);
+
+    const bool measurement = record_.IsMeasurement();
+    const store::StoreOutcome stored = dm_.StoreRecord(
+        record_, measurement ? store::RecordKind::Measurement : store::RecordKind::Event);
+
+    if (hooks_.show_order) hooks_.show_order();
+
+    model::AppendRecord(charts_, record_, record_.zeitpunkt.toMSecsSinceEpoch() / 1000.0);
+    if (hooks_.charts_changed) hooks_.charts_changed();
+
+    if (measurement && stored.result == store::InsertResult::Failed)
+        Log(QStringLiteral("Fehler beim Speichern von Zyklusdaten ") + order_.versuchsnr +
+            QStringLiteral(" Z:") + QString::number(order_.anzahlzyklenbisher));
+    if (stored.spooled)
+        Log(QStringLiteral("Zwischenspeicher: %1 Datensätze warten auf die Datenbank")
+                .arg(stored.spool_count));
+    else if (stored.drained > 0 && stored.spool_count == 0)
+        Log(QStringLiteral("Zwischenspeicher: alle Datensätze nachgetragen"));
+}
+
+} // namespace prx::bench

@@ -1,0 +1,76 @@
+#pragma once
+// Turns a cycle-record reply ("D") into stored data: the current order's counters follow
+// the record, the order header is saved, the record goes into the database (or, while the
+// database does not answer, into the data module's spool, so it is never lost) and into
+// the trend chart data. Storage failures go to the traffic log.
+//
+// The live state, the order loading, the parameter panel and the message texts belong to
+// others; they are reached through the hooks. The station clears its busy flag and asks
+// for the next status itself when this returns.
+
+#include "bench/CycleRecordSink.h"
+#include "model/TChartDaten.h"
+#include "model/TMessdatensatz.h"
+#include "model/TVersuchskopfDaten.h"
+#include "store/TDM412.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace prx::bench {
+
+// What a "D" reply says beyond the record itself.
+struct CycleReplyFields {
+    int32_t order_key = 0;             // field 1, also the controller's order key
+    int32_t running_record_number = 0; // field 3
+    int32_t gate_voltage_setting = 0;  // field 27, measurement records only
+};
+
+// Fills fields 1..7 of `record` (event text excepted) and, for a measurement record
+// (position > 0), its values from fields 8..34 with their scales. An event record leaves
+// the values as they were. Missing or malformed fields read 0.
+CycleReplyFields DecodeCycleReply(const QString& payload, model::TMessdatensatz& record);
+
+struct CycleRecordHooks {
+    // Field 1 of every record is the controller's order key (and decides whether a test
+    // counts as registered).
+    std::function<void(int32_t key)> set_controller_order_key;
+    // Makes another order the current one (header, calibration and chart data) and
+    // refreshes the status display.
+    std::function<void(int32_t key)> load_order;
+    // The record has arrived: the next status reply decides whether more are waiting.
+    std::function<void()> clear_data_request;
+    // The parameter panel shows the current order again (its counters moved).
+    std::function<void()> show_order;
+    // The chart data grew; the trend charts repaint.
+    std::function<void()> charts_changed;
+    // A traffic log entry without direction mark.
+    std::function<void(const QString& line)> storage_log;
+    // Text of an event or error number; with `notify` a marked number is also mailed.
+    std::function<QString(int32_t number, bool notify)> message_text;
+};
+
+class CycleRecordProcessor : public CycleRecordSink {
+public:
+    // `order` and `charts` are the station's current order and its chart data; they stay
+    // the same objects when another order is loaded into them.
+    CycleRecordProcessor(model::TVersuchskopfDaten& order, model::TChartDaten& charts,
+                         store::TDM412& dm, CycleRecordHooks hooks);
+
+    void ProcessCycleReply(const QString& payload) override;
+
+    // The record of the last reply (one record, reused for every reply).
+    const model::TMessdatensatz& Record() const { return record_; }
+
+private:
+    void Log(const QString& line) const;
+
+    model::TVersuchskopfDaten& order_;
+    model::TChartDaten& charts_;
+    store::TDM412& dm_;
+    CycleRecordHooks hooks_;
+    model::TMessdatensatz record_;
+};
+
+} // namespace prx::bench

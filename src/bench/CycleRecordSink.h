@@ -1,0 +1,16 @@
+#pragma once
+// Where a cycle-record reply ("D" without error mark) goes: the processing that counts,
+// stores and charts the record. The station clears the busy flag and asks for the status
+// at once when it returns, however it ends.
+
+#include <QString>
+
+namespace prx::bench {
+
+class CycleRecordSink {
+public:
+    virtual ~CycleRecordSink() = default;
+    virtual void ProcessCycleReply(const QString& payload) = 0;
+};
+
+} // namespace prx::bench

@@ -1,0 +1,193 @@
+#pragma once
+// The headless heart of the station: the controller link with its poll cycle, the live
+// bench state, the current order, the mail queue and the status file. It interprets every
+// reply, decides what the status display shows and emits it; the main window only wires
+// widgets to it.
+
+#include "bench/LiveBenchState.h"
+#include "bench/MailQueue.h"
+#include "bench/PreRunSample.h"
+#include "bench/StationSettings.h"
+#include "bench/StatusDisplay.h"
+#include "bench/StatusFile.h"
+#include "link/ControllerLink.h"
+#include "link/Framing.h"
+#include "link/TrafficLog.h"
+#include "model/TChartDaten.h"
+#include "model/TVersuchskopfDaten.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+
+namespace prx::bench {
+
+// The command buttons an action disables while it runs.
+enum class ActionButton {
+    TransferParameters, // `BtnParamsenden`
+    StartPreRun,        // `BtnVorlauf`
+    StartRecording,     // `BtnAufzeichnen`
+    StopTest,           // `BtnVersuchstoppen`
+    LogOff,             // `BtnVersuchabmelden`
+    StartCalibration,   // `BtnKalibrierung`
+};
+
+class CalibrationSink;
+class CycleRecordSink;
+class OperatorMessages;
+class OrderLoader;
+
+// Whether the station should set the controller's clock: the clocks differ by three
+// whole minutes or more.
+bool ClockSyncNeeded(const QDateTime& controller_time, const QDateTime& station_time);
+
+class Station : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kBlinkMs = 500;
+
+    // `log_sink` receives the traffic log entries (category, text); by default the daily
+    // log file.
+    explicit Station(StationSettings settings, link::TrafficLog::LogSink log_sink = {},
+                     QObject* parent = nullptr);
+    ~Station() override;
+
+    // Collaborators, not owned; each may be null (its replies are then dropped).
+    void SetOperatorMessages(OperatorMessages* messages) { messages_ = messages; }
+    void SetCycleRecordSink(CycleRecordSink* sink) { cycle_records_ = sink; }
+    void SetCalibrationSink(CalibrationSink* sink) { calibration_ = sink; }
+    void SetOrderLoader(OrderLoader* loader) { order_loader_ = loader; }
+
+    // First activation of the main window: no test counts as registered, the string and
+    // device displays are repainted, the poll cycle starts.
+    void Start();
+    // The window begins to close: nothing is sent, parsed or polled any more.
+    void BeginClosing();
+    // Closes the controller connection and waits until the socket reports it closed.
+    void CloseLink();
+
+    const StationSettings& Settings() const { return settings_; }
+    link::ControllerLink& Link() { return link_; }
+    const link::ControllerLink& Link() const { return link_; }
+    link::TrafficLog& Traffic() { return traffic_; }
+    bool IsLinkUp() const { return link_.IsLinkUp(); }
+
+    const LiveBenchState& Live() const { return live_; }
+    // For the operator actions: clearing the displayed error, the gate-values mark.
+    LiveBenchState& EditLive() { return live_; }
+
+    // An action clears the displayed error before it starts the bench (the error label
+    // empties at the next refresh).
+    void ClearDisplayedError();
+    // An action that starts something takes its own button away until the next status
+    // refresh decides again, so a second click cannot send the command twice.
+    void DisableButton(ActionButton button);
+
+    const model::TVersuchskopfDaten& CurrentOrder() const { return order_; }
+    model::TVersuchskopfDaten& EditCurrentOrder() { return order_; }
+    // Copies into the same object, so references handed out earlier stay valid.
+    void SetCurrentOrder(const model::TVersuchskopfDaten& order) { order_ = order; }
+    // The trend chart data of the current order.
+    model::TChartDaten& Charts() { return charts_; }
+    const model::TChartDaten& Charts() const { return charts_; }
+
+    // The order the controller runs (also field 1 of every cycle record); a key above 0
+    // means a test is registered.
+    void SetControllerOrderKey(int key);
+
+    MailQueue& Mail() { return mail_; }
+    const MailQueue& Mail() const { return mail_; }
+
+    // Inputs of the display rules that other parts of the program own.
+    void SetDeveloperMode(bool on) { developer_mode_ = on; }
+    void SetPowerSupplyCount(int count) { power_supply_count_ = count; }
+    int PowerSupplyCount() const { return power_supply_count_; }
+    void SetOrderSavePending(bool pending) { order_save_pending_ = pending; }
+
+    // Source of "now" (clock comparison, clock command, change documentation); tests pin
+    // it.
+    void SetClock(std::function<QDateTime()> now);
+    QDateTime Now() const { return now_(); }
+
+    // The message window; without one the text is dropped.
+    void ShowError(const QString& text);
+    void ShowInfo(const QString& text);
+
+    // Hands `block` to the reply handling as if it had arrived for a command of
+    // `letter` (the log replay of the test mode). The link's own receive state is put back
+    // afterwards, so a live connection does not lose a reply it waits for.
+    void ReplayReply(const QByteArray& block, char letter);
+
+    // Takes at most one reply out of the receive buffer and acts on it.
+    void HandleReply();
+    // Text of an event or error number; with `notify` a marked number is also mailed.
+    QString MessageText(int number, bool notify);
+    // The two change operations; each mails a real change when its switch is on. Codes
+    // outside 0 to 3 are ignored.
+    void SetPlantStatus(int code);
+    void SetOperatingMode(int code);
+    void QueueNotification(const QString& subject, const QString& line);
+    // Decides the whole status display and emits it.
+    void RefreshStatusDisplay();
+    // Rewrites the plant operator's status file when its text changed.
+    void WriteStatusFile();
+
+    const StatusDisplay& LastDisplay() const { return display_; }
+    const ErrorLabel& CurrentErrorLabel() const { return error_label_; }
+    Rgb StateColour() const { return state_colour_; }
+    const StatusFileWriter& StatusFile() const { return status_file_; }
+
+signals:
+    void StatusDisplayChanged(const prx::bench::StatusDisplay& display);
+    // Every blink step of the error label.
+    void ErrorLabelChanged(const prx::bench::ErrorLabel& label);
+    void MailQueueChanged();
+    // The controller regulates a position's gate voltage: the parameter panel's device
+    // grid follows.
+    void GateVoltageReported(int position, int voltage_mv);
+    void PreRunSampleReady(const prx::bench::PreRunSample& sample);
+    // An action disabled its button; the enabling stands until the next refresh.
+    void ButtonsChanged(const prx::bench::ButtonEnabling& buttons);
+
+private:
+    void OnBlockReceived();
+    void OnConnectionLost();
+    void OnReplyTimedOut();
+    void OnBlinkTick();
+
+    void HandleErrorMark(const link::Reply& reply);
+    void HandleStatusReply(const QString& payload);
+    // True when the reply was taken whole; false when it was abandoned at the smoke
+    // detector field.
+    bool ApplyStatusReply(const link::StatusReply& reply);
+    void FeedPreRun(const link::StatusReply& reply, bool device_part);
+    void HandleCycleReply(const link::Reply& reply);
+    void HandleCalibrationReply(const link::Reply& reply);
+
+    StationSettings settings_;
+    link::TrafficLog traffic_;
+    link::ControllerLink link_;
+    LiveBenchState live_;
+    model::TVersuchskopfDaten order_;
+    model::TChartDaten charts_;
+    MailQueue mail_;
+    StatusFileWriter status_file_;
+    QTimer blink_timer_;
+    std::function<QDateTime()> now_;
+
+    OperatorMessages* messages_ = nullptr;
+    CycleRecordSink* cycle_records_ = nullptr;
+    CalibrationSink* calibration_ = nullptr;
+    OrderLoader* order_loader_ = nullptr;
+
+    bool developer_mode_ = false;
+    int power_supply_count_ = -1;
+    bool order_save_pending_ = false;
+    Rgb state_colour_ = kButtonFace;
+    ErrorLabel error_label_;
+    StatusDisplay display_;
+};
+
+} // namespace prx::bench

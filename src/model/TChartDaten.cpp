@@ -1,0 +1,164 @@
+#include "model/TChartDaten.h"
+
+#include <cmath>
+
+namespace prx::model {
+
+namespace {
+
+constexpr std::array kDeviceLists = {
+    &TKanaldaten::zeit,       &TKanaldaten::temp_max_a, &TKanaldaten::temp_max_b,
+    &TKanaldaten::temp_maxkk, &TKanaldaten::temp_min_a, &TKanaldaten::temp_min_b,
+    &TKanaldaten::temp_minkk, &TKanaldaten::vf_anfang,  &TKanaldaten::vf_ende,
+    &TKanaldaten::vm_anfang,  &TKanaldaten::vm_ende,    &TKanaldaten::tvm_anfang,
+    &TKanaldaten::tvm_ende,   &TKanaldaten::delta_tvm,  &TKanaldaten::durchfluss_bauteil,
+    &TKanaldaten::vf_anstieg, &TKanaldaten::ig,         &TKanaldaten::vg,
+    &TKanaldaten::rth_a,      &TKanaldaten::rth_b,      &TKanaldaten::zyklus,
+};
+constexpr std::array kStringLists = {
+    &TStrangDaten::durchfluss_strang,
+    &TStrangDaten::vorlauftemperatur,
+    &TStrangDaten::ruecklauftemperatur,
+    &TStrangDaten::zeit,
+    &TStrangDaten::zyklus,
+};
+constexpr std::array kPlantLists = {
+    &TAnlageDaten::summenstrom, &TAnlageDaten::spannung, &TAnlageDaten::wassertemperatur,
+    &TAnlageDaten::zeit,        &TAnlageDaten::zyklus,
+};
+
+// Applies `f` to every value list of the chart data (const or not).
+template <typename Data, typename F>
+void ForEachList(Data& data, F f) {
+    for (auto& entry : data.kanaele)
+        for (auto list : kDeviceLists)
+            f(entry.*list);
+    for (auto& entry : data.straenge)
+        for (auto list : kStringLists)
+            f(entry.*list);
+    for (auto list : kPlantLists)
+        f(data.anlage.*list);
+}
+
+double VfRise(double vf_ende, double reference) {
+    if (reference == kNoReference || !(reference > 0)) return 100.0;
+    const double rise = vf_ende * 100.0 / reference;
+    return std::isfinite(rise) ? rise : 100.0;
+}
+
+} // namespace
+
+bool CarriesDeviceValues(int event_number) {
+    return event_number == kCycleDataEvent || (event_number >= 110 && event_number <= 117);
+}
+
+TDeviceValues DeviceValuesOf(const TMessdatensatz& r) {
+    TDeviceValues v;
+    v.temp_max_a = r.temp_max_a;
+    v.temp_min_a = r.temp_min_a;
+    v.temp_max_b = r.temp_max_b;
+    v.temp_min_b = r.temp_min_b;
+    v.temp_maxkk = r.temp_maxkk;
+    v.temp_minkk = r.temp_minkk;
+    v.vf_anfang = r.vf_anfang;
+    v.vf_ende = r.vf_ende;
+    v.vm_anfang = r.vm_anfang;
+    v.vm_ende = r.vm_ende;
+    v.tvm_anfang = r.tvm_anfang;
+    v.tvm_ende = r.tvm_ende;
+    v.delta_tvm = r.delta_tvm;
+    v.ig = r.ig;
+    v.vg = r.vg;
+    v.rth_a = r.rth_a;
+    v.rth_b = r.rth_b;
+    v.durchfluss_bauteil = r.durchfluss_bauteil;
+    return v;
+}
+
+void ResetChartData(TChartDaten& data) {
+    // Swapping with empty vectors really returns the memory; clear() would keep it.
+    ForEachList(data, [](TChartValues& list) { TChartValues().swap(list); });
+    for (TKanaldaten& entry : data.kanaele) {
+        entry.vf_ende_referenz = kNoReference;
+        entry.rth_a_referenz = kNoReference;
+        entry.rth_b_referenz = kNoReference;
+    }
+}
+
+void AppendDeviceValues(TKanaldaten& entry, int event_number, int16_t /*function_code*/,
+                        int32_t cycle, double time, const TDeviceValues& v) {
+    double rise = 100.0;
+    if (event_number == kCycleDataEvent) {
+        if (entry.vf_ende_referenz == kNoReference) {
+            if (v.vf_ende > 0) entry.vf_ende_referenz = v.vf_ende;
+        } else {
+            rise = VfRise(v.vf_ende, entry.vf_ende_referenz);
+        }
+        if (entry.rth_a_referenz == kNoReference && v.rth_a > 0) entry.rth_a_referenz = v.rth_a;
+        if (entry.rth_b_referenz == kNoReference && v.rth_b > 0) entry.rth_b_referenz = v.rth_b;
+    } else {
+        rise = VfRise(v.vf_ende, entry.vf_ende_referenz);
+    }
+    entry.zeit.push_back(time);
+    entry.temp_max_a.push_back(v.temp_max_a);
+    entry.temp_max_b.push_back(v.temp_max_b);
+    entry.temp_maxkk.push_back(v.temp_maxkk);
+    entry.temp_min_a.push_back(v.temp_min_a);
+    entry.temp_min_b.push_back(v.temp_min_b);
+    entry.temp_minkk.push_back(v.temp_minkk);
+    entry.vf_anfang.push_back(v.vf_anfang);
+    entry.vf_ende.push_back(v.vf_ende);
+    entry.vm_anfang.push_back(v.vm_anfang);
+    entry.vm_ende.push_back(v.vm_ende);
+    entry.tvm_anfang.push_back(v.tvm_anfang);
+    entry.tvm_ende.push_back(v.tvm_ende);
+    entry.delta_tvm.push_back(v.delta_tvm);
+    entry.durchfluss_bauteil.push_back(v.durchfluss_bauteil);
+    entry.vf_anstieg.push_back(rise);
+    entry.ig.push_back(v.ig);
+    entry.vg.push_back(v.vg);
+    entry.rth_a.push_back(v.rth_a);
+    entry.rth_b.push_back(v.rth_b);
+    entry.zyklus.push_back(static_cast<double>(cycle));
+}
+
+void AppendStringValues(TStrangDaten& entry, int32_t cycle, double time, double ruecklauftemperatur,
+                        double vorlauftemperatur, double durchfluss_strang) {
+    entry.durchfluss_strang.push_back(durchfluss_strang);
+    entry.vorlauftemperatur.push_back(vorlauftemperatur);
+    entry.ruecklauftemperatur.push_back(ruecklauftemperatur);
+    entry.zeit.push_back(time);
+    entry.zyklus.push_back(static_cast<double>(cycle));
+}
+
+void AppendPlantValues(TAnlageDaten& entry, int32_t cycle, double time, double wassertemperatur,
+                       double spannung, double summenstrom) {
+    entry.summenstrom.push_back(summenstrom);
+    entry.spannung.push_back(spannung);
+    entry.wassertemperatur.push_back(wassertemperatur);
+    entry.zeit.push_back(time);
+    entry.zyklus.push_back(static_cast<double>(cycle));
+}
+
+void AppendRecord(TChartDaten& data, const TMessdatensatz& r, double time) {
+    if (IsPosition(r.bauteilnr))
+        AppendDeviceValues(data.kanaele[PositionIndex(r.bauteilnr)], r.ereignisnr, r.funktion,
+                           r.zyklusnr, time, DeviceValuesOf(r));
+    if (IsString(r.strang))
+        AppendStringValues(data.straenge[StringIndex(r.strang)], r.zyklusnr, time,
+                           r.ruecklauftemperatur, r.vorlauftemperatur, r.durchfluss_strang);
+    AppendPlantValues(data.anlage, r.zyklusnr, time, r.wassertemperatur, r.spannung, r.summenstrom);
+}
+
+void TrimChartData(TChartDaten& data) {
+    ForEachList(data, [](TChartValues& list) { list.shrink_to_fit(); });
+}
+
+size_t ChartDataBytes(const TChartDaten& data) {
+    size_t bytes = 0;
+    ForEachList(data,
+                [&bytes](const TChartValues& list) { bytes += list.capacity() * sizeof(double); });
+    return bytes;
+}
+
+} // namespace prx::model

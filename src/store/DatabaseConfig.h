@@ -1,0 +1,48 @@
+#pragma once
+// Everything the data module needs to reach its database. Filled from the settings file
+// by the program (section Path: PRX412DB, Firebird_DLL, ...); tests fill it directly.
+
+#include <QString>
+
+namespace prx::store {
+
+// The database administrator password built into existing stations; the setting that
+// replaces it defaults to it, and it is never written to a log.
+inline constexpr const char* kDefaultDatabasePassword = "quillbend";
+inline constexpr const char* kDefaultDatabaseUser = "SYSDBA";
+// File name of the station's database in the data folder.
+inline constexpr const char* kDatabaseFileName = "DB412PRX.FDB";
+
+struct DatabaseConfig {
+    // Local file (embedded engine, created when missing) or "host/port:path".
+    QString database;
+    // Firebird client library; a bare file name is looked up by the system loader.
+    QString client_library = DefaultClientLibrary();
+    QString user = QLatin1String(kDefaultDatabaseUser);
+    QString password = QLatin1String(kDefaultDatabasePassword);
+    QString role;
+    // Lock folder of the embedded engine; empty: a folder of this user's own.
+    QString lock_folder;
+    // Folder searched for the update script UPDATE.SQL; empty: no update script.
+    QString config_folder;
+    // Spool file of records the database could not take; empty: beside a local database
+    // (its name + ".spool"), or "DB412PRX.spool" in the config folder for a server.
+    QString spool_file;
+    // New databases write every page through to the disk, so a power cut loses nothing
+    // that was committed.
+    bool forced_writes = true;
+    // A backup spread over several files puts this many bytes into every file but the last.
+    qint64 backup_volume_bytes = 2000LL * 1024 * 1024;
+    // A restore into several database files puts this many pages into every file but the
+    // last.
+    qint64 restore_file_pages = 250000;
+    // After the connection was lost, a new attempt is made at most this often; records
+    // arriving in between go to the spool at once instead of waiting for a timeout.
+    int reconnect_interval_ms = 5000;
+
+    static QString DefaultClientLibrary();
+    // The spool file this configuration uses.
+    QString SpoolFile() const;
+};
+
+} // namespace prx::store

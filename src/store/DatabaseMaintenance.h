@@ -1,0 +1,57 @@
+#pragma once
+// The service actions on the station's database: deleting one test's data, and backing up
+// and restoring the database through the engine's services. Backup and restore run on a
+// worker thread — they take seconds to minutes — while the station keeps polling; the
+// data module's connection is closed meanwhile, so records arriving then wait in its
+// spool. Progress comes as log lines (queued to the main thread), exactly those the
+// operator's log field shows.
+//
+// The dialogs (files, backup question, service password) belong to the window.
+
+#include "store/FbConnection.h"
+#include "store/TDM412.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QThread>
+#include <functional>
+
+namespace prx::store {
+
+class DatabaseMaintenance : public QObject {
+    Q_OBJECT
+public:
+    explicit DatabaseMaintenance(TDM412& dm, QObject* parent = nullptr);
+    ~DatabaseMaintenance() override;
+
+    bool IsBusy() const { return worker_ != nullptr; }
+
+    // Deletes the order `key` and all its records; the order list is reloaded afterwards.
+    // Returns whether both deletes committed.
+    bool DeleteTestData(int32_t key, const QString& test_number);
+    // Starts a backup of `database_file` into `backup_files` (in order). False when a
+    // service action is already running.
+    bool StartBackup(const QString& database_file, const QStringList& backup_files);
+    // Starts a restore of `backup_files` into `database_files` (replacing an existing
+    // database, creating a missing one).
+    bool StartRestore(const QStringList& database_files, const QStringList& backup_files);
+
+signals:
+    void LogCleared();
+    void LogLine(const QString& line);
+    void BusyChanged(bool busy);
+    // A backup or restore ended; `ok` is false when the service reported an error.
+    void Finished(bool ok);
+    // Internal: emitted on the worker thread when the service ended.
+    void ServiceDone(bool ok);
+
+private:
+    void OnServiceDone(bool ok);
+    void Start(std::function<void(const FbClient&, const FbLogin&)> action);
+
+    TDM412& dm_;
+    QThread* worker_ = nullptr;
+    QString end_line_;
+};
+
+} // namespace prx::store

@@ -1,0 +1,83 @@
+#include "store/FbClient.h"
+
+#include "store/StorePlatform.h"
+
+#include <QLibrary>
+#include <QMutex>
+#include <QStringList>
+#include <map>
+
+namespace prx::store {
+
+namespace {
+
+QMutex& LoadMutex() {
+    static QMutex mutex;
+    return mutex;
+}
+
+// Clients by library path; never destroyed.
+std::map<QString, FbClient*>& Clients() {
+    static std::map<QString, FbClient*> clients;
+    return clients;
+}
+
+constexpr const char* kLockVariable = "FIREBIRD_LOCK";
+
+void ChooseLockFolder(const QString& lock_folder) {
+    if (qEnvironmentVariableIsSet(kLockVariable)) return;
+    const QString folder = lock_folder.isEmpty() ? UserLockFolder() : lock_folder;
+    if (!folder.isEmpty()) qputenv(kLockVariable, folder.toLocal8Bit());
+}
+
+} // namespace
+
+FbClient& FbClient::Load(const QString& library, const QString& lock_folder) {
+    QMutexLocker lock(&LoadMutex());
+    auto found = Clients().find(library);
+    if (found != Clients().end()) return *found->second;
+
+    ChooseLockFolder(lock_folder);
+    // The library object is leaked on purpose: the client stays loaded until the end.
+    auto* loader = new QLibrary(library);
+    using GetMaster = Firebird::IMaster* (*)();
+    auto get_master = reinterpret_cast<GetMaster>(loader->resolve("fb_get_master_interface"));
+    if (get_master == nullptr) {
+        const QString reason = loader->errorString();
+        delete loader;
+        throw FbError(QStringLiteral("Firebird-Client %1 nicht ladbar: %2").arg(library, reason),
+                      0);
+    }
+    auto client = std::unique_ptr<FbClient>(new FbClient);
+    client->path_ = library;
+    client->master_ = get_master();
+    client->util_ = client->master_->getUtilInterface();
+    client->provider_ = client->master_->getDispatcher();
+    FbClient* result = client.release();
+    Clients().emplace(library, result);
+    return *result;
+}
+
+QString FbClient::LockFolder() {
+    return qEnvironmentVariable(kLockVariable);
+}
+
+QString FbClient::FormatStatus(const Firebird::IStatus* status) const {
+    char buffer[2048];
+    util_->formatStatus(buffer, sizeof buffer, const_cast<Firebird::IStatus*>(status));
+    QStringList lines = QString::fromLocal8Bit(buffer).split(u'\n', Qt::SkipEmptyParts);
+    for (QString& line : lines) {
+        line = line.trimmed();
+        if (line.startsWith(u'-')) line.remove(0, 1);
+    }
+    return lines.join(QStringLiteral(" / "));
+}
+
+FbError FbClient::ToError(const Firebird::FbException& e) const {
+    Firebird::IStatus* status = e.getStatus();
+    const intptr_t* errors = status->getErrors();
+    const long code = (errors != nullptr && errors[0] == 1) ? static_cast<long>(errors[1]) : 0;
+    return FbError(FormatStatus(status), code);
+}
+
+} // namespace prx::store

@@ -1,0 +1,110 @@
+#include "store/FbConnection.h"
+
+#include "veklib/Codepage.h"
+
+#include <ibase.h>
+
+namespace prx::store {
+
+namespace {
+
+constexpr const char* kCharacterSet = "WIN1252";
+constexpr int kDialect = 3;
+
+void InsertLogin(Firebird::ThrowStatusWrapper* st, Firebird::IXpbBuilder* dpb,
+                 const FbLogin& login) {
+    dpb->insertString(st, isc_dpb_user_name, login.user.toUtf8().constData());
+    dpb->insertString(st, isc_dpb_password, login.password.toUtf8().constData());
+    if (!login.role.isEmpty())
+        dpb->insertString(st, isc_dpb_sql_role_name, login.role.toUtf8().constData());
+    dpb->insertString(st, isc_dpb_lc_ctype, kCharacterSet);
+    dpb->insertInt(st, isc_dpb_sql_dialect, kDialect);
+}
+
+} // namespace
+
+FbConnection::FbConnection(const FbClient& client, const QString& database)
+    : client_(client), database_(database), status_(client) {}
+
+FbConnection::~FbConnection() {
+    Detach();
+}
+
+std::unique_ptr<FbConnection> FbConnection::Attach(const FbClient& client, const QString& database,
+                                                   const FbLogin& login) {
+    std::unique_ptr<FbConnection> c(new FbConnection(client, database));
+    FbStatus& st = c->status_;
+    client.Call([&] {
+        Firebird::IXpbBuilder* dpb =
+            client.Util()->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0);
+        try {
+            InsertLogin(st.get(), dpb, login);
+            c->attachment_ =
+                client.Provider()->attachDatabase(&st, database.toLocal8Bit().constData(),
+                                                  dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        } catch (...) {
+            dpb->dispose();
+            throw;
+        }
+        dpb->dispose();
+    });
+    return c;
+}
+
+std::unique_ptr<FbConnection> FbConnection::Create(const FbClient& client, const QString& database,
+                                                   const FbLogin& login,
+                                                   const FbCreateOptions& options) {
+    std::unique_ptr<FbConnection> c(new FbConnection(client, database));
+    FbStatus& st = c->status_;
+    client.Call([&] {
+        Firebird::IXpbBuilder* dpb =
+            client.Util()->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0);
+        try {
+            InsertLogin(st.get(), dpb, login);
+            dpb->insertInt(&st, isc_dpb_page_size, static_cast<int>(options.page_size));
+            dpb->insertString(&st, isc_dpb_set_db_charset, kCharacterSet);
+            dpb->insertInt(&st, isc_dpb_force_write, options.forced_writes ? 1 : 0);
+            c->attachment_ =
+                client.Provider()->createDatabase(&st, database.toLocal8Bit().constData(),
+                                                  dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        } catch (...) {
+            dpb->dispose();
+            throw;
+        }
+        dpb->dispose();
+    });
+    return c;
+}
+
+void FbConnection::Detach() {
+    if (attachment_ == nullptr) return;
+    try {
+        attachment_->detach(&status_);
+    } catch (const Firebird::FbException&) {
+        // A lost connection cannot be detached cleanly; drop our reference.
+        attachment_->release();
+    }
+    attachment_ = nullptr;
+}
+
+bool FbConnection::Ping() {
+    if (attachment_ == nullptr) return false;
+    try {
+        attachment_->ping(&status_);
+        return true;
+    } catch (const Firebird::FbException&) {
+        return false;
+    }
+}
+
+void FbConnection::ExecuteImmediate(FbTransaction& transaction, const QString& sql) {
+    if (attachment_ == nullptr) throw FbError(QStringLiteral("Keine Verbindung zur Datenbank"), 0);
+    // The engine reads statement text in the connection character set.
+    const QByteArray text = veklib::ToWin1252(sql);
+    client_.Call([&] {
+        attachment_->execute(&status_, transaction.Handle(), 0, text.constData(), kDialect, nullptr,
+                             nullptr, nullptr, nullptr);
+    });
+}
+
+} // namespace prx::store

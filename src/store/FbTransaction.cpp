@@ -1,0 +1,51 @@
+#include "store/FbTransaction.h"
+
+#include "store/FbConnection.h"
+
+#include <ibase.h>
+
+namespace prx::store {
+
+FbTransaction::FbTransaction(FbConnection& connection, FbTransactionKind kind)
+    : client_(connection.Client()), status_(connection.Client()) {
+    client_.Call([&] {
+        Firebird::IXpbBuilder* tpb =
+            client_.Util()->getXpbBuilder(&status_, Firebird::IXpbBuilder::TPB, nullptr, 0);
+        try {
+            tpb->insertTag(&status_,
+                           kind == FbTransactionKind::Read ? isc_tpb_read : isc_tpb_write);
+            tpb->insertTag(&status_, isc_tpb_nowait);
+            tpb->insertTag(&status_, isc_tpb_rec_version);
+            tpb->insertTag(&status_, isc_tpb_read_committed);
+            transaction_ = connection.Handle()->startTransaction(
+                &status_, tpb->getBufferLength(&status_), tpb->getBuffer(&status_));
+        } catch (...) {
+            tpb->dispose();
+            throw;
+        }
+        tpb->dispose();
+    });
+}
+
+FbTransaction::~FbTransaction() {
+    Rollback();
+}
+
+void FbTransaction::Commit() {
+    if (transaction_ == nullptr) throw FbError(QStringLiteral("Keine offene Transaktion"), 0);
+    client_.Call([&] { transaction_->commit(&status_); });
+    transaction_ = nullptr; // a successful commit releases the interface
+}
+
+void FbTransaction::Rollback() {
+    if (transaction_ == nullptr) return;
+    try {
+        transaction_->rollback(&status_);
+    } catch (const Firebird::FbException&) {
+        // The connection is gone; the engine drops the transaction with it.
+        transaction_->release();
+    }
+    transaction_ = nullptr;
+}
+
+} // namespace prx::store

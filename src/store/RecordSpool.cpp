@@ -1,0 +1,177 @@
+#include "store/RecordSpool.h"
+
+#include "store/StorePlatform.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <array>
+
+namespace prx::store {
+
+namespace {
+
+using model::TMessdatensatz;
+
+constexpr char kMagic[] = "PRX1";
+constexpr const char* kTimeFormat = "yyyy-MM-ddTHH:mm:ss.zzz";
+
+constexpr std::array kDoubles = {
+    &TMessdatensatz::temp_max_a,
+    &TMessdatensatz::temp_max_b,
+    &TMessdatensatz::temp_maxkk,
+    &TMessdatensatz::temp_min_a,
+    &TMessdatensatz::temp_min_b,
+    &TMessdatensatz::temp_minkk,
+    &TMessdatensatz::vf_anfang,
+    &TMessdatensatz::vf_ende,
+    &TMessdatensatz::vm_anfang,
+    &TMessdatensatz::vm_ende,
+    &TMessdatensatz::tvm_anfang,
+    &TMessdatensatz::tvm_ende,
+    &TMessdatensatz::delta_tvm,
+    &TMessdatensatz::ig,
+    &TMessdatensatz::vg,
+    &TMessdatensatz::summenstrom,
+    &TMessdatensatz::spannung,
+    &TMessdatensatz::rth_a,
+    &TMessdatensatz::rth_b,
+    &TMessdatensatz::durchfluss_bauteil,
+    &TMessdatensatz::durchfluss_strang,
+    &TMessdatensatz::vorlauftemperatur,
+    &TMessdatensatz::ruecklauftemperatur,
+    &TMessdatensatz::wassertemperatur,
+};
+constexpr std::array kInts = {
+    &TMessdatensatz::auftragkey, &TMessdatensatz::zyklusnr,   &TMessdatensatz::bauteilnr,
+    &TMessdatensatz::strang,     &TMessdatensatz::ereignisnr,
+};
+// magic, kind, ints, time, text, mode letter, function code, doubles, checksum
+constexpr qsizetype kFieldCount = 1 + 1 + kInts.size() + 1 + 1 + 1 + 1 + kDoubles.size() + 1;
+
+QByteArray Checksum(QByteArrayView body) {
+    return QByteArray::number(qChecksum(body), 16).rightJustified(4, '0');
+}
+
+bool ParseInt(const QByteArray& text, int64_t& value) {
+    bool ok = false;
+    value = text.toLongLong(&ok);
+    return ok;
+}
+
+bool AppendTo(const QString& path, const QByteArray& line) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) return false;
+    QByteArray bytes = line;
+    // A line cut short by a crash must not swallow the next one.
+    char last = '\n';
+    if (file.size() > 0 && (!file.seek(file.size() - 1) || !file.getChar(&last))) return false;
+    if (last != '\n') bytes.prepend('\n');
+    if (file.write(bytes) != bytes.size()) return false;
+    return FlushToDisk(file);
+}
+
+} // namespace
+
+RecordSpool::RecordSpool(QString path) : path_(std::move(path)), entries_(ReadFile(path_)) {}
+
+QByteArray RecordSpool::EncodeLine(const SpoolEntry& entry) {
+    const TMessdatensatz& r = entry.record;
+    QList<QByteArray> fields;
+    fields.reserve(kFieldCount);
+    fields << kMagic << (entry.kind == RecordKind::Measurement ? "M" : "E");
+    for (auto member : kInts)
+        fields << QByteArray::number(r.*member);
+    fields << (r.zeitpunkt.isValid() ? r.zeitpunkt.toString(QLatin1String(kTimeFormat)).toLatin1()
+                                     : QByteArray("-"));
+    fields << r.ereignistext.toUtf8().toPercentEncoding();
+    fields << QByteArray::number(static_cast<int>(static_cast<unsigned char>(r.regelung)));
+    fields << QByteArray::number(r.funktion);
+    for (auto member : kDoubles)
+        fields << QByteArray::number(r.*member, 'g', 17);
+    QByteArray body = fields.join('\t');
+    return body + '\t' + Checksum(body) + '\n';
+}
+
+bool RecordSpool::DecodeLine(const QByteArray& line, SpoolEntry& entry) {
+    const QList<QByteArray> fields = line.split('\t');
+    if (fields.size() != kFieldCount || fields[0] != kMagic) return false;
+    const qsizetype body_length = line.lastIndexOf('\t');
+    if (Checksum(QByteArrayView(line).first(body_length)) != fields.last()) return false;
+
+    SpoolEntry decoded;
+    if (fields[1] == "M")
+        decoded.kind = RecordKind::Measurement;
+    else if (fields[1] == "E")
+        decoded.kind = RecordKind::Event;
+    else
+        return false;
+    TMessdatensatz& r = decoded.record;
+    qsizetype i = 2;
+    int64_t value = 0;
+    for (auto member : kInts) {
+        if (!ParseInt(fields[i++], value)) return false;
+        r.*member = static_cast<int32_t>(value);
+    }
+    const QByteArray& time = fields[i++];
+    if (time != "-") {
+        r.zeitpunkt = QDateTime::fromString(QString::fromLatin1(time), QLatin1String(kTimeFormat));
+        if (!r.zeitpunkt.isValid()) return false;
+    }
+    r.ereignistext = QString::fromUtf8(QByteArray::fromPercentEncoding(fields[i++]));
+    if (!ParseInt(fields[i++], value)) return false;
+    r.regelung = static_cast<char>(value);
+    if (!ParseInt(fields[i++], value)) return false;
+    r.funktion = static_cast<int16_t>(value);
+    for (auto member : kDoubles) {
+        bool ok = false;
+        r.*member = fields[i++].toDouble(&ok);
+        if (!ok) return false;
+    }
+    entry = decoded;
+    return true;
+}
+
+std::vector<SpoolEntry> RecordSpool::ReadFile(const QString& path) {
+    std::vector<SpoolEntry> entries;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return entries;
+    const QByteArray content = file.readAll();
+    qsizetype start = 0;
+    while (start < content.size()) {
+        const qsizetype end = content.indexOf('\n', start);
+        if (end < 0) break; // the last line never got its end: cut short by a crash
+        SpoolEntry entry;
+        if (DecodeLine(content.mid(start, end - start), entry)) entries.push_back(entry);
+        start = end + 1;
+    }
+    return entries;
+}
+
+bool RecordSpool::Append(const SpoolEntry& entry) {
+    if (!AppendTo(path_, EncodeLine(entry))) return false;
+    entries_.push_back(entry);
+    return true;
+}
+
+bool RecordSpool::DropFront(int n) {
+    if (n <= 0) return true;
+    const size_t count = std::min(entries_.size(), static_cast<size_t>(n));
+    std::vector<SpoolEntry> rest(entries_.begin() + static_cast<qsizetype>(count), entries_.end());
+    if (rest.empty()) {
+        if (QFile::exists(path_) && !QFile::remove(path_)) return false;
+    } else {
+        QSaveFile file(path_);
+        if (!file.open(QIODevice::WriteOnly)) return false;
+        for (const SpoolEntry& entry : rest)
+            file.write(EncodeLine(entry));
+        if (!file.commit()) return false;
+    }
+    entries_ = std::move(rest);
+    return true;
+}
+
+bool RecordSpool::Reject(const SpoolEntry& entry) {
+    return AppendTo(RejectedPath(), EncodeLine(entry));
+}
+
+} // namespace prx::store

@@ -1,0 +1,56 @@
+#pragma once
+// Records the database could not take wait here, in a file beside the database, until it
+// answers again. Each record is on disk before its failure is reported, and leaves the
+// file only after its insert committed, so a record fetched from the controller is never
+// lost — not through a lost server, a closed connection or a crash of the station.
+//
+// One line per record; a line cut short by a crash (no line end, wrong field count or
+// checksum) is skipped when the file is read. Records the database refuses for their
+// content go to a second file, "<spool>.rejected", so they neither block the records
+// behind them nor get lost.
+
+#include "model/TMessdatensatz.h"
+
+#include <QString>
+#include <vector>
+
+namespace prx::store {
+
+enum class RecordKind { Measurement, Event };
+
+struct SpoolEntry {
+    RecordKind kind = RecordKind::Measurement;
+    model::TMessdatensatz record;
+    bool operator==(const SpoolEntry&) const = default;
+};
+
+class RecordSpool {
+public:
+    // Reads what an earlier run left in `path`.
+    explicit RecordSpool(QString path);
+
+    const QString& Path() const { return path_; }
+    QString RejectedPath() const { return path_ + QStringLiteral(".rejected"); }
+    const std::vector<SpoolEntry>& Entries() const { return entries_; }
+    int Count() const { return static_cast<int>(entries_.size()); }
+    bool IsEmpty() const { return entries_.empty(); }
+
+    // Appends and forces the line to disk; false if that failed (the entry is not kept).
+    bool Append(const SpoolEntry& entry);
+    // Removes the first `n` entries (their inserts committed). The file is replaced
+    // atomically, or removed when nothing is left.
+    bool DropFront(int n);
+    // Adds an entry to the rejected file (to disk before returning).
+    bool Reject(const SpoolEntry& entry);
+
+    // The line format, exposed for the file's own tests.
+    static QByteArray EncodeLine(const SpoolEntry& entry);
+    static bool DecodeLine(const QByteArray& line, SpoolEntry& entry);
+    static std::vector<SpoolEntry> ReadFile(const QString& path);
+
+private:
+    QString path_;
+    std::vector<SpoolEntry> entries_;
+};
+
+} // namespace prx::store

@@ -1,0 +1,148 @@
+#pragma once
+// The data module: the station's one way to its database. It owns the connection, opens
+// (and, for a local file, creates) the database, runs an update script left in the config
+// folder, and offers every operation the station needs on orders and records. Records the
+// database cannot take go to a spool file and are written as soon as it answers again.
+//
+// Main thread only. Failures are handled as the station needs them: order saves and
+// inserts report a result and never throw; details go to the injected log.
+
+#include "model/TChartDaten.h"
+#include "model/TMessdatensatz.h"
+#include "model/TVersuchskopfDaten.h"
+#include "store/DatabaseConfig.h"
+#include "store/DatabaseLocation.h"
+#include "store/RecordSpool.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace prx::store {
+
+class FbClient;
+class FbConnection;
+class FbStatement;
+class FbMessage;
+
+// Shown to the operator when the database cannot be opened at start-up; the program
+// then ends.
+inline constexpr const char* kCannotOpenDatabaseText = "Kann Datenbank nicht öffnen";
+
+// Result of an insert. The numbers are those existing tools expect.
+enum class InsertResult {
+    NotAttempted = 0, // order key 0, or the statement could not be prepared
+    Stored = 2,       // executed and committed
+    Failed = 3,       // binding, executing or committing failed
+};
+
+struct TAuftragsKeyID {
+    int32_t auftragkey = 0;
+    QString versuchsnr;
+};
+
+// What happened to one record handed to StoreRecord.
+struct StoreOutcome {
+    InsertResult result = InsertResult::NotAttempted;
+    bool spooled = false; // the record waits in the spool
+    int spool_count = 0;  // records waiting after this call
+    int drained = 0;      // spooled records written by this call
+};
+
+class TDM412 {
+public:
+    using LogSink = std::function<void(const QString& text)>;
+
+    explicit TDM412(DatabaseConfig config, LogSink log = {},
+                    QDate program_start = QDate::currentDate());
+    ~TDM412();
+    TDM412(const TDM412&) = delete;
+    TDM412& operator=(const TDM412&) = delete;
+
+    // Connects (creating a missing local database with the schema), runs UPDATE.SQL if the
+    // config folder holds one, writes records left in the spool and loads the order list.
+    // False when the database cannot be opened (LastError() tells why).
+    bool Open();
+    // Ends the connection (the program is closing).
+    void Close();
+    bool IsOpen() const;
+    const QString& LastError() const { return last_error_; }
+
+    // While the station closes, chart data are not loaded any more.
+    void SetClosingCheck(std::function<bool()> is_closing) { is_closing_ = std::move(is_closing); }
+
+    void LoadOrderList();
+    const std::vector<TAuftragsKeyID>& OrderList() const { return order_list_; }
+
+    // Reads the order row of `key`. No row: `header` is fully reset and the result false.
+    bool LoadOrderHeader(int32_t key, model::TVersuchskopfDaten& header);
+    // Writes `header` as a new row (key from GEN_AUFTRAGKEY, written back into `header`)
+    // or over the row of its key. A new order gets the master gate voltage at every
+    // position (unless mode D) and its occupancy at creation — in `header` too.
+    bool SaveOrderHeader(model::TVersuchskopfDaten& header, bool is_new);
+    // Fills `data` from the order's cycle data and limit-error rows in time order. True
+    // when the order has any row at all.
+    bool LoadChartData(int32_t key, model::TChartDaten& data);
+
+    InsertResult InsertMeasurement(const model::TMessdatensatz& record);
+    InsertResult InsertEvent(const model::TMessdatensatz& record);
+    // Stores a record through the spool: records still waiting are written first (so the
+    // order is kept), a record that cannot be stored is spooled.
+    StoreOutcome StoreRecord(const model::TMessdatensatz& record, RecordKind kind);
+    // Writes waiting records while the database takes them; returns how many left.
+    int RetrySpool();
+    int SpoolCount() const { return spool_.Count(); }
+    const RecordSpool& Spool() const { return spool_; }
+
+    // Deletes the order row and all its records in one transaction, so a failure leaves
+    // neither half. `log` gets each statement and, once committed, the commit lines.
+    bool DeleteTest(int32_t key, QStringList& log);
+
+    void ResetOrderHeader(model::TVersuchskopfDaten& header, bool full) const;
+
+    // Backup and restore: the connection is closed meanwhile; records go to the spool.
+    void CloseForMaintenance();
+    bool ReopenAfterMaintenance();
+
+    const DatabaseConfig& Config() const { return config_; }
+    const DatabaseLocation& Location() const { return location_; }
+    // The loaded client library (after Open()).
+    const FbClient* Client() const { return client_; }
+
+private:
+    struct Statements;
+
+    bool Connect(bool allow_create);
+    void Disconnect();
+    // A usable connection, reconnecting when it was lost (at most every
+    // reconnect_interval_ms). False while closed for maintenance or unreachable.
+    bool EnsureConnected();
+    void NoteFailure(const QString& what, const QString& error);
+    void CreateDatabase();
+    void RunUpdateScript();
+    InsertResult Insert(const model::TMessdatensatz& record, RecordKind kind);
+    bool InsertSpooled(const SpoolEntry& entry);
+    void Log(const QString& text) const;
+
+    DatabaseConfig config_;
+    DatabaseLocation location_;
+    LogSink log_;
+    QDate program_start_;
+    std::function<bool()> is_closing_;
+    const FbClient* client_ = nullptr;
+    std::unique_ptr<FbConnection> connection_;
+    std::unique_ptr<Statements> statements_;
+    bool suspect_ = false;     // the last operation failed: check the connection first
+    bool maintenance_ = false; // closed on purpose for backup/restore
+    bool opened_ = false;      // Open() succeeded and Close() not called
+    QElapsedTimer since_reconnect_;
+    QString last_error_;
+    RecordSpool spool_;
+    std::vector<TAuftragsKeyID> order_list_;
+};
+
+} // namespace prx::store

@@ -1,0 +1,350 @@
+// The operator actions and the order session on a real embedded database, with the link
+// down: what the actions write (order, documentation, history, calibration data) and
+// what loading an order brings back. Commands sent are checked against the simulator in
+// ActionsSimTest.
+
+#include "ActionScripts.h"
+#include "StationHome.h"
+#include "StationRecorders.h"
+#include "bench/OperatorActions.h"
+#include "bench/OrderSession.h"
+#include "bench/Station.h"
+#include "bench/StationSettings.h"
+#include "charts/CalibrationFile.h"
+#include "common/TestSupport.h"
+#include "store/StoreTestSupport.h"
+#include "veklib/Codepage.h"
+#include "veklib/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace prx::bench {
+namespace {
+
+using store::test::DbProbe;
+using store::test::TempStore;
+
+const QDateTime kNow(QDate(2024, 5, 6), QTime(14, 30, 15));
+
+void WriteText(const QString& path, const QString& text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(veklib::ToWin1252(text));
+}
+
+class ActionsDb : public testing::Test {
+protected:
+    void SetUp() override {
+        home_.WriteIni(QStringLiteral("[PRX412]\r\nAnlagenname=PCT_\r\n"));
+        ASSERT_TRUE(home_.Start());
+        dm_ = store_.OpenModule();
+        QDir().mkpath(CalibrationFolder());
+    }
+
+    QString CalibrationFolder() const { return store_.Path(QStringLiteral("Daten")); }
+
+    void MakeStation(StationSettings settings = {}) {
+        settings.link.host = QStringLiteral("127.0.0.1");
+        settings.link.port = QString::number(test::FreeLoopbackPort()); // never started
+        settings.status_file_path = store_.Path(QStringLiteral("ZRN/status.txt"));
+        settings.import_path = store_.Path(QStringLiteral("Import"));
+        station_ =
+            std::make_unique<Station>(settings, [this](const QString& mark, const QString& text) {
+                traffic_ << mark + u'|' + text;
+            });
+        station_->SetClock([] { return kNow; });
+        station_->SetOperatorMessages(&messages_);
+        session_ = std::make_unique<OrderSession>(*station_, *dm_, CalibrationFolder());
+        session_->SetOrderPanel(&panel_);
+        actions_ = std::make_unique<OperatorActions>(*station_, *session_);
+        actions_->SetDialogs(&dialogs_);
+    }
+
+    // A stored order with IGBTs at positions 1 and 2, made current.
+    int32_t MakeOrder(const QString& test_number, bool limits_active = true) {
+        model::TVersuchskopfDaten order;
+        order.versuchsnr = test_number;
+        order.bauteilart = 2;
+        order.regelung = u'A';
+        order.grenzen_aktiv = limits_active;
+        order.anzahlzyklenbisher = 1500;
+        order.laststrom = {20, 20, 20};
+        order.tempzuordnung = model::DefaultTemperatureChannels();
+        order.belegung_aktuell[0] = order.belegung_aktuell[1] = true;
+        order.kommentar = QStringLiteral("angelegt");
+        EXPECT_TRUE(dm_->SaveOrderHeader(order, true));
+        session_->LoadOrder(order.auftragkey);
+        EXPECT_EQ(station_->CurrentOrder().auftragkey, order.auftragkey);
+        return order.auftragkey;
+    }
+
+    DbProbe Probe() const { return DbProbe(store_.DatabasePath()); }
+
+    test::StationHome home_;
+    TempStore store_;
+    std::unique_ptr<store::TDM412> dm_;
+    QStringList traffic_;
+    test::RecordingMessages messages_;
+    test::ScriptedDialogs dialogs_;
+    test::ScriptedPanel panel_;
+    std::unique_ptr<Station> station_;
+    std::unique_ptr<OrderSession> session_;
+    std::unique_ptr<OperatorActions> actions_;
+};
+
+// ---- change documentation ----
+
+enum class Action { Parameters, PreRun, Recording };
+
+struct DocCase {
+    const char* name;
+    Action action;
+    bool switch_on;              // the action's documentation switch
+    std::optional<QString> memo; // nothing: the dialog is cancelled
+    const char* event_text;      // stored event text; nullptr: no event
+};
+
+const QString kLong = QString(70, u'a') + QString(30, u'b'); // 100 characters
+
+const DocCase kDocCases[] = {
+    {"ParametersSwitchOff", Action::Parameters, false, QStringLiteral("nie gefragt"), nullptr},
+    {"ParametersCancelled", Action::Parameters, true, std::nullopt, nullptr},
+    {"ParametersDocumented", Action::Parameters, true, QStringLiteral(" Laststrom 33,5 A "),
+     "Laststrom 33,5 A"},
+    {"PreRunDocumented", Action::PreRun, true, QStringLiteral("Vorlauf neu"), "Vorlauf neu"},
+    {"PreRunSwitchOff", Action::PreRun, false, QStringLiteral("nie gefragt"), nullptr},
+    {"RecordingDocumented", Action::Recording, true, QStringLiteral("Start"), "Start"},
+    {"RecordingCancelled", Action::Recording, true, std::nullopt, nullptr},
+    // An empty note is still an event; the history gets no line.
+    {"EmptyNoteStillAnEvent", Action::Parameters, true, QStringLiteral("   "), ""},
+    {"LongNoteCutInTheEventOnly", Action::Parameters, true, kLong,
+     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaabbbbbbbbbb"},
+};
+
+class DocumentationTest : public ActionsDb, public testing::WithParamInterface<DocCase> {};
+
+TEST_P(DocumentationTest, WritesWhatTheOperatorConfirmed) {
+    const DocCase& c = GetParam();
+    StationSettings settings;
+    settings.document_parameters = c.action == Action::Parameters && c.switch_on;
+    settings.document_prerun = c.action == Action::PreRun && c.switch_on;
+    settings.document_recording = c.action == Action::Recording && c.switch_on;
+    MakeStation(settings);
+    const int32_t key = MakeOrder(QStringLiteral("DOK-1"));
+    if (c.memo) dialogs_.documentation = test::ScriptedDialogs::Documentation{*c.memo, 2, 14};
+    panel_.edits = [](model::TVersuchskopfDaten& order) { order.laststrom[0] = 33.5; };
+    const int shows_before = panel_.shows;
+
+    switch (c.action) {
+    case Action::Parameters:
+        actions_->TransferParameters();
+        break;
+    case Action::PreRun:
+        actions_->StartPreRun();
+        break;
+    case Action::Recording:
+        actions_->StartRecording();
+        break;
+    }
+
+    // Asked only with the switch on; saved and shown whatever the answer.
+    EXPECT_EQ(dialogs_.asked,
+              c.switch_on ? QStringList{QStringLiteral("Doku|%1").arg(key)} : QStringList{});
+    DbProbe probe = Probe();
+    const QString where = QStringLiteral(" FROM AUFTRAEGE WHERE AUFTRAGKEY = %1").arg(key);
+    const auto saved = probe.Rows("SELECT LASTSTROM1" + where, {store::FbType::Double});
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_DOUBLE_EQ(saved[0][0].toDouble(), 33.5);
+    EXPECT_GT(panel_.shows, shows_before);
+    EXPECT_TRUE(station_->Link().Requests().poll_at_once);
+
+    const auto events = probe.Rows(
+        QStringLiteral("SELECT EREIGNISTEXT, STRANG, BAUTEILNR, ZYKLUSNR, ZEITPUNKT, EREIGNIS "
+                       "FROM MESSDATEN WHERE AUFTRAGKEY = %1")
+            .arg(key),
+        {store::FbType::Text, store::FbType::Int32, store::FbType::Int32, store::FbType::Int32,
+         store::FbType::Timestamp, store::FbType::Int32});
+    QString history = probe.Text("SELECT KOMMENTAR" + where);
+    if (c.event_text == nullptr) {
+        EXPECT_TRUE(events.empty());
+        EXPECT_EQ(history, "angelegt");
+        return;
+    }
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0][0].toString(), QString::fromUtf8(c.event_text));
+    EXPECT_EQ(events[0][1].toInt(), 2);
+    EXPECT_EQ(events[0][2].toInt(), 14);
+    EXPECT_EQ(events[0][3].toInt(), 1500);
+    EXPECT_EQ(events[0][4].toDateTime(), kNow);
+    EXPECT_EQ(events[0][5].toInt(), 0);
+    const QString memo = c.memo->trimmed();
+    EXPECT_EQ(history, memo.isEmpty() ? QStringLiteral("angelegt")
+                                      : QStringLiteral("angelegt\r\n06.05.2024 14:30:15 ") + memo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DocumentationTest, testing::ValuesIn(kDocCases),
+                         [](const testing::TestParamInfo<DocCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(ActionsDb, RecordingWithoutMonitoringNeedsTheOperatorsYes) {
+    StationSettings settings;
+    settings.document_recording = false;
+    MakeStation(settings);
+    const int32_t key = MakeOrder(QStringLiteral("OHNE-1"), false);
+    panel_.edits = [](model::TVersuchskopfDaten& order) { order.laststrom[0] = 44; };
+    const QString query =
+        QStringLiteral("SELECT LASTSTROM1 FROM AUFTRAEGE WHERE AUFTRAGKEY = %1").arg(key);
+
+    dialogs_.confirm_unmonitored = false;
+    actions_->StartRecording();
+    EXPECT_EQ(dialogs_.asked, QStringList{"Start|Versuch     OHNE-1"});
+    EXPECT_EQ(panel_.reads, 0); // "Nein": nothing further happens
+    EXPECT_DOUBLE_EQ(Probe().Rows(query, {store::FbType::Double})[0][0].toDouble(), 20);
+
+    dialogs_.confirm_unmonitored = true;
+    actions_->StartRecording();
+    EXPECT_EQ(panel_.reads, 1);
+    EXPECT_DOUBLE_EQ(Probe().Rows(query, {store::FbType::Double})[0][0].toDouble(), 44);
+}
+
+// ---- loading an order ----
+
+TEST_F(ActionsDb, LoadingAnOrderBringsItsCurvesAndChartData) {
+    MakeStation();
+    model::TVersuchskopfDaten stored;
+    stored.versuchsnr = QStringLiteral("Prüfung 7");
+    stored.bauteilart = 2;
+    stored.belegung_aktuell[4] = true; // position 5
+    ASSERT_TRUE(dm_->SaveOrderHeader(stored, true));
+    for (int cycle = 100; cycle <= 300; cycle += 100)
+        ASSERT_EQ(dm_->InsertMeasurement(store::test::SampleRecord(stored.auftragkey, cycle, 5)),
+                  store::InsertResult::Stored);
+    // The file is named after the test number as an identifier; one line is unreadable.
+    WriteText(CalibrationFolder() + "/PRUEFUNG7_Eichdaten.csv",
+              "5;20,0;650\r\n5;80,0;560\r\n5;50,0;600\r\n5;x;1\r\n");
+    QSignalSpy loaded(session_.get(), &OrderSession::OrderLoaded);
+    QSignalSpy pre_run(session_.get(), &OrderSession::PreRunCleared);
+
+    session_->LoadOrder(stored.auftragkey);
+
+    const model::TVersuchskopfDaten& order = station_->CurrentOrder();
+    EXPECT_EQ(order.versuchsnr, QStringLiteral("Prüfung 7"));
+    const model::TEichkurve& curve = order.eichkurven[4];
+    ASSERT_EQ(curve.count, 3);
+    EXPECT_EQ(curve.voltages[0], 560); // ascending voltage
+    EXPECT_EQ(curve.temperatures[2], 20);
+    EXPECT_TRUE(order.eichdaten_vorhanden);
+    EXPECT_EQ(station_->Charts().kanaele[4].Count(), 3);
+    EXPECT_EQ(panel_.last_shown.versuchsnr, QStringLiteral("Prüfung 7"));
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_EQ(pre_run.count(), 1);
+    EXPECT_EQ(messages_.infos.size(), 1); // the skipped line
+    station_->RefreshStatusDisplay();
+    station_->SetControllerOrderKey(stored.auftragkey);
+    station_->RefreshStatusDisplay();
+    EXPECT_TRUE(station_->LastDisplay().buttons.start_prerun);
+
+    // An order the database does not have leaves no order current: records of that test
+    // must not count into the one shown before.
+    session_->LoadOrder(stored.auftragkey + 100);
+    EXPECT_EQ(station_->CurrentOrder().auftragkey, 0);
+    EXPECT_TRUE(station_->CurrentOrder().versuchsnr.isEmpty());
+    EXPECT_EQ(station_->CurrentOrder().eichkurven[4].count, 0);
+    EXPECT_EQ(station_->Charts().kanaele[4].Count(), 0);
+}
+
+// ---- calibration import ----
+
+TEST_F(ActionsDb, ImportNeedsAnOrderAndAsksBeforeReplacingData) {
+    MakeStation();
+    const QString import_folder = store_.Path(QStringLiteral("Fremd"));
+    QDir().mkpath(import_folder);
+    const QString import_file = import_folder + "/Messung Ä.csv";
+    WriteText(import_file, "1;25.5;700\n1;60;650\n1;90.25;610\n2;30;690\n");
+    dialogs_.file_to_open = import_file;
+
+    actions_->ImportCalibration();
+    EXPECT_EQ(dialogs_.asked, QStringList{"Warnung|Achtung|Zuerst einen Versuch laden"});
+
+    MakeOrder(QStringLiteral("IMP-1"));
+    dialogs_.asked.clear();
+    actions_->ImportCalibration();
+    EXPECT_EQ(dialogs_.asked, QStringList{"Datei|Eichdaten importieren|CSV-Dateien (*.csv)|" +
+                                          store_.Path(QStringLiteral("Import"))});
+    const model::TVersuchskopfDaten& order = station_->CurrentOrder();
+    EXPECT_EQ(order.eichkurven[0].count, 3);
+    EXPECT_EQ(order.eichkurven[1].count, 1);
+    EXPECT_TRUE(order.eichdaten_vorhanden);
+    EXPECT_EQ(charts::ReadCalibrationLines(CalibrationFolder() + "/IMP1_Eichdaten.csv")->size(), 4);
+    EXPECT_EQ(actions_->ImportPath(), import_folder);
+    EXPECT_EQ(veklib::ReadIniString("Path", "ImportPath", QString()), import_folder);
+
+    // Data present: the operator declines, nothing is chosen or changed.
+    WriteText(import_file, "3;25;700\n");
+    dialogs_.asked.clear();
+    actions_->ImportCalibration();
+    EXPECT_EQ(dialogs_.asked,
+              QStringList{"Frage|Achtung|Eichdaten existieren bereits,\ntrotzdem importieren?"});
+    EXPECT_EQ(station_->CurrentOrder().eichkurven[0].count, 3);
+
+    dialogs_.confirm_warning = true;
+    actions_->ImportCalibration();
+    EXPECT_EQ(station_->CurrentOrder().eichkurven[0].count, 0);
+    EXPECT_EQ(station_->CurrentOrder().eichkurven[2].count, 1);
+    EXPECT_FALSE(station_->CurrentOrder().eichdaten_vorhanden);
+}
+
+// ---- log replay ----
+
+TEST_F(ActionsDb, LogReplayStoresTheCycleRecordsOfTheLog) {
+    MakeStation();
+    model::TVersuchskopfDaten stored;
+    stored.versuchsnr = QStringLiteral("LOG-1");
+    ASSERT_TRUE(dm_->SaveOrderHeader(stored, true));
+    const QString key = QString::number(stored.auftragkey);
+    QString measurement = "D" + key + ",240310081522,7,900,4,3,1";
+    for (int n = 8; n <= 34; ++n)
+        measurement += QStringLiteral(",%1").arg(10 * n);
+    const QString log = "08:15:21:001;O         ;D;\r\n"
+                        "08:15:22:002;I         ;" +
+                        measurement +
+                        "#\r\n"
+                        "08:15:22:050;O         ;Z;\r\n"
+                        "08:15:22:090;I         ;Z240310081522,0,0,0," +
+                        key +
+                        ",0#\r\n"
+                        "08:15:23:003;I         ;D" +
+                        key + ",240310081523,8,950,7,0,0#\r\n";
+    const QString path = store_.Path(QStringLiteral("Logfile.log"));
+    WriteText(path, log);
+    QSignalSpy progress(actions_.get(), &OperatorActions::ReplayProgress);
+
+    EXPECT_EQ(actions_->ReplayLog(path), 2);
+
+    ASSERT_EQ(progress.count(), 5);
+    EXPECT_EQ(progress.first().first().toString(), "0/5");
+    EXPECT_EQ(progress.last().first().toString(), "4/5");
+    // The first record made the logged test current and counted into it.
+    EXPECT_EQ(station_->CurrentOrder().versuchsnr, "LOG-1");
+    EXPECT_EQ(station_->CurrentOrder().anzahldatensaetze, 8);
+    EXPECT_EQ(station_->CurrentOrder().anzahlzyklenbisher, 950);
+    DbProbe probe = Probe();
+    EXPECT_EQ(probe.Int("SELECT COUNT(*) FROM MESSDATEN WHERE AUFTRAGKEY = " + key), 2);
+    EXPECT_EQ(probe.Text("SELECT EREIGNISTEXT FROM MESSDATEN WHERE EREIGNIS = 7"), "User Reset");
+    EXPECT_EQ(probe.Int("SELECT ANZAHLDATENSAETZE FROM AUFTRAEGE WHERE AUFTRAGKEY = " + key), 8);
+    // The link's own state is untouched by the replay.
+    EXPECT_FALSE(station_->Link().State().pending_letter.has_value());
+    EXPECT_TRUE(station_->Link().State().receive_buffer.isEmpty());
+
+    EXPECT_EQ(actions_->ReplayLog(store_.Path(QStringLiteral("fehlt.log"))), 0);
+    EXPECT_EQ(messages_.errors.size(), 1);
+}
+
+} // namespace
+} // namespace prx::bench

@@ -1,0 +1,276 @@
+// The operator actions against the bench simulator, a separate process on a free loopback
+// port, with an embedded database: what goes over the wire, in which order, and what the
+// bench and the database make of it.
+
+#include "ActionScripts.h"
+#include "SimProcess.h"
+#include "StationHome.h"
+#include "StationRecorders.h"
+#include "bench/OperatorActions.h"
+#include "bench/OrderSession.h"
+#include "bench/Station.h"
+#include "bench/StationSettings.h"
+#include "charts/CalibrationFile.h"
+#include "common/TestSupport.h"
+#include "link/CommandBuilders.h"
+#include "store/StoreTestSupport.h"
+#include "veklib/Settings.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace prx::bench {
+namespace {
+
+using std::chrono::seconds;
+using store::test::DbProbe;
+using store::test::TempStore;
+
+// Commands the poll cycle sends by itself.
+bool IsPoll(const QString& command) {
+    return command == "Z;" || command == "D;" || command == "E;" || command.startsWith(u'T');
+}
+
+class ActionsSim : public testing::Test {
+protected:
+    void SetUp() override {
+        home_.WriteIni(QStringLiteral("[PRX412]\r\nAnlagenname=PCT_\r\n"));
+        ASSERT_TRUE(home_.Start());
+        ASSERT_TRUE(sim_.Start());
+        dm_ = store_.OpenModule();
+        QDir().mkpath(CalibrationFolder());
+    }
+
+    QString CalibrationFolder() const { return store_.Path(QStringLiteral("Daten")); }
+
+    void MakeStation(StationSettings settings) {
+        settings.link.host = QStringLiteral("127.0.0.1");
+        settings.link.port = QString::number(sim_.Port());
+        settings.link.status_period_ms = 200;
+        settings.link.reply_timeout_ms = 2000;
+        settings.status_file_path = store_.Path(QStringLiteral("ZRN/status.txt"));
+        station_ =
+            std::make_unique<Station>(settings, [this](const QString& mark, const QString& text) {
+                if (mark == "O" && !IsPoll(text)) sent_ << text;
+            });
+        station_->SetOperatorMessages(&messages_);
+        session_ = std::make_unique<OrderSession>(*station_, *dm_, CalibrationFolder());
+        session_->SetOrderPanel(&panel_);
+        actions_ = std::make_unique<OperatorActions>(*station_, *session_);
+        actions_->SetDialogs(&dialogs_);
+    }
+
+    // A stored order with IGBTs at positions 1 and 2, limits active, made current.
+    int32_t MakeOrder(const QString& test_number) {
+        model::TVersuchskopfDaten order;
+        order.versuchsnr = test_number;
+        order.bauteilart = 2;
+        order.regelung = u'A';
+        order.grenzen_aktiv = true;
+        order.gesamtzyklusanzahl = 100000;
+        order.laststrom = {30, 30, 30};
+        order.lastdauer = {0.5, 0.5, 0.5};
+        order.lastpause = {0.5, 0.5, 0.5};
+        order.kuehltemperatur = {25, 25, 25};
+        order.messstrom = 100;
+        order.gatespannung = 15000;
+        order.tempzuordnung = model::DefaultTemperatureChannels();
+        order.belegung_aktuell[0] = order.belegung_aktuell[1] = true;
+        EXPECT_TRUE(dm_->SaveOrderHeader(order, true));
+        session_->LoadOrder(order.auftragkey);
+        return order.auftragkey;
+    }
+
+    void Connect() {
+        station_->Start();
+        ASSERT_TRUE(
+            test::WaitFor([&] { return station_->Live().controller_time.isValid(); }, seconds(10)));
+    }
+
+    bool WaitForMode(int mode) {
+        return test::WaitFor([&] { return station_->Live().operating_mode == mode; }, seconds(20));
+    }
+
+    QStringList Words(qsizetype from = 0) const {
+        QStringList words;
+        for (qsizetype i = from; i < sent_.size(); ++i)
+            words << sent_[i].left(sent_[i].startsWith("EA") ? 2 : 1);
+        return words;
+    }
+
+    int64_t DbInt(const QString& sql) const { return DbProbe(store_.DatabasePath()).Int(sql); }
+
+    test::StationHome home_;
+    TempStore store_;
+    test::SimProcess sim_{{QStringLiteral("--speed"), QStringLiteral("20"),
+                           QStringLiteral("--record-every"), QStringLiteral("5")}};
+    std::unique_ptr<store::TDM412> dm_;
+    QStringList sent_; // commands the actions sent, in order
+    test::RecordingMessages messages_;
+    test::ScriptedDialogs dialogs_;
+    test::ScriptedPanel panel_;
+    std::unique_ptr<Station> station_;
+    std::unique_ptr<OrderSession> session_;
+    std::unique_ptr<OperatorActions> actions_;
+};
+
+TEST_F(ActionsSim, ParametersAreSavedAndSentWhenTheDocumentationIsCancelled) {
+    StationSettings settings;
+    settings.document_parameters = true;
+    settings.power_supply_count = 7; // no configuration the bench has: sent as 0
+    MakeStation(settings);
+    const int32_t key = MakeOrder(QStringLiteral("SIM-1"));
+    Connect();
+    panel_.edits = [](model::TVersuchskopfDaten& order) { order.laststrom[0] = 42.5; };
+    dialogs_.documentation.reset(); // the operator cancels the documentation
+
+    actions_->TransferParameters();
+
+    EXPECT_EQ(dialogs_.asked, QStringList{QStringLiteral("Doku|%1").arg(key)});
+    // Saved although undocumented, and nothing documented.
+    const QString where = QStringLiteral(" FROM AUFTRAEGE WHERE AUFTRAGKEY = %1").arg(key);
+    EXPECT_EQ(DbInt("SELECT CAST(LASTSTROM1 * 10 AS INTEGER)" + where), 425);
+    EXPECT_EQ(DbInt("SELECT COUNT(*) FROM MESSDATEN"), 0);
+    // The occupied positions have no reference values yet: everything but "L" goes out.
+    EXPECT_EQ(Words(), (QStringList{"EA", "P", "G"}));
+    EXPECT_EQ(sent_.value(0), "EA0;");
+    EXPECT_EQ(station_->PowerSupplyCount(), 0);
+    EXPECT_EQ(sent_.value(1),
+              link::ParametersCommand(station_->CurrentOrder(), station_->Settings().command));
+    EXPECT_TRUE(station_->Live().gate_values_mark);
+    // The bench took the order: it reports it as its test.
+    ASSERT_TRUE(
+        test::WaitFor([&] { return station_->Live().controller_order_key == key; }, seconds(10)));
+    EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join('|').toStdString();
+
+    // Once both occupied positions know their references, "L" follows, and the bench
+    // takes it.
+    for (int i : {0, 1}) {
+        model::TKanaldaten& channel = station_->Charts().kanaele[static_cast<size_t>(i)];
+        channel.rth_a_referenz = 0.215;
+        channel.rth_b_referenz = 0.198;
+        channel.vf_ende_referenz = 1712.4;
+    }
+    const qsizetype before = sent_.size();
+    actions_->TransferParameters();
+    EXPECT_EQ(Words(before), (QStringList{"EA", "P", "G", "L"}));
+    EXPECT_TRUE(sent_.last().startsWith(QStringLiteral("L%1,215000,198000,17124,").arg(key)));
+    ASSERT_TRUE(
+        test::WaitFor([&] { return !station_->Link().State().awaiting_reply; }, seconds(5)));
+    EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join('|').toStdString();
+}
+
+TEST_F(ActionsSim, CalibrationRunThenPreRunRecordingStopAndLogOff) {
+    StationSettings settings;
+    settings.document_recording = false;
+    MakeStation(settings);
+    const int32_t key = MakeOrder(QStringLiteral("SIM-2"));
+    Connect();
+    actions_->TransferParameters();
+    ASSERT_TRUE(test::WaitFor([&] { return station_->LastDisplay().buttons.start_calibration; },
+                              seconds(10)));
+    EXPECT_FALSE(station_->LastDisplay().buttons.start_prerun); // no calibration yet
+
+    // ---- calibration run ----
+    const qsizetype calibration_start = sent_.size();
+    const link::CalibrationRunValues sent_values =
+        actions_->StartCalibration({30, 10, 50, 0.1, 0.1, true});
+    EXPECT_TRUE(sent_values.single);
+    EXPECT_EQ(Words(calibration_start), (QStringList{"G", "K"}));
+    EXPECT_TRUE(
+        sent_.last().startsWith(QStringLiteral("K%1,30,10,50,1,100,20,2,1,2,2,0,").arg(key)));
+    EXPECT_EQ(veklib::ReadIniString("PRX412", "Eichkurve_Start", QString()), "30,00");
+    ASSERT_TRUE(
+        test::WaitFor([&] { return station_->CurrentOrder().eichdaten_vorhanden; }, seconds(20)))
+        << messages_.errors.join('|').toStdString();
+    const model::TVersuchskopfDaten& order = station_->CurrentOrder();
+    for (int position = 1; position <= model::kPositionCount; ++position)
+        EXPECT_EQ(order.eichkurven[model::PositionIndex(position)].count, position <= 2 ? 3 : 0)
+            << position;
+    for (int i = 1; i < 3; ++i) // ascending voltage
+        EXPECT_GT(order.eichkurven[0].voltages[static_cast<size_t>(i)],
+                  order.eichkurven[0].voltages[static_cast<size_t>(i - 1)]);
+    // The measuring voltage falls as the device warms: the lowest voltage is the hottest.
+    EXPECT_NEAR(order.eichkurven[0].temperatures[0], 50, 0.5);
+    const auto lines = charts::ReadCalibrationLines(CalibrationFolder() + "/SIM2_Eichdaten.csv");
+    ASSERT_TRUE(lines.has_value());
+    EXPECT_EQ(lines->size(), 6);
+    // Calibration ready: the pre-run is offered once the bench is idle again.
+    ASSERT_TRUE(WaitForMode(kInaktiv));
+    ASSERT_TRUE(
+        test::WaitFor([&] { return station_->LastDisplay().buttons.start_prerun; }, seconds(10)));
+
+    // ---- pre-run ----
+    const qsizetype pre_run_start = sent_.size();
+    actions_->StartPreRun();
+    EXPECT_EQ(Words(pre_run_start), (QStringList{"G", "C", "C", "V"}));
+    EXPECT_TRUE(sent_[pre_run_start + 1].startsWith(QStringLiteral("C%1,1,3,").arg(key)));
+    EXPECT_TRUE(sent_[pre_run_start + 2].startsWith(QStringLiteral("C%1,2,3,").arg(key)));
+    EXPECT_EQ(sent_.last(), link::PreRunStartCommand(station_->CurrentOrder()));
+    ASSERT_TRUE(WaitForMode(kVorlauf));
+    // The bench's "Vorlauf Start" record reaches the database through the record processing.
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            return DbInt(QStringLiteral("SELECT COUNT(*) FROM MESSDATEN WHERE EREIGNIS = 1")) == 1;
+        },
+        seconds(10)));
+
+    // ---- recording ----
+    ASSERT_TRUE(test::WaitFor([&] { return station_->LastDisplay().buttons.start_recording; },
+                              seconds(10)));
+    const qsizetype recording_start = sent_.size();
+    actions_->StartRecording();
+    EXPECT_EQ(Words(recording_start), (QStringList{"G", "C", "C", "S"}));
+    ASSERT_TRUE(WaitForMode(kDauerversuch));
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            return DbInt(QStringLiteral("SELECT COUNT(*) FROM MESSDATEN WHERE EREIGNIS = 4")) >= 2;
+        },
+        seconds(20)));
+    EXPECT_GE(DbInt(QStringLiteral("SELECT ANZAHLDATENSAETZE FROM AUFTRAEGE WHERE AUFTRAGKEY = %1")
+                        .arg(key)),
+              3);
+
+    // ---- an endurance run refuses transfers and sends nothing ----
+    messages_.errors.clear();
+    const qsizetype refused_start = sent_.size();
+    actions_->TransferParameters();
+    actions_->StartPreRun();
+    actions_->StartRecording();
+    EXPECT_EQ(sent_.size(), refused_start);
+    EXPECT_EQ(messages_.errors,
+              (QStringList{"Parameter für Auftrag SIM-2 können nicht übertragen werden.",
+                           "Vorlauf für Auftrag SIM-2 kann nicht gestartet werden.",
+                           "Aufzeichnung für Auftrag SIM-2 kann nicht gestartet werden."}));
+
+    // ---- stop and log off ----
+    actions_->StopTest();
+    EXPECT_EQ(sent_.last(), "A;");
+    ASSERT_TRUE(WaitForMode(kInaktiv));
+    EXPECT_TRUE(station_->Live().gate_values_mark);
+    actions_->LogOff();
+    EXPECT_EQ(sent_.last(), "B;");
+    EXPECT_FALSE(station_->Live().gate_values_mark);
+    // The bench lets the test go once the station has fetched every record of it.
+    ASSERT_TRUE(test::WaitFor([&] { return !station_->Live().test_registered; }, seconds(30)));
+    // Every record the bench held is stored once: as many rows as the order counts.
+    EXPECT_EQ(
+        DbInt(QStringLiteral("SELECT COUNT(*) FROM MESSDATEN WHERE AUFTRAGKEY = %1").arg(key)),
+        DbInt(QStringLiteral("SELECT ANZAHLDATENSAETZE FROM AUFTRAEGE WHERE AUFTRAGKEY = %1")
+                  .arg(key)));
+
+    // ---- HV mode toggles ----
+    actions_->ToggleHvMode();
+    EXPECT_EQ(sent_.last(), "Q0,1,1;");
+    ASSERT_TRUE(test::WaitFor([&] { return station_->Live().hv_mode; }, seconds(10)));
+    actions_->ToggleHvMode();
+    EXPECT_EQ(sent_.last(), "Q0,1,0;");
+    ASSERT_TRUE(test::WaitFor([&] { return !station_->Live().hv_mode; }, seconds(10)));
+    EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join('|').toStdString();
+}
+
+} // namespace
+} // namespace prx::bench

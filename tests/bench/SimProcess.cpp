@@ -1,0 +1,55 @@
+#include "SimProcess.h"
+
+#include "common/TestSupport.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+#include <utility>
+
+namespace prx::test {
+
+SimProcess::SimProcess(QStringList extra_arguments)
+    : extra_arguments_(std::move(extra_arguments)), port_(FreeLoopbackPort()),
+      control_port_(FreeLoopbackPort()) {
+    process_.setProcessChannelMode(QProcess::SeparateChannels);
+}
+
+SimProcess::~SimProcess() {
+    Kill();
+}
+
+bool SimProcess::Start() {
+    Kill();
+    QStringList arguments = {QStringLiteral("--port"), QString::number(port_),
+                             QStringLiteral("--control-port"), QString::number(control_port_)};
+    arguments += extra_arguments_;
+    process_.start(SimulatorPath(), arguments);
+    if (!process_.waitForStarted(5000)) return false;
+    QByteArray out;
+    return WaitFor(
+               [&] {
+                   out += process_.readAllStandardOutput();
+                   return out.contains("listening on") || process_.state() == QProcess::NotRunning;
+               },
+               std::chrono::seconds(10)) &&
+           out.contains("listening on");
+}
+
+void SimProcess::Kill() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.kill();
+    process_.waitForFinished(5000);
+}
+
+QString SimProcess::Control(const QString& instruction) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, control_port_);
+    if (!socket.waitForConnected(3000)) return QStringLiteral("error no control channel");
+    socket.write(instruction.toLatin1() + '\n');
+    if (!WaitFor([&] { return socket.canReadLine(); }, std::chrono::seconds(3)))
+        return QStringLiteral("error no answer");
+    return QString::fromLatin1(socket.readLine()).trimmed();
+}
+
+} // namespace prx::test

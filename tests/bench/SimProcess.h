@@ -1,0 +1,37 @@
+#pragma once
+// The bench simulator as a separate process on 127.0.0.1, started like a real controller,
+// with its control channel for fault injection.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace prx::test {
+
+class SimProcess {
+public:
+    // Ports are chosen free on construction; the same ports are used by every Start().
+    explicit SimProcess(QStringList extra_arguments = {});
+    ~SimProcess();
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+
+    quint16 Port() const { return port_; }
+
+    // Starts the process and waits until it listens; false when it did not come up.
+    bool Start();
+    // Ends the process at once, as a controller that loses power.
+    void Kill();
+    bool IsRunning() const { return process_.state() != QProcess::NotRunning; }
+
+    // Sends one control instruction and returns the answer line ("ok ..." or "error ...").
+    QString Control(const QString& instruction);
+
+private:
+    QStringList extra_arguments_;
+    quint16 port_;
+    quint16 control_port_;
+    QProcess process_;
+};
+
+} // namespace prx::test

@@ -1,0 +1,141 @@
+#include "StoreTestSupport.h"
+
+#include "common/TestSupport.h"
+#include "store/DatabaseMaintenance.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace prx::store {
+namespace {
+
+using test::DbProbe;
+using test::SampleRecord;
+using test::TempStore;
+
+constexpr int kRecords = 2000;
+constexpr qint64 kVolumeBytes = 100 * 1024;
+
+class MaintenanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DatabaseConfig config = store_.Config();
+        config.backup_volume_bytes = kVolumeBytes;
+        config.forced_writes = false; // thousands of commits, and nothing to prove about power cuts
+        dm_ = store_.MakeModule(config);
+        ASSERT_TRUE(dm_->Open());
+        order_.versuchsnr = QStringLiteral("Sicherung");
+        ASSERT_TRUE(dm_->SaveOrderHeader(order_, true));
+        maintenance_ = std::make_unique<DatabaseMaintenance>(*dm_);
+        QObject::connect(maintenance_.get(), &DatabaseMaintenance::LogLine, maintenance_.get(),
+                         [this](const QString& line) { lines_ << line; });
+        QObject::connect(maintenance_.get(), &DatabaseMaintenance::LogCleared, maintenance_.get(),
+                         [this] { lines_.clear(); });
+        QObject::connect(maintenance_.get(), &DatabaseMaintenance::Finished, maintenance_.get(),
+                         [this](bool ok) {
+                             finished_ = true;
+                             ok_ = ok;
+                         });
+    }
+
+    bool RunToEnd() {
+        const bool ended =
+            prx::test::WaitFor([this] { return finished_; }, std::chrono::seconds(60));
+        finished_ = false;
+        return ended && ok_;
+    }
+
+    TempStore store_;
+    std::unique_ptr<TDM412> dm_;
+    model::TVersuchskopfDaten order_;
+    std::unique_ptr<DatabaseMaintenance> maintenance_;
+    QStringList lines_;
+    bool finished_ = false;
+    bool ok_ = false;
+};
+
+TEST_F(MaintenanceTest, BackupToTwoFilesAndRestoreIntoANewDatabase) {
+    for (int cycle = 1; cycle <= kRecords; ++cycle)
+        ASSERT_EQ(dm_->InsertMeasurement(SampleRecord(order_.auftragkey, cycle)),
+                  InsertResult::Stored);
+    const QString b1 = store_.Path(QStringLiteral("teil1.fbk"));
+    const QString b2 = store_.Path(QStringLiteral("teil2.fbk"));
+    ASSERT_TRUE(maintenance_->StartBackup(store_.DatabasePath(), {b1, b2}));
+    EXPECT_TRUE(maintenance_->IsBusy());
+    EXPECT_FALSE(maintenance_->StartBackup(store_.DatabasePath(), {b1})); // one at a time
+    // Polling goes on meanwhile: a record arriving now waits in the spool.
+    const StoreOutcome during =
+        dm_->StoreRecord(SampleRecord(order_.auftragkey, kRecords + 1), RecordKind::Measurement);
+    EXPECT_TRUE(during.spooled);
+    ASSERT_TRUE(RunToEnd()) << lines_.join(u'\n').toStdString();
+    EXPECT_FALSE(maintenance_->IsBusy());
+
+    ASSERT_GE(lines_.size(), 7);
+    EXPECT_EQ(lines_.mid(0, 6),
+              QStringList({"*** Database file ***", store_.DatabasePath(), "*** Backup file ***",
+                           b1, b2, "==================== Backup started ===================="}));
+    EXPECT_EQ(lines_.last(),
+              QStringLiteral("==================== Backup ended ===================="));
+    EXPECT_TRUE(lines_.join(u'\n').contains(QStringLiteral("gbak:")));
+    // Every file but the last is filled to the volume size; the last holds the rest.
+    EXPECT_EQ(QFileInfo(b1).size(), kVolumeBytes);
+    EXPECT_GT(QFileInfo(b2).size(), 0);
+
+    // The connection is back and the spooled record was written.
+    EXPECT_TRUE(dm_->IsOpen());
+    EXPECT_EQ(dm_->SpoolCount(), 0);
+    {
+        DbProbe db(store_.DatabasePath());
+        EXPECT_EQ(db.Int("SELECT COUNT(*) FROM MESSDATEN"), kRecords + 1);
+    }
+
+    const QString restored = store_.Path(QStringLiteral("neu/restored.fdb"));
+    QDir().mkpath(store_.Path(QStringLiteral("neu")));
+    ASSERT_TRUE(maintenance_->StartRestore({restored}, {b1, b2}));
+    ASSERT_TRUE(RunToEnd()) << lines_.join(u'\n').toStdString();
+    EXPECT_EQ(lines_.mid(0, 6),
+              QStringList({"*** Database file(s): ***", restored, "*** Backup file(s): ***", b1, b2,
+                           "==================== Restore started ===================="}));
+    EXPECT_EQ(lines_.last(),
+              QStringLiteral("==================== Restore ended ===================="));
+
+    DatabaseConfig restored_config;
+    restored_config.database = restored;
+    TDM412 reader(restored_config);
+    ASSERT_TRUE(reader.Open());
+    model::TVersuchskopfDaten h;
+    ASSERT_TRUE(reader.LoadOrderHeader(order_.auftragkey, h));
+    EXPECT_EQ(h.versuchsnr, QStringLiteral("Sicherung"));
+    model::TChartDaten data;
+    ASSERT_TRUE(reader.LoadChartData(order_.auftragkey, data));
+    EXPECT_EQ(data.kanaele[0].Count(), kRecords); // the snapshot before the spooled record
+    EXPECT_EQ(data.kanaele[0].zyklus.back(), kRecords);
+}
+
+TEST_F(MaintenanceTest, ServiceErrorsAppearAsLogLines) {
+    const QString missing = store_.Path(QStringLiteral("gibt-es-nicht.fbk"));
+    ASSERT_TRUE(maintenance_->StartRestore({store_.Path(QStringLiteral("x.fdb"))}, {missing}));
+    EXPECT_FALSE(RunToEnd());
+    EXPECT_TRUE(lines_.join(u'\n').contains(QStringLiteral("gibt-es-nicht.fbk")))
+        << lines_.join(u'\n').toStdString();
+    EXPECT_EQ(lines_.last(),
+              QStringLiteral("==================== Restore ended ===================="));
+    EXPECT_TRUE(dm_->IsOpen()); // the station's own database is untouched and open again
+}
+
+TEST_F(MaintenanceTest, DeletingATestLogsItsSteps) {
+    ASSERT_TRUE(maintenance_->DeleteTestData(order_.auftragkey, QStringLiteral("Sicherung")));
+    const QString key = QString::number(order_.auftragkey);
+    EXPECT_EQ(lines_, QStringList({"Sicherung Daten werden gelöscht.",
+                                   "=================== Delete started ====================",
+                                   "delete from Auftraege where auftragkey = " + key,
+                                   "commit. *************************",
+                                   "delete from Messdaten where auftragkey = " + key,
+                                   "commit. *************************",
+                                   "=================== Delete ended ======================"}));
+    EXPECT_TRUE(dm_->OrderList().empty());
+}
+
+} // namespace
+} // namespace prx::store

@@ -1,0 +1,142 @@
+#include "PrivateFirebirdServer.h"
+#include "StoreTestSupport.h"
+
+#include "common/TestSupport.h"
+#include "store/DatabaseMaintenance.h"
+#include "store/FbClient.h"
+#include "store/ScriptRunner.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace prx::store {
+namespace {
+
+using test::PrivateFirebirdServer;
+using test::SampleRecord;
+
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!PrivateFirebirdServer::IsInstalled())
+            GTEST_SKIP() << PrivateFirebirdServer::kServerProgram << " is not installed";
+        ASSERT_TRUE(server_.Start()) << server_.Error().toStdString();
+        CreateRemoteDatabase(QStringLiteral("station.fdb"));
+    }
+
+    // A database on the server, made over TCP with the station's schema.
+    void CreateRemoteDatabase(const QString& file) {
+        const FbClient& client = FbClient::Load(DatabaseConfig::DefaultClientLibrary(), {});
+        auto connection = FbConnection::Create(client, server_.RemoteName(file), Login(), {});
+        QFile schema(QStringLiteral(":/db/schema.sql"));
+        ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
+        const ScriptResult result = RunScript(*connection, QString::fromUtf8(schema.readAll()));
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+    }
+
+    static FbLogin Login() {
+        return {QStringLiteral("SYSDBA"), QLatin1String(PrivateFirebirdServer::kPassword), {}};
+    }
+
+    DatabaseConfig Config(const QString& file) {
+        DatabaseConfig config;
+        config.database = server_.RemoteName(file);
+        config.password = QLatin1String(PrivateFirebirdServer::kPassword);
+        config.spool_file = local_.Path(QStringLiteral("station.spool"));
+        config.reconnect_interval_ms = 0;
+        config.backup_volume_bytes = 64 * 1024;
+        return config;
+    }
+
+    PrivateFirebirdServer server_;
+    test::TempStore local_; // the station's own folder (spool, log)
+};
+
+TEST_F(ServerTest, ConnectByHostStoreBackUpAndRestoreThroughTheServer) {
+    TDM412 dm(Config(QStringLiteral("station.fdb")),
+              [this](const QString& l) { local_.Log() << l; });
+    ASSERT_TRUE(dm.Open()) << dm.LastError().toStdString();
+    model::TVersuchskopfDaten order;
+    order.versuchsnr = QStringLiteral("Server-Prüfung");
+    ASSERT_TRUE(dm.SaveOrderHeader(order, true));
+    constexpr int kRecords = 600;
+    for (int cycle = 1; cycle <= kRecords; ++cycle)
+        ASSERT_EQ(
+            dm.StoreRecord(SampleRecord(order.auftragkey, cycle), RecordKind::Measurement).result,
+            InsertResult::Stored);
+
+    DatabaseMaintenance maintenance(dm);
+    QStringList lines;
+    bool finished = false, ok = false;
+    QObject::connect(&maintenance, &DatabaseMaintenance::LogLine, &maintenance,
+                     [&lines](const QString& line) { lines << line; });
+    QObject::connect(&maintenance, &DatabaseMaintenance::Finished, &maintenance, [&](bool result) {
+        finished = true;
+        ok = result;
+    });
+    const QString b1 = server_.DataPath(QStringLiteral("s1.fbk"));
+    const QString b2 = server_.DataPath(QStringLiteral("s2.fbk"));
+    ASSERT_TRUE(maintenance.StartBackup(server_.DataPath(QStringLiteral("station.fdb")), {b1, b2}));
+    ASSERT_TRUE(prx::test::WaitFor([&] { return finished; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(ok) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("gbak:")));
+    EXPECT_EQ(QFileInfo(b1).size(), 64 * 1024);
+    EXPECT_GT(QFileInfo(b2).size(), 0);
+    EXPECT_TRUE(dm.IsOpen());
+
+    finished = false;
+    ASSERT_TRUE(
+        maintenance.StartRestore({server_.DataPath(QStringLiteral("restored.fdb"))}, {b1, b2}));
+    ASSERT_TRUE(prx::test::WaitFor([&] { return finished; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(ok) << lines.join(u'\n').toStdString();
+
+    TDM412 restored(Config(QStringLiteral("restored.fdb")));
+    ASSERT_TRUE(restored.Open()) << restored.LastError().toStdString();
+    ASSERT_EQ(restored.OrderList().size(), 1u);
+    EXPECT_EQ(restored.OrderList()[0].versuchsnr, QStringLiteral("Server-Prüfung"));
+    model::TChartDaten data;
+    ASSERT_TRUE(restored.LoadChartData(order.auftragkey, data));
+    EXPECT_EQ(data.kanaele[0].Count(), kRecords);
+}
+
+TEST_F(ServerTest, AWrongPasswordIsRefusedAndNotLogged) {
+    DatabaseConfig config = Config(QStringLiteral("station.fdb"));
+    config.password = QStringLiteral("falsch-geraten");
+    TDM412 dm(config, [this](const QString& l) { local_.Log() << l; });
+    EXPECT_FALSE(dm.Open());
+    EXPECT_FALSE(dm.LastError().isEmpty());
+    EXPECT_FALSE(local_.Log().join(u'\n').contains(QStringLiteral("falsch-geraten")));
+}
+
+TEST_F(ServerTest, RecordsWaitWhileTheServerIsDownAndArriveOnceItIsBack) {
+    TDM412 dm(Config(QStringLiteral("station.fdb")));
+    ASSERT_TRUE(dm.Open()) << dm.LastError().toStdString();
+    int cycle = 0;
+    const auto store_next = [&] {
+        return dm.StoreRecord(SampleRecord(1, ++cycle), RecordKind::Measurement);
+    };
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(store_next().result, InsertResult::Stored);
+
+    server_.Stop();
+    for (int i = 0; i < 5; ++i) {
+        const StoreOutcome outcome = store_next();
+        EXPECT_NE(outcome.result, InsertResult::Stored);
+        EXPECT_TRUE(outcome.spooled);
+    }
+    ASSERT_TRUE(server_.Start()) << server_.Error().toStdString();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(store_next().result, InsertResult::Stored);
+    EXPECT_EQ(dm.SpoolCount(), 0);
+
+    model::TChartDaten data;
+    ASSERT_TRUE(dm.LoadChartData(1, data));
+    model::TChartValues expected;
+    for (int i = 1; i <= 15; ++i)
+        expected.push_back(i);
+    EXPECT_EQ(data.kanaele[0].zyklus, expected); // each once, in order
+}
+
+} // namespace
+} // namespace prx::store
