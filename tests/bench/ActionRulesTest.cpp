@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace prx::bench {
 namespace {
 
@@ -18,6 +20,10 @@ struct KeyCase {
     bool buttons_enabled;
     KeyDecision expected;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const KeyCase kKeyCases[] = {
     {"AltP",

@@ -21,7 +21,9 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <ostream>
 
 namespace prx::bench {
 namespace {
@@ -78,6 +80,7 @@ protected:
         order.belegung_aktuell[0] = order.belegung_aktuell[1] = true;
         order.kommentar = QStringLiteral("angelegt");
         EXPECT_TRUE(dm_->SaveOrderHeader(order, true));
+        dm_->LoadOrderList();
         session_->LoadOrder(order.auftragkey);
         EXPECT_EQ(station_->CurrentOrder().auftragkey, order.auftragkey);
         return order.auftragkey;
@@ -110,6 +113,10 @@ struct DocCase {
 };
 
 const QString kLong = QString(70, u'a') + QString(30, u'b'); // 100 characters
+
+void PrintTo(const DocCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const DocCase kDocCases[] = {
     {"ParametersSwitchOff", Action::Parameters, false, QStringLiteral("nie gefragt"), nullptr},
@@ -213,6 +220,134 @@ TEST_F(ActionsDb, RecordingWithoutMonitoringNeedsTheOperatorsYes) {
     EXPECT_DOUBLE_EQ(Probe().Rows(query, {store::FbType::Double})[0][0].toDouble(), 44);
 }
 
+// ---- error clearing and button disabling ----
+
+struct ButtonCase {
+    const char* name;
+    std::function<void(OperatorActions&)> run;
+    bool clears_error;
+    // The button the action takes away; nullptr: none.
+    bool ButtonEnabling::*disabled;
+};
+
+void PrintTo(const ButtonCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ButtonCase kButtonCases[] = {
+    {"Parameters", [](OperatorActions& a) { a.TransferParameters(); }, false, nullptr},
+    {"PreRun", [](OperatorActions& a) { a.StartPreRun(); }, true, &ButtonEnabling::start_prerun},
+    {"Recording", [](OperatorActions& a) { a.StartRecording(); }, true,
+     &ButtonEnabling::start_recording},
+    {"Stop", [](OperatorActions& a) { a.StopTest(); }, true, &ButtonEnabling::stop_test},
+    {"LogOff", [](OperatorActions& a) { a.LogOff(); }, true, &ButtonEnabling::log_off},
+    {"Calibration",
+     [](OperatorActions& a) {
+         a.StartCalibration({20, 10, 40, 1, 1, false});
+     },
+     true, &ButtonEnabling::start_calibration},
+    {"HvMode", [](OperatorActions& a) { a.ToggleHvMode(); }, false, nullptr},
+};
+
+class ButtonTest : public ActionsDb, public testing::WithParamInterface<ButtonCase> {};
+
+TEST_P(ButtonTest, ClearsTheErrorAndTakesItsOwnButtonOnly) {
+    const ButtonCase& c = GetParam();
+    StationSettings settings;
+    settings.document_recording = false;
+    MakeStation(settings);
+    MakeOrder(QStringLiteral("KNOPF-1"));
+    station_->SetDeveloperMode(true); // every button enabled
+    station_->RefreshStatusDisplay();
+    station_->EditLive().error_number = 113;
+    station_->EditLive().error_sub_number = 205;
+    QSignalSpy buttons(station_.get(), &Station::ButtonsChanged);
+
+    c.run(*actions_);
+
+    EXPECT_EQ(station_->Live().error_number, c.clears_error ? 0 : 113);
+    EXPECT_EQ(station_->Live().error_sub_number, c.clears_error ? 0 : 205);
+    ButtonEnabling expected = station_->LastDisplay().buttons;
+    if (c.disabled == nullptr) {
+        EXPECT_EQ(buttons.count(), 0);
+        return;
+    }
+    ASSERT_EQ(buttons.count(), 1);
+    ButtonEnabling all;
+    all.transfer_parameters = all.start_prerun = all.start_recording = all.stop_test = true;
+    all.new_test = all.start_calibration = all.log_off = all.hv_mode = true;
+    all.*(c.disabled) = false;
+    EXPECT_EQ(buttons.first().first().value<ButtonEnabling>(), all);
+    EXPECT_EQ(expected, all);
+    // The next refresh decides afresh.
+    station_->RefreshStatusDisplay();
+    EXPECT_TRUE(station_->LastDisplay().buttons.*(c.disabled));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ButtonTest, testing::ValuesIn(kButtonCases),
+                         [](const testing::TestParamInfo<ButtonCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(ActionsDb, TheGateValuesMarkFollowsGateCommandsAndLogOff) {
+    MakeStation();
+    MakeOrder(QStringLiteral("MARKE-1"));
+    EXPECT_FALSE(station_->Live().gate_values_mark);
+    actions_->StartCalibration({20, 10, 40, 1, 1, false});
+    EXPECT_TRUE(station_->Live().gate_values_mark);
+    actions_->LogOff();
+    EXPECT_FALSE(station_->Live().gate_values_mark);
+    actions_->StartPreRun();
+    EXPECT_TRUE(station_->Live().gate_values_mark);
+}
+
+// ---- a new test ----
+
+// The new-order dialog as the operator fills it: a test number, the rest inherited.
+struct NewOrderDialog : store::OrderDialogs {
+    QString test_number;
+    QStringList existing;
+    bool ExecuteNewOrder(model::TVersuchskopfDaten& header, const QStringList& numbers) override {
+        existing = numbers;
+        header.auftragkey = 0;
+        header.versuchsnr = test_number;
+        header.kommentar.clear();
+        return !test_number.isEmpty();
+    }
+    bool AskChangeDocumentation(store::ChangeDocumentationAnswer&, int32_t) override {
+        return false;
+    }
+    bool ConfirmUnmonitoredStart(const QString&) override { return false; }
+};
+
+TEST_F(ActionsDb, ANewTestBecomesCurrentUnlessTheBenchRunsOne) {
+    MakeStation();
+    MakeOrder(QStringLiteral("ALT-1"));
+    panel_.edits = [](model::TVersuchskopfDaten& order) { order.laststrom[2] = 55; };
+    NewOrderDialog dialog;
+    dialog.test_number = QStringLiteral("Neu-1");
+
+    const store::NewOrderResult created = actions_->NewTest(dialog);
+
+    EXPECT_TRUE(created.saved);
+    EXPECT_EQ(dialog.existing, QStringList{"ALT-1"});
+    const model::TVersuchskopfDaten& order = station_->CurrentOrder();
+    EXPECT_EQ(order.versuchsnr, "Neu-1");
+    EXPECT_NE(order.auftragkey, 0);
+    EXPECT_DOUBLE_EQ(order.laststrom[2], 55); // the panel's values are inherited
+    EXPECT_TRUE(order.belegung_aktuell[1]);
+    EXPECT_EQ(panel_.last_shown.versuchsnr, "Neu-1");
+
+    // With a test registered at the bench, its order stays on display.
+    const int32_t shown = order.auftragkey;
+    station_->SetControllerOrderKey(shown);
+    dialog.test_number = QStringLiteral("Neu-2");
+    const store::NewOrderResult second = actions_->NewTest(dialog);
+    EXPECT_TRUE(second.saved);
+    EXPECT_FALSE(second.key_to_load.has_value());
+    EXPECT_EQ(station_->CurrentOrder().auftragkey, shown);
+}
+
 // ---- loading an order ----
 
 TEST_F(ActionsDb, LoadingAnOrderBringsItsCurvesAndChartData) {
@@ -250,8 +385,15 @@ TEST_F(ActionsDb, LoadingAnOrderBringsItsCurvesAndChartData) {
     station_->RefreshStatusDisplay();
     EXPECT_TRUE(station_->LastDisplay().buttons.start_prerun);
 
-    // An order the database does not have leaves no order current: records of that test
-    // must not count into the one shown before.
+    // An order that cannot be read leaves no order current, whether the database is away
+    // or does not have it: records of that test must not count into the one shown before.
+    store::test::ShutDownDatabase(store_.DatabasePath());
+    session_->LoadOrder(stored.auftragkey + 100);
+    EXPECT_EQ(station_->CurrentOrder().auftragkey, 0);
+    EXPECT_TRUE(station_->CurrentOrder().versuchsnr.isEmpty());
+    store::test::BringDatabaseOnline(store_.DatabasePath());
+    session_->LoadOrder(stored.auftragkey);
+    ASSERT_EQ(station_->CurrentOrder().versuchsnr, QStringLiteral("Prüfung 7"));
     session_->LoadOrder(stored.auftragkey + 100);
     EXPECT_EQ(station_->CurrentOrder().auftragkey, 0);
     EXPECT_TRUE(station_->CurrentOrder().versuchsnr.isEmpty());

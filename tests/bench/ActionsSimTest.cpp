@@ -245,6 +245,7 @@ TEST_F(ActionsSim, CalibrationRunThenPreRunRecordingStopAndLogOff) {
               (QStringList{"Parameter für Auftrag SIM-2 können nicht übertragen werden.",
                            "Vorlauf für Auftrag SIM-2 kann nicht gestartet werden.",
                            "Aufzeichnung für Auftrag SIM-2 kann nicht gestartet werden."}));
+    messages_.errors.clear();
 
     // ---- stop and log off ----
     actions_->StopTest();

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <memory>
 
 namespace prx::bench {
@@ -63,6 +65,10 @@ struct SupplyCase {
 };
 
 const QString kPassword = QStringLiteral("quillbend");
+
+void PrintTo(const SupplyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const SupplyCase kSupplyCases[] = {
     {"FourIsStored", "2", kPassword, "4", 4, "4", "2", "NT = 4"},

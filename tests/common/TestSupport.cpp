@@ -31,7 +31,7 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
 QString SimulatorPath() {
     const QByteArray env = qgetenv("PRX_SIM_EXE");
     if (!env.isEmpty()) return QString::fromLocal8Bit(env);
-    return BinaryPath(QStringLiteral("sim/prx412-sim"));
+    return QStringLiteral(PRX_SIM_EXE_PATH);
 }
 
 QString BinaryPath(const QString& relative) {

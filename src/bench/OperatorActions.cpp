@@ -1,0 +1,266 @@
+#include "bench/OperatorActions.h"
+
+#include "bench/ActionDialogs.h"
+#include "bench/ActionRules.h"
+#include "bench/OrderSession.h"
+#include "bench/Station.h"
+#include "bench/StationSettings.h"
+#include "charts/CalibrationData.h"
+#include "store/DatabaseSettings.h"
+#include "store/TDM412.h"
+#include "veklib/Codepage.h"
+#include "veklib/TextToolkit.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+namespace prx::bench {
+
+namespace {
+
+// The power-supply count configurations the bench knows.
+constexpr int kMaxPowerSupplies = 4;
+
+bool IsGateVoltageCommand(const QString& command) {
+    return command.startsWith(u'G');
+}
+
+} // namespace
+
+OperatorActions::OperatorActions(Station& station, OrderSession& session, QObject* parent)
+    : QObject(parent), station_(station), session_(session),
+      import_path_(station.Settings().import_path) {}
+
+void OperatorActions::Send(const QString& command) {
+    station_.Link().SendCommand(command);
+    if (IsGateVoltageCommand(command)) station_.EditLive().gate_values_mark = true;
+}
+
+// ---- refusal and the order transfer ----
+
+bool OperatorActions::RefusedDuringEndurance(TransferKind kind) {
+    const LiveBenchState& live = station_.Live();
+    if (!live.test_registered || live.operating_mode != kDauerversuch) return false;
+    station_.ShowError(RefusalText(kind, station_.CurrentOrder().versuchsnr));
+    return true;
+}
+
+void OperatorActions::TransferOrder(bool document, QStringList (OperatorActions::*build)()) {
+    link::ControllerLink& link = station_.Link();
+    // While the parameters go out, status polls keep their normal pace.
+    link.Requests().poll_at_once = false;
+    // Whatever happens below, the next tick asks for the status at once.
+    struct PollAtOnceAfterwards {
+        link::ControllerLink& link;
+        ~PollAtOnceAfterwards() {
+            link.MarkStatusTime();
+            link.Requests().poll_at_once = true;
+        }
+    } afterwards{link};
+
+    session_.ReadOrderPanel();
+    if (document) DocumentChange();
+    session_.SaveOrder();
+    session_.ShowOrder();
+    // Built at once from the saved order: a reply handled while a command waits may make
+    // another order current, and the bench must get one order's values, not a mixture.
+    const QStringList commands = (this->*build)();
+    for (const QString& command : commands)
+        Send(command);
+}
+
+void OperatorActions::DocumentChange() {
+    model::TVersuchskopfDaten& order = station_.EditCurrentOrder();
+    store::ChangeDocumentationAnswer answer;
+    if (dialogs_ == nullptr || !dialogs_->AskChangeDocumentation(answer, order.auftragkey)) return;
+    answer.text = answer.text.trimmed();
+    const QDateTime now = station_.Now();
+    if (!answer.text.isEmpty()) order.kommentar += HistoryLine(now, answer.text);
+    // Through the spool like the bench's own records: a documentation written while the
+    // database is away is stored when it is back, in its place among the records.
+    session_.Data().StoreRecord(DocumentationEvent(order, now, answer), store::RecordKind::Event);
+}
+
+QStringList OperatorActions::ParameterCommands() {
+    const model::TVersuchskopfDaten& order = station_.CurrentOrder();
+    QStringList commands;
+    const link::PowerSupplySend supplies =
+        link::PowerSupplyCountCommand(station_.PowerSupplyCount());
+    station_.SetPowerSupplyCount(supplies.count);
+    if (supplies.command) commands << *supplies.command;
+    commands << link::ParametersCommand(order, station_.Settings().command);
+    commands << link::GateVoltagesCommand(order);
+    // Without every occupied position's references the controller would judge the rise of
+    // a running device against zero: no "L" until they are known.
+    if (const std::optional<QString> references =
+            link::ReferenceValuesCommand(order, station_.Charts()))
+        commands << *references;
+    return commands;
+}
+
+QStringList OperatorActions::PreRunCommands() {
+    const model::TVersuchskopfDaten& order = station_.CurrentOrder();
+    return QStringList{link::GateVoltagesCommand(order)} + link::CalibrationCurveCommands(order) +
+           QStringList{link::PreRunStartCommand(order)};
+}
+
+QStringList OperatorActions::RecordingCommands() {
+    const model::TVersuchskopfDaten& order = station_.CurrentOrder();
+    return QStringList{link::GateVoltagesCommand(order)} + link::CalibrationCurveCommands(order) +
+           QStringList{link::RecordingStartCommand(order)};
+}
+
+// ---- the actions ----
+
+void OperatorActions::TransferParameters() {
+    if (RefusedDuringEndurance(TransferKind::Parameters)) return;
+    TransferOrder(station_.Settings().document_parameters, &OperatorActions::ParameterCommands);
+}
+
+void OperatorActions::StartPreRun() {
+    station_.ClearDisplayedError();
+    station_.DisableButton(ActionButton::StartPreRun);
+    if (RefusedDuringEndurance(TransferKind::PreRun)) return;
+    TransferOrder(station_.Settings().document_prerun, &OperatorActions::PreRunCommands);
+}
+
+void OperatorActions::StartRecording() {
+    station_.ClearDisplayedError();
+    station_.DisableButton(ActionButton::StartRecording);
+    if (RefusedDuringEndurance(TransferKind::Recording)) return;
+    const model::TVersuchskopfDaten& order = station_.CurrentOrder();
+    if (!order.grenzen_aktiv &&
+        (dialogs_ == nullptr ||
+         !dialogs_->ConfirmUnmonitoredStart(UnmonitoredStartHeading(order.versuchsnr))))
+        return;
+    TransferOrder(station_.Settings().document_recording, &OperatorActions::RecordingCommands);
+}
+
+void OperatorActions::StopTest() {
+    station_.ClearDisplayedError();
+    station_.DisableButton(ActionButton::StopTest);
+    Send(link::StopTestCommand());
+}
+
+void OperatorActions::LogOff() {
+    station_.ClearDisplayedError();
+    station_.DisableButton(ActionButton::LogOff);
+    Send(link::LogOffCommand());
+    station_.EditLive().gate_values_mark = false;
+}
+
+link::CalibrationRunValues OperatorActions::StartCalibration(link::CalibrationRunValues run) {
+    station_.ClearDisplayedError();
+    station_.DisableButton(ActionButton::StartCalibration);
+    Send(link::GateVoltagesCommand(station_.CurrentOrder()));
+    session_.BeginCalibrationRun();
+    if (!SingleAllowed(run.start, run.end)) run.single = false;
+    Send(link::CalibrationStartCommand(station_.CurrentOrder(), run, station_.Settings().command));
+    WriteCalibrationRunValues(run);
+    return run;
+}
+
+store::NewOrderResult OperatorActions::NewTest(store::OrderDialogs& dialogs) {
+    session_.ReadOrderPanel();
+    const store::NewOrderResult result = store::CreateNewOrder(
+        station_.CurrentOrder(), dialogs, session_.Data(), station_.Live().test_registered);
+    if (result.key_to_load) session_.LoadOrder(*result.key_to_load);
+    station_.RefreshStatusDisplay();
+    return result;
+}
+
+void OperatorActions::ToggleHvMode() {
+    Send(link::HvModeCommand(station_.Live().hv_mode));
+}
+
+void OperatorActions::ConfigurePowerSupplies() {
+    int count = station_.PowerSupplyCount();
+    if (count < 0 || dialogs_ == nullptr) return;
+    const std::optional<QString> password =
+        dialogs_->AskPassword(QStringLiteral("Anzahl Netzteile konfigurieren?"));
+    if (!password || !store::CheckServicePassword(*password)) return;
+    const std::optional<QString> answer = dialogs_->AskText(
+        QStringLiteral("Netzteilkonfiguration"), QStringLiteral("Anzahl Netzteile verwenden (1-4)"),
+        count >= 1 ? QString::number(count) : QString());
+    // A cancelled input box changes nothing.
+    if (!answer) return;
+    if (veklib::IsNumericText(*answer)) count = veklib::LeadingInt(*answer);
+    // Any other number is no configuration of the bench: the feature stays on, not
+    // configured (a negative count would switch the button off, or leave it dead, until
+    // the next start).
+    if (count < 1 || count > kMaxPowerSupplies) count = 0;
+    station_.SetPowerSupplyCount(count);
+    WritePowerSupplyCount(count);
+    station_.RefreshStatusDisplay();
+}
+
+void OperatorActions::ImportCalibration() {
+    if (dialogs_ == nullptr) return;
+    const QString caption = QStringLiteral("Achtung");
+    const model::TVersuchskopfDaten& order = station_.CurrentOrder();
+    if (order.auftragkey == 0) {
+        dialogs_->ShowWarning(caption, QStringLiteral("Zuerst einen Versuch laden"));
+        return;
+    }
+    if (order.eichdaten_vorhanden &&
+        !dialogs_->ConfirmWarning(
+            caption, QStringLiteral("Eichdaten existieren bereits,\ntrotzdem importieren?")))
+        return;
+    const std::optional<QString> path =
+        dialogs_->ChooseFileToOpen(QStringLiteral("Eichdaten importieren"),
+                                   QStringLiteral("CSV-Dateien (*.csv)"), import_path_);
+    if (!path) return;
+    import_path_ = QFileInfo(*path).absolutePath();
+    WriteImportPath(import_path_);
+
+    const charts::ImportResult result = session_.ImportCalibration(*path);
+    switch (result.status) {
+    case charts::ImportStatus::Unreadable:
+        station_.ShowError(charts::UnreadableFileText(*path));
+        return;
+    case charts::ImportStatus::NoPoints:
+        station_.ShowError(QStringLiteral("Keine Eichdaten in ") + *path);
+        return;
+    case charts::ImportStatus::NoOrder:
+        return;
+    case charts::ImportStatus::Imported:
+        break;
+    }
+    if (result.saved == charts::SaveResult::Failed)
+        station_.ShowError(QStringLiteral("Fehler beim Speichern der Eichdaten ") +
+                           session_.Calibration().FilePath(station_.CurrentOrder()));
+    else if (result.skipped_lines > 0)
+        station_.ShowInfo(charts::SkippedLinesText(result.skipped_lines));
+}
+
+int OperatorActions::ReplayLog(const QString& path) {
+    if (replaying_) return 0;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        station_.ShowError(charts::UnreadableFileText(path));
+        return 0;
+    }
+    QString text = veklib::FromWin1252(file.readAll());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QStringList lines = text.split(u'\n');
+    // A file ending in a line break has no line after it.
+    const int count = static_cast<int>(lines.size()) - (text.endsWith(u'\n') ? 1 : 0);
+
+    replaying_ = true;
+    int replayed = 0;
+    for (int i = 0; i < count; ++i) {
+        if (const std::optional<QByteArray> block = ReplayBlock(lines[i])) {
+            station_.ReplayReply(*block, 'D');
+            station_.RefreshStatusDisplay();
+            ++replayed;
+        }
+        emit ReplayProgress(ReplayLabelText(i, count));
+        // The display follows the replay line by line.
+        QCoreApplication::processEvents();
+    }
+    replaying_ = false;
+    return replayed;
+}
+
+} // namespace prx::bench

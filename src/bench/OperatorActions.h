@@ -1,0 +1,91 @@
+#pragma once
+// What the operator can make the bench do, as operations the main window's buttons and
+// keys call: transfer the test parameters, start the pre-run, the recording (endurance
+// run) or a calibration run, stop the test, log it off, toggle the HV mode, configure the
+// power-supply count, import calibration data, and replay a log file in test mode.
+//
+// Each action checks what the bench state forbids, asks the operator what must be asked,
+// writes what must be documented and sends its commands in order through the waiting
+// send. The buttons' enabling is decided by the display rules; an action does not check
+// it again (a developer's machine enables every button).
+
+#include "link/CommandBuilders.h"
+#include "store/NewOrderFlow.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace prx::bench {
+
+class ActionDialogs;
+class OrderSession;
+class Station;
+enum class TransferKind;
+
+class OperatorActions : public QObject {
+    Q_OBJECT
+public:
+    OperatorActions(Station& station, OrderSession& session, QObject* parent = nullptr);
+
+    // Not owned; without dialogs every question counts as cancelled.
+    void SetDialogs(ActionDialogs* dialogs) { dialogs_ = dialogs; }
+
+    // "Versuchsparameter (P) senden": "EA" (power-supply count), "P", "G" and, once every
+    // occupied position has its reference values, "L".
+    void TransferParameters();
+    // "Vorlauf Starten (V)": "G", one "C" per calibration curve, "V".
+    void StartPreRun();
+    // "Aufzeichnung starten (S)": asks first when limit monitoring is off; "G", "C", "S".
+    void StartRecording();
+    // "Versuch stoppen  (A)".
+    void StopTest();
+    // "Versuch abmelden (B)".
+    void LogOff();
+    // "Start Kalibrierung" with the values of the calibration page: "G", the curves
+    // cleared, "K", and the values kept as the next start's initial values. Returns the
+    // values as sent: above 150 °C "SINGLE verwenden" is unticked.
+    link::CalibrationRunValues StartCalibration(link::CalibrationRunValues run);
+    // "Neuer Versuch (N)": the new-order dialog on a copy of the current order (with the
+    // panel's values); the stored new order becomes current unless the bench runs a
+    // registered test, whose order stays on display.
+    store::NewOrderResult NewTest(store::OrderDialogs& dialogs);
+    // "HV Modus (Q)": on when off, off when on.
+    void ToggleHvMode();
+    // `NT_Konfig`: the power-supply count, guarded by the service password.
+    void ConfigurePowerSupplies();
+    // "Import Kalibrierdaten (CSV)".
+    void ImportCalibration();
+    // "Test Logfile": every cycle-record reply in the log file is handled again as if it
+    // had just arrived. Returns the number of replayed lines.
+    int ReplayLog(const QString& path);
+
+    const QString& ImportPath() const { return import_path_; }
+
+signals:
+    // The test label during a log replay ("3/120").
+    void ReplayProgress(const QString& label_text);
+
+private:
+    // True (and the operator told so) when an endurance run forbids the transfer.
+    bool RefusedDuringEndurance(TransferKind kind);
+    // The common part of parameters, pre-run and recording: the panel into the order,
+    // the change documentation when `document`, the order saved and shown, then the
+    // commands `build` makes from the saved order, sent in order. Afterwards the next
+    // poll asks for the status at once.
+    void TransferOrder(bool document, QStringList (OperatorActions::*build)());
+    void DocumentChange();
+    QStringList ParameterCommands();
+    QStringList PreRunCommands();
+    QStringList RecordingCommands();
+    // Sends `command`; a gate-voltage command sets the gate-values mark.
+    void Send(const QString& command);
+
+    Station& station_;
+    OrderSession& session_;
+    ActionDialogs* dialogs_ = nullptr;
+    QString import_path_;
+    bool replaying_ = false;
+};
+
+} // namespace prx::bench

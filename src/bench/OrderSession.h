@@ -1,0 +1,94 @@
+#pragma once
+// The station's current order with everything that belongs to it beside the header
+// record: its row in the database, its calibration list and file, its trend chart data,
+// and what the bench delivers for it — cycle records ("D") and calibration points ("E").
+//
+// It makes another order current when the operator selects one or the bench reports one
+// (`LoadOrder`), keeps the order's calibration curves, and hands the station's replies to
+// the cycle record processing and the calibration data. The parameter panel is reached
+// through `OrderPanel`; the window redraws charts on the signals.
+
+#include "bench/CalibrationSink.h"
+#include "bench/CycleRecordProcessor.h"
+#include "bench/OrderLoader.h"
+#include "charts/CalibrationData.h"
+#include "model/TVersuchskopfDaten.h"
+
+#include <QObject>
+#include <QString>
+
+namespace prx::store {
+class TDM412;
+}
+
+namespace prx::bench {
+
+class OrderPanel;
+class Station;
+
+class OrderSession : public QObject, public OrderLoader, public CalibrationSink {
+    Q_OBJECT
+public:
+    // Attaches itself to `station` as its order loader, its calibration sink and (through
+    // its cycle record processor) its cycle record sink. `calibration_folder` holds the
+    // tests' calibration files (the data folder).
+    OrderSession(Station& station, store::TDM412& dm, QString calibration_folder,
+                 QObject* parent = nullptr);
+    ~OrderSession() override;
+    OrderSession(const OrderSession&) = delete;
+    OrderSession& operator=(const OrderSession&) = delete;
+
+    // Not owned; may be null (the order is then neither read from nor shown in a panel).
+    void SetOrderPanel(OrderPanel* panel) { panel_ = panel; }
+
+    // Makes order `order_key` current: header, calibration curves and chart data. Nothing
+    // happens for key 0 or the current key. An order whose row cannot be read leaves no
+    // order current, so records of another test never count into the previous one.
+    void LoadOrder(int order_key) override;
+    // While an order is being loaded the panel ignores its own field changes.
+    bool IsLoading() const { return loading_; }
+
+    // The points of one calibration reply: into the curves and the calibration file; a
+    // finished run saves and shows the order.
+    void ProcessCalibrationReply(const QString& payload) override;
+
+    // The panel's values into the current order; the panel shows the current order.
+    void ReadOrderPanel();
+    void ShowOrder();
+    // Saves the current order's header (update). False when the database did not take it.
+    bool SaveOrder();
+
+    // A calibration run starts: no curves, no list, no calibration data.
+    void BeginCalibrationRun();
+    // Imports a calibration file into the current order (saved and shown when it brought
+    // points).
+    charts::ImportResult ImportCalibration(const QString& path);
+
+    store::TDM412& Data() { return dm_; }
+    const charts::CalibrationData& Calibration() const { return calibration_; }
+    const CycleRecordProcessor& Records() const { return processor_; }
+
+signals:
+    // Another order is current: the trend charts redraw from its chart data, the
+    // parameter panel becomes visible.
+    void OrderLoaded(int order_key);
+    // The pre-run curves of the previous order are cleared without asking.
+    void PreRunCleared();
+    // The calibration curves changed: the calibration chart redraws.
+    void CalibrationChanged();
+    // A record was appended to the chart data: the trend charts repaint.
+    void ChartDataChanged();
+
+private:
+    void StorageLog(const QString& line);
+    void ReportCalibrationLoad(const charts::LoadResult& result, const QString& path);
+
+    Station& station_;
+    store::TDM412& dm_;
+    charts::CalibrationData calibration_;
+    CycleRecordProcessor processor_;
+    OrderPanel* panel_ = nullptr;
+    bool loading_ = false;
+};
+
+} // namespace prx::bench

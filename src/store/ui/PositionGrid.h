@@ -1,0 +1,48 @@
+#pragma once
+// The twelve device positions of one string: whether each is occupied, its temperature
+// channel and its gate voltage in mV. Row headers are the position numbers ("01" to "12",
+// "13" to "24", "25" to "36"). Edits here raise no event; the window reads the grid with
+// its next read of all fields.
+
+#include "store/PanelValues.h"
+
+#include <QTableWidget>
+
+namespace prx::store::ui {
+
+class PositionGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    enum Column { kOccupied = 0, kChannel = 1, kGateVoltage = 2 };
+
+    // Grid of string 1..3, named "EDBT_S" + string.
+    explicit PositionGrid(int string, QWidget* parent = nullptr);
+
+    int String() const { return string_; }
+    int Offset() const { return offset_; }
+
+    void ShowRows(const PanelValues& values);
+    void ReadRows(PanelValues& values) const;
+    // Only the gate-voltage column (the mode decides it).
+    void ShowGateVoltages(const PanelValues& values);
+
+    // Column 3 can be typed into only in the mode with a gate voltage per device.
+    void SetGateColumnEditable(bool editable);
+    bool GateColumnEditable() const { return gate_editable_; }
+
+    PositionRow Row(int row) const; // row 1..12
+
+signals:
+    // The operator right-clicked the grid (the pop-up menu then acts on it).
+    void RightClicked(PositionGrid* grid, const QPoint& global_position);
+
+private:
+    void SetRow(int row, const PositionRow& values);
+    void SetGateItem(int row, int gate_voltage);
+
+    int string_;
+    int offset_;
+    bool gate_editable_ = false;
+};
+
+} // namespace prx::store::ui

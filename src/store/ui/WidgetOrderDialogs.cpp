@@ -1,0 +1,23 @@
+#include "store/ui/WidgetOrderDialogs.h"
+
+#include "store/ui/TFoDoku.h"
+#include "store/ui/TFoNeuerVersuch.h"
+#include "store/ui/TFoVersuchsstart.h"
+
+namespace prx::store::ui {
+
+bool WidgetOrderDialogs::ExecuteNewOrder(model::TVersuchskopfDaten& header,
+                                         const QStringList& existing_numbers) {
+    return new_order_.ExecuteNewOrder(header, existing_numbers);
+}
+
+bool WidgetOrderDialogs::AskChangeDocumentation(ChangeDocumentationAnswer& answer,
+                                                int32_t order_key) {
+    return documentation_.AskChangeDocumentation(answer, order_key);
+}
+
+bool WidgetOrderDialogs::ConfirmUnmonitoredStart(const QString& heading_text) {
+    return start_.ConfirmUnmonitoredStart(heading_text);
+}
+
+} // namespace prx::store::ui
