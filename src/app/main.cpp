@@ -1,15 +1,17 @@
-// The station program: the common library's start-up, then the main window, then the
-// library's orderly end.
+// The station program: the common library's start-up, then the station's windows and data
+// module in their order, the event loop until the main window closes, and the library's
+// orderly end.
 
+#include "app/PageScreenshots.h"
+#include "app/StationApplication.h"
+#include "app/StationProgram.h"
+#include "app/TFoMainErfassung.h"
+#include "app/TerminationSignals.h"
 #include "veklib/LibraryStartup.h"
 #include "veklib/LibraryValues.h"
 #include "veklib/OperatorDialogs.h"
-#include "veklib/ui/TFoMsg.h"
 #include "veklib/ui/WidgetDialogs.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QLabel>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
@@ -25,16 +27,26 @@ bool HasDisplay() {
 }
 
 // Demo and documentation runs (scripts/run without a display) ask the station to photograph
-// its window and end after a while; an operator's station never sees these variables.
-void ArrangeScreenshotRun(QWidget& window) {
+// every page and end after a while; an operator's station never sees these variables.
+void ArrangeScreenshotRun(prx::app::TFoMainErfassung& window) {
     const QString dir = qEnvironmentVariable("PRX_SCREENSHOT_DIR");
     const int exit_after_ms = qEnvironmentVariableIntValue("PRX_EXIT_AFTER_MS");
     if (dir.isEmpty() || exit_after_ms <= 0) return;
     QTimer::singleShot(exit_after_ms, &window, [&window, dir] {
-        const QString path = QDir(dir).filePath(QStringLiteral("main_window.png"));
-        window.grab().save(path);
-        std::printf("screenshot: %s\n", qPrintable(path));
-        QApplication::quit();
+        for (const QString& path : prx::app::SavePageScreenshots(window, dir))
+            std::printf("screenshot: %s\n", qPrintable(path));
+        std::fflush(stdout);
+        window.close();
+    });
+}
+
+// Benchmarks measure the time to the first shown window with every group display.
+void ReportFirstShow(prx::app::TFoMainErfassung& window) {
+    if (qEnvironmentVariableIsEmpty("PRX_REPORT_FIRST_SHOW")) return;
+    QTimer::singleShot(0, &window, [&window] {
+        std::printf("first-show %d\n", window.isVisible() ? 1 : 0);
+        std::fflush(stdout);
+        window.close();
     });
 }
 
@@ -43,7 +55,7 @@ void ArrangeScreenshotRun(QWidget& window) {
 int main(int argc, char** argv) {
     const bool has_display = HasDisplay();
     if (!has_display) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    prx::app::StationApplication app(argc, argv);
 
     prx::veklib::ui::WidgetDialogs widget_dialogs;
     if (has_display) prx::veklib::SetDialogs(&widget_dialogs);
@@ -57,15 +69,26 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication::setApplicationName(QStringLiteral("PRX412"));
-    prx::veklib::ui::LoadMessageWindowSettings();
 
-    QLabel window(QStringLiteral("PRX412"));
-    window.setObjectName(QStringLiteral("TFoMainErfassung"));
-    window.resize(1280, 900);
-    window.show();
-    ArrangeScreenshotRun(window);
-
-    const int result = app.exec();
+    int result = 1;
+    {
+        prx::app::StationProgram program;
+        if (program.Create()) {
+            prx::app::TFoMainErfassung& window = program.Window();
+            // Stopped by the session or a service manager: the same orderly close as the
+            // operator's.
+            prx::app::TerminationSignals termination;
+            QObject::connect(&termination, &prx::app::TerminationSignals::TerminationRequested,
+                             &window, &QWidget::close);
+            // The message window may still be open; the station ends with its main window.
+            QObject::connect(&window, &prx::app::TFoMainErfassung::Closed, &app,
+                             &QApplication::quit, Qt::QueuedConnection);
+            window.show();
+            ArrangeScreenshotRun(window);
+            ReportFirstShow(window);
+            result = app.exec();
+        }
+    }
     prx::veklib::SetClosing(true);
     prx::veklib::LibraryShutdown();
     prx::veklib::SetDialogs(nullptr);

@@ -107,6 +107,10 @@ public:
 
     void Store(const QString& upper_section, const QString& key, const QString& text) const {
         if (ini_ == nullptr) return;
+        // A value that already stands in the file as it would be written leaves the file as
+        // it is: the start-up reads hundreds of keys, and rewriting the whole file for each
+        // of them made the station take seconds to show its window.
+        if (ini_->Value(upper_section, key) == text) return;
         ini_->WriteString(upper_section, key, text);
         Flush(); // a failed write does not stop the station; the value stays in memory
     }

@@ -1,0 +1,136 @@
+#include "app/MailPage.h"
+
+#include "bench/MailQueue.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextCursor>
+
+namespace prx::app {
+
+namespace {
+
+QLineEdit* AddField(QGridLayout* grid, int row, const QString& caption, const char* name) {
+    auto* edit = new QLineEdit;
+    edit->setObjectName(QString::fromLatin1(name));
+    grid->addWidget(new QLabel(caption), row, 0);
+    grid->addWidget(edit, row, 1);
+    return edit;
+}
+
+QPushButton* MakeButton(const QString& caption, const char* name) {
+    auto* button = new QPushButton(caption);
+    button->setObjectName(QString::fromLatin1(name));
+    return button;
+}
+
+} // namespace
+
+MailPage::MailPage(bench::MailQueue& queue, QWidget* parent) : QWidget(parent), queue_(queue) {
+    auto* layout = new QGridLayout(this);
+
+    auto* server = new QGroupBox(QStringLiteral("SMTP"));
+    auto* server_grid = new QGridLayout(server);
+    host_ = AddField(server_grid, 0, QStringLiteral("SMTP Host"), "HostEdit");
+    port_ = AddField(server_grid, 1, QStringLiteral("Port"), "PortEdit");
+    from_ = AddField(server_grid, 2, QStringLiteral("Von"), "FromEdit");
+    to_ = AddField(server_grid, 3, QStringLiteral("An"), "ToEdit");
+    cc_ = AddField(server_grid, 4, QStringLiteral("Cc"), "CcEdit");
+    authentication_ = new QComboBox;
+    authentication_->setObjectName(QStringLiteral("AuthComboBox"));
+    authentication_->addItems(kSmtpAuthentications);
+    server_grid->addWidget(new QLabel(QStringLiteral("Authentification")), 5, 0);
+    server_grid->addWidget(authentication_, 5, 1);
+    layout->addWidget(server, 0, 0);
+
+    auto* message = new QGroupBox(QStringLiteral("Nachricht"));
+    auto* message_grid = new QGridLayout(message);
+    mail_switch_ = new QCheckBox(QStringLiteral("E-Mail senden"));
+    mail_switch_->setObjectName(QStringLiteral("Mail_aktiv"));
+    mail_switch_->setChecked(queue_.IsEnabled());
+    message_grid->addWidget(mail_switch_, 0, 0);
+    transfer_mark_ = new QRadioButton(QStringLiteral("Aktiv"));
+    transfer_mark_->setObjectName(QStringLiteral("AktivBtn"));
+    transfer_mark_->setChecked(false);
+    transfer_mark_->setEnabled(false);
+    message_grid->addWidget(transfer_mark_, 0, 1);
+    subject_ = AddField(message_grid, 1, QStringLiteral("Betreff"), "SubjectEdit");
+    subject_->setReadOnly(true);
+    message_grid->addWidget(new QLabel(QStringLiteral("Nachrichtentext")), 2, 0, 1, 2);
+    body_ = new QPlainTextEdit;
+    body_->setObjectName(QStringLiteral("MsgMemo"));
+    body_->setReadOnly(true);
+    message_grid->addWidget(body_, 3, 0, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    auto* send = MakeButton(QStringLiteral("Senden"), "AllInOneButton");
+    auto* abort = MakeButton(QStringLiteral("Abbrechen"), "AbortButton");
+    buttons->addWidget(send);
+    buttons->addWidget(abort);
+    buttons->addStretch();
+    message_grid->addLayout(buttons, 4, 0, 1, 2);
+    layout->addWidget(message, 0, 1);
+
+    auto* log_box = new QGroupBox(QStringLiteral("Nachrichten Log"));
+    auto* log_grid = new QVBoxLayout(log_box);
+    info_log_ = new QPlainTextEdit;
+    info_log_->setObjectName(QStringLiteral("DisplayMemo"));
+    info_log_->setReadOnly(true);
+    log_grid->addWidget(info_log_);
+    auto* clear = MakeButton(QStringLiteral("Löschen"), "ClearDisplayButton");
+    log_grid->addWidget(clear, 0, Qt::AlignLeft);
+    layout->addWidget(log_box, 1, 0, 1, 2);
+    layout->setRowStretch(1, 1);
+
+    connect(mail_switch_, &QCheckBox::toggled, this, [this](bool on) { queue_.SetEnabled(on); });
+    connect(clear, &QPushButton::clicked, this, &MailPage::ClearInfoLog);
+    ShowQueue();
+}
+
+void MailPage::ShowSettings(const SmtpSettings& smtp) {
+    host_->setText(smtp.host);
+    port_->setText(smtp.port);
+    from_->setText(smtp.from);
+    to_->setText(smtp.to);
+    cc_->setText(smtp.cc);
+    authentication_->setCurrentIndex(smtp.authentication);
+}
+
+SmtpSettings MailPage::Settings() const {
+    SmtpSettings s;
+    s.host = host_->text();
+    s.port = port_->text();
+    s.from = from_->text();
+    s.to = to_->text();
+    s.cc = cc_->text();
+    s.authentication = authentication_->currentIndex() < 0 ? 0 : authentication_->currentIndex();
+    return s;
+}
+
+void MailPage::ShowQueue() {
+    subject_->setText(queue_.Subject());
+    body_->setPlainText(queue_.Lines().join(u'\n'));
+}
+
+void MailPage::AddInfoLine(const QString& line) {
+    QTextDocument* document = info_log_->document();
+    while (!document->isEmpty() && document->blockCount() >= kInfoLogLines) {
+        QTextCursor cursor(document);
+        cursor.movePosition(QTextCursor::Start);
+        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    info_log_->appendPlainText(line);
+}
+
+void MailPage::ClearInfoLog() {
+    info_log_->clear();
+}
+
+} // namespace prx::app

@@ -1,0 +1,54 @@
+#include "app/MainWindowSettings.h"
+
+#include "veklib/LibraryValues.h"
+#include "veklib/Settings.h"
+
+namespace prx::app {
+
+namespace {
+
+const QString kSmtpSection = QStringLiteral("SMTP_System");
+
+} // namespace
+
+SmtpSettings ReadSmtpSettings() {
+    using veklib::ReadIniInteger;
+    using veklib::ReadIniString;
+    SmtpSettings s;
+    s.host = ReadIniString(kSmtpSection, QStringLiteral("HostName"), s.host);
+    s.port = ReadIniString(kSmtpSection, QStringLiteral("Port"), s.port);
+    s.from = ReadIniString(kSmtpSection, QStringLiteral("From"), s.from);
+    s.to = ReadIniString(kSmtpSection, QStringLiteral("To"), s.to);
+    s.cc = ReadIniString(kSmtpSection, QStringLiteral("Cc"), s.cc);
+    s.authentication =
+        ReadIniInteger(kSmtpSection, QStringLiteral("Authentification"), s.authentication);
+    // An index the list does not have would leave the list without a choice.
+    if (s.authentication < 0 || s.authentication >= kSmtpAuthentications.size())
+        s.authentication = 0;
+    return s;
+}
+
+MainWindowSettings ReadMainWindowSettings() {
+    MainWindowSettings s;
+    const QString app = veklib::AppPath();
+    s.export_path = veklib::ReadIniExpanded(QStringLiteral("Path"), QStringLiteral("ExportPath"),
+                                            (app.isEmpty() ? QStringLiteral(".") : app) +
+                                                QStringLiteral("/Export"));
+    s.reconnect_after_ms = veklib::ReadIniInteger(
+        QStringLiteral("PRX412"), QStringLiteral("Reconnect_after"), s.reconnect_after_ms);
+    s.show_maximized = veklib::ReadIniBool(QStringLiteral("Programm"),
+                                           QStringLiteral("ShowMaximized"), s.show_maximized);
+    s.smtp = ReadSmtpSettings();
+    return s;
+}
+
+void WriteSmtpSettings(const SmtpSettings& smtp) {
+    veklib::WriteIniString(kSmtpSection, QStringLiteral("HostName"), smtp.host);
+    veklib::WriteIniString(kSmtpSection, QStringLiteral("Port"), smtp.port);
+    veklib::WriteIniString(kSmtpSection, QStringLiteral("From"), smtp.from);
+    veklib::WriteIniString(kSmtpSection, QStringLiteral("To"), smtp.to);
+    veklib::WriteIniString(kSmtpSection, QStringLiteral("Cc"), smtp.cc);
+    veklib::WriteIniInteger(kSmtpSection, QStringLiteral("Authentification"), smtp.authentication);
+}
+
+} // namespace prx::app

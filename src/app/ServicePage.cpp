@@ -1,0 +1,121 @@
+#include "app/ServicePage.h"
+
+#include "app/ServiceQuestions.h"
+#include "model/TVersuchskopfDaten.h"
+#include "store/DatabaseMaintenance.h"
+#include "store/DatabaseSettings.h"
+#include "store/TDM412.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace prx::app {
+
+namespace {
+
+QPushButton* MakeButton(const QString& caption, const char* name) {
+    auto* button = new QPushButton(caption);
+    button->setObjectName(QString::fromLatin1(name));
+    return button;
+}
+
+// The database file the station works on; a server database has no file to offer here.
+QString LocalDatabaseFile(const store::TDM412& dm) {
+    const QString database = dm.Config().database;
+    return database.contains(u':') && !QFileInfo(database).isAbsolute() ? QString() : database;
+}
+
+} // namespace
+
+ServicePage::ServicePage(store::DatabaseMaintenance& maintenance, store::TDM412& dm,
+                         const model::TVersuchskopfDaten& current_order, QWidget* parent)
+    : QWidget(parent), maintenance_(maintenance), dm_(dm), order_(current_order) {
+    auto* grid = new QGridLayout(this);
+    delete_button_ = MakeButton(QStringLiteral("Versuchsdaten löschen"), "Btn_Versuchloeschen");
+    backup_button_ = MakeButton(QStringLiteral("Datenbank Backup"), "Btn_DBBackup");
+    restore_button_ = MakeButton(QStringLiteral("Datenbank Restore"), "Btn_DBRestore");
+    grid->addWidget(delete_button_, 0, 0);
+    grid->addWidget(backup_button_, 1, 0);
+    grid->addWidget(restore_button_, 2, 0);
+    grid->setRowStretch(3, 1);
+    log_ = new QPlainTextEdit;
+    log_->setObjectName(QStringLiteral("Memo1"));
+    log_->setReadOnly(true);
+    grid->addWidget(log_, 0, 1, 4, 1);
+    grid->setColumnStretch(1, 1);
+
+    connect(delete_button_, &QPushButton::clicked, this, &ServicePage::DeleteTestData);
+    connect(backup_button_, &QPushButton::clicked, this, [this] { Backup(); });
+    connect(restore_button_, &QPushButton::clicked, this, [this] { Restore(); });
+    connect(&maintenance_, &store::DatabaseMaintenance::LogCleared, log_, &QPlainTextEdit::clear);
+    connect(&maintenance_, &store::DatabaseMaintenance::LogLine, log_,
+            &QPlainTextEdit::appendPlainText);
+    connect(&maintenance_, &store::DatabaseMaintenance::BusyChanged, this,
+            [this](bool busy) { SetButtonsEnabled(!busy); });
+    connect(&maintenance_, &store::DatabaseMaintenance::Finished, this,
+            [this] { emit OrderListChanged(); });
+}
+
+void ServicePage::DeleteTestData() {
+    if (questions_ == nullptr || maintenance_.IsBusy()) return;
+    // The backup must be complete before anything is deleted, or the operator's safety
+    // copy would miss the very test being removed.
+    if (questions_->ConfirmWarning(QStringLiteral("Bitte erstellen Sie zuerst ein Backup")))
+        Backup(true);
+    const int32_t key = order_.auftragkey;
+    const QString test_number = order_.versuchsnr;
+    const std::optional<QString> password = questions_->AskPassword(
+        QStringLiteral("Daten von ") + test_number + QStringLiteral(" löschen?"));
+    if (key <= 0 || !password || !store::CheckServicePassword(*password)) return;
+
+    emit TestDeleted();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    maintenance_.DeleteTestData(key, test_number);
+    emit OrderListChanged();
+    QApplication::restoreOverrideCursor();
+}
+
+bool ServicePage::Backup(bool wait) {
+    if (questions_ == nullptr || maintenance_.IsBusy()) return false;
+    const QStringList databases = questions_->ChooseDatabaseFiles(true, LocalDatabaseFile(dm_));
+    if (databases.isEmpty()) return false;
+    const QFileInfo database(databases.first());
+    const QStringList backups = questions_->ChooseBackupFiles(
+        true, database.absolutePath(), database.completeBaseName() + QStringLiteral(".fbk"));
+    if (backups.isEmpty()) return false;
+    if (!maintenance_.StartBackup(databases.first(), backups)) return false;
+    if (wait) WaitUntilIdle();
+    return true;
+}
+
+bool ServicePage::Restore(bool wait) {
+    if (questions_ == nullptr || maintenance_.IsBusy()) return false;
+    const QStringList databases = questions_->ChooseDatabaseFiles(false, LocalDatabaseFile(dm_));
+    if (databases.isEmpty()) return false;
+    const QFileInfo database(databases.first());
+    const QStringList backups = questions_->ChooseBackupFiles(
+        false, database.absolutePath(), database.completeBaseName() + QStringLiteral(".fbk"));
+    if (backups.isEmpty()) return false;
+    if (!maintenance_.StartRestore(databases, backups)) return false;
+    if (wait) WaitUntilIdle();
+    return true;
+}
+
+void ServicePage::SetButtonsEnabled(bool enabled) {
+    delete_button_->setEnabled(enabled);
+    backup_button_->setEnabled(enabled);
+    restore_button_->setEnabled(enabled);
+}
+
+void ServicePage::WaitUntilIdle() {
+    if (!maintenance_.IsBusy()) return;
+    QEventLoop loop;
+    connect(&maintenance_, &store::DatabaseMaintenance::Finished, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace prx::app

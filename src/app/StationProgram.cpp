@@ -1,0 +1,45 @@
+#include "app/StationProgram.h"
+
+#include "app/TFoMainErfassung.h"
+#include "store/DatabaseSettings.h"
+#include "store/TDM412.h"
+#include "store/ui/TFoDoku.h"
+#include "store/ui/TFoNeuerVersuch.h"
+#include "store/ui/TFoVersuchsstart.h"
+#include "veklib/Log.h"
+#include "veklib/OperatorDialogs.h"
+#include "veklib/ui/TFoMsg.h"
+
+namespace prx::app {
+
+StationProgram::StationProgram() = default;
+
+StationProgram::~StationProgram() {
+    // The window's order handling uses the data module to the end.
+    window_.reset();
+    dm_.reset();
+}
+
+bool StationProgram::Create() {
+    // The message window may be needed by any step below.
+    veklib::ui::LoadMessageWindowSettings();
+    window_ = std::make_unique<TFoMainErfassung>();
+
+    dm_ = std::make_unique<store::TDM412>(store::ReadDatabaseConfig(), [](const QString& text) {
+        veklib::Log(QStringLiteral("DB"), text);
+    });
+    if (!dm_->Open()) {
+        veklib::Log(QStringLiteral("DB"), dm_->LastError());
+        veklib::Dialogs().ShowStartupError(QString::fromUtf8(store::kCannotOpenDatabaseText));
+        return false;
+    }
+    window_->AttachDataModule(*dm_);
+
+    documentation_ = new store::ui::TFoDoku(window_.get());
+    new_order_ = new store::ui::TFoNeuerVersuch(QDate::currentDate(), window_.get());
+    start_ = new store::ui::TFoVersuchsstart(window_.get());
+    window_->AttachDialogs(*documentation_, *new_order_, *start_);
+    return true;
+}
+
+} // namespace prx::app

@@ -1,0 +1,526 @@
+#include "app/TFoMainErfassung.h"
+
+#include "app/BenchValuesPage.h"
+#include "app/CalibrationPage.h"
+#include "app/LoggingPage.h"
+#include "app/MailPage.h"
+#include "app/ParameterPanelBridge.h"
+#include "app/ServicePage.h"
+#include "app/WidgetActionDialogs.h"
+#include "app/WidgetColours.h"
+#include "app/WindowMessages.h"
+#include "bench/OperatorActions.h"
+#include "bench/OrderSession.h"
+#include "bench/Station.h"
+#include "bench/StationSettings.h"
+#include "store/DatabaseMaintenance.h"
+#include "store/NewOrderFlow.h"
+#include "store/TDM412.h"
+#include "store/ui/ParameterPanel.h"
+#include "store/ui/WidgetOrderDialogs.h"
+#include "veklib/LibraryValues.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace prx::app {
+
+namespace {
+
+// The log replay of the test mode reads this file, relative to the working folder.
+const QString kReplayFile = QStringLiteral("temp/Logfile.log");
+
+// Text entries take the space bar as a character; everywhere else it would press the
+// focused button or flip a box by accident, so it is swallowed there.
+bool TakesTypedText(const QObject* widget) {
+    if (const auto* combo = qobject_cast<const QComboBox*>(widget)) return combo->isEditable();
+    return qobject_cast<const QLineEdit*>(widget) != nullptr ||
+           qobject_cast<const QPlainTextEdit*>(widget) != nullptr ||
+           qobject_cast<const QTextEdit*>(widget) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
+}
+
+QLabel* MakeStatusLabel(const char* name, int minimum_width) {
+    auto* label = new QLabel;
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAlignment(Qt::AlignCenter);
+    label->setMinimumWidth(minimum_width);
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPointSize(font.pointSize() + 2);
+    label->setFont(font);
+    SetBackground(*label, bench::kButtonFace);
+    return label;
+}
+
+} // namespace
+
+TFoMainErfassung::TFoMainErfassung(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("TFoMainErfassung"));
+    move(0, 0);
+    setWindowTitle(veklib::Library().program_title.isEmpty() ? QApplication::applicationName()
+                                                             : veklib::Library().program_title);
+
+    // Every setting is read now, once; a missing key is written back with its default.
+    bench::StationSettings station_settings = bench::LoadStationSettings();
+    settings_ = ReadMainWindowSettings();
+    station_ = std::make_unique<bench::Station>(std::move(station_settings));
+    station_->SetDeveloperMode(veklib::Library().developer_mode);
+    messages_ = std::make_unique<WindowMessages>();
+    station_->SetOperatorMessages(messages_.get());
+
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(BuildHeader());
+    layout->addWidget(BuildStatusArea());
+    auto* body = new QHBoxLayout;
+    BuildPages();
+    body->addWidget(pages_, 1);
+    body->addWidget(BuildCommandButtons());
+    layout->addLayout(body, 1);
+    setCentralWidget(central);
+    pages_->setCurrentIndex(static_cast<int>(Page::BenchValues));
+
+    mail_->ShowSettings(settings_.smtp);
+
+    using bench::Station;
+    connect(station_.get(), &Station::StatusDisplayChanged, this,
+            &TFoMainErfassung::ApplyStatusDisplay);
+    connect(station_.get(), &Station::ErrorLabelChanged, this, &TFoMainErfassung::ApplyErrorLabel);
+    connect(station_.get(), &Station::ButtonsChanged, this, &TFoMainErfassung::ApplyButtons);
+    connect(station_.get(), &Station::MailQueueChanged, mail_, &MailPage::ShowQueue);
+
+    // The window sees every key before the focused control.
+    qApp->installEventFilter(this);
+    resize(1280, 960);
+}
+
+TFoMainErfassung::~TFoMainErfassung() {
+    qApp->removeEventFilter(this);
+}
+
+QWidget* TFoMainErfassung::BuildHeader() {
+    auto* header = new QFrame;
+    header->setObjectName(QStringLiteral("PanelHeader"));
+    SetColours(*header, 0x003366, bench::kWhite);
+    auto* row = new QHBoxLayout(header);
+    auto* title = new QLabel(QString::fromUtf8(kHeaderText));
+    title->setObjectName(QStringLiteral("LabHeader"));
+    QFont font = title->font();
+    font.setBold(true);
+    font.setPointSize(font.pointSize() + 4);
+    title->setFont(font);
+    row->addWidget(title, 1);
+    auto* logo = new QLabel(QStringLiteral("meridant"));
+    logo->setObjectName(QStringLiteral("Logo"));
+    logo->setFont(font);
+    row->addWidget(logo);
+    return header;
+}
+
+QWidget* TFoMainErfassung::BuildStatusArea() {
+    auto* area = new QWidget;
+    area->setObjectName(QStringLiteral("PanelStatus"));
+    auto* grid = new QGridLayout(area);
+    grid->setContentsMargins(0, 0, 0, 0);
+    status_label_ = MakeStatusLabel("LabStatus", 160);
+    mode_label_ = MakeStatusLabel("LabBetriebsart", 160);
+    clock_label_ = MakeStatusLabel("Uhrzeit", 100);
+    clock_label_->setText(QStringLiteral("--:--"));
+    clock_label_->setEnabled(false);
+    error_label_ = MakeStatusLabel("LABFehler", 300);
+    SetColours(*error_label_, bench::kButtonFace, bench::kRed);
+    grid->addWidget(status_label_, 0, 0);
+    grid->addWidget(mode_label_, 0, 1);
+    grid->addWidget(clock_label_, 0, 2);
+    grid->addWidget(error_label_, 0, 3);
+
+    status_grid_ = new QTableWidget(2, static_cast<int>(bench::kStatusGridTitles.size()));
+    status_grid_->setObjectName(QStringLiteral("StatusAnzeige"));
+    status_grid_->horizontalHeader()->hide();
+    status_grid_->verticalHeader()->hide();
+    status_grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    status_grid_->setFocusPolicy(Qt::NoFocus);
+    status_grid_->setSelectionMode(QAbstractItemView::NoSelection);
+    status_grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    for (int column = 0; column < status_grid_->columnCount(); ++column) {
+        status_grid_->setItem(0, column,
+                              new QTableWidgetItem(QString::fromUtf16(
+                                  bench::kStatusGridTitles[static_cast<size_t>(column)])));
+        status_grid_->setItem(1, column, new QTableWidgetItem);
+    }
+    status_grid_->setFixedHeight(status_grid_->rowHeight(0) * 2 + 4);
+    SetBackground(*status_grid_, bench::kButtonFace);
+    grid->addWidget(status_grid_, 1, 0, 1, 4);
+    grid->setColumnStretch(3, 1);
+    return area;
+}
+
+QPushButton* TFoMainErfassung::MakeCommandButton(const QString& caption, const char* name) {
+    auto* button = new QPushButton(caption);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setEnabled(false);
+    button->setMinimumHeight(36);
+    return button;
+}
+
+QWidget* TFoMainErfassung::BuildCommandButtons() {
+    auto* column = new QWidget;
+    column->setObjectName(QStringLiteral("PanelBefehle"));
+    auto* layout = new QVBoxLayout(column);
+    transfer_button_ =
+        MakeCommandButton(QStringLiteral("Versuchsparameter (P) senden"), "BtnParamsenden");
+    prerun_button_ = MakeCommandButton(QStringLiteral("Vorlauf Starten (V)"), "BtnVorlauf");
+    recording_button_ =
+        MakeCommandButton(QStringLiteral("Aufzeichnung starten (S)"), "BtnAufzeichnen");
+    stop_button_ = MakeCommandButton(QStringLiteral("Versuch stoppen  (A)"), "BtnVersuchstoppen");
+    log_off_button_ =
+        MakeCommandButton(QStringLiteral("Versuch abmelden (B)"), "BtnVersuchabmelden");
+    new_test_button_ = MakeCommandButton(QStringLiteral("Neuer Versuch (N)"), "BtnNeuerVersuch");
+    hv_button_ = MakeCommandButton(QStringLiteral("HV Modus (Q)"), "BtnHVTest");
+    power_supply_button_ = MakeCommandButton(QStringLiteral("NT = "), "NT_Konfig");
+    power_supply_button_->setEnabled(true);
+    power_supply_button_->hide();
+    for (QPushButton* b : {transfer_button_, prerun_button_, recording_button_, stop_button_,
+                           log_off_button_, new_test_button_, hv_button_, power_supply_button_})
+        layout->addWidget(b);
+    layout->addStretch(1);
+
+    replay_button_ = new QPushButton(QStringLiteral("Test Logfile"));
+    replay_button_->setObjectName(QStringLiteral("BtnTestLogfile"));
+    test_label_ = new QLabel;
+    test_label_->setObjectName(QStringLiteral("LabTest"));
+    const bool test_mode = veklib::Library().test_mode;
+    replay_button_->setVisible(test_mode);
+    test_label_->setVisible(test_mode);
+    layout->addWidget(replay_button_);
+    layout->addWidget(test_label_);
+    column->setFixedWidth(230);
+    return column;
+}
+
+void TFoMainErfassung::BuildPages() {
+    pages_ = new QTabWidget;
+    pages_->setObjectName(QStringLiteral("PageControl"));
+    static const char* const kPageNames[kPageCount] = {
+        "TabParameter", "TabPruefstandwerte", "TabKalibrierdaten", "TabVorlauf", "TabWerteverlauf",
+        "TabTabelle",   "TabLogging",         "TabMailSystem",     "TabService"};
+
+    panel_ = new store::ui::ParameterPanel;
+    panel_->SetCurrentOrder(&station_->EditCurrentOrder());
+    bench_values_ = new BenchValuesPage;
+    calibration_ = new CalibrationPage(station_->Settings().calibration_run);
+    panel_->SetCalibrationFields(calibration_->StartField(), calibration_->EndField());
+    logging_ = new LoggingPage(station_->Traffic());
+    mail_ = new MailPage(station_->Mail());
+
+    page_widgets_ = {panel_,      bench_values_, calibration_, new QWidget, new QWidget,
+                     new QWidget, logging_,      mail_,        new QWidget};
+    for (int i = 0; i < kPageCount; ++i) {
+        QWidget* page = page_widgets_[static_cast<size_t>(i)];
+        page->setObjectName(QString::fromLatin1(kPageNames[i]));
+        pages_->addTab(page, kPageTitles[i]);
+    }
+    // The traffic is for the service technician and the developer.
+    const veklib::LibraryValues& lib = veklib::Library();
+    pages_->setTabVisible(static_cast<int>(Page::Logging), lib.debug_mode || lib.developer_mode);
+}
+
+QWidget* TFoMainErfassung::PageWidget(Page page) const {
+    return page_widgets_[static_cast<size_t>(page)];
+}
+
+void TFoMainErfassung::AttachDataModule(store::TDM412& dm) {
+    dm_ = &dm;
+    dm.SetClosingCheck([] { return veklib::IsClosing(); });
+    session_ = std::make_unique<bench::OrderSession>(*station_, dm, veklib::Datapath());
+    panel_bridge_ = std::make_unique<ParameterPanelBridge>(*panel_);
+    session_->SetOrderPanel(panel_bridge_.get());
+    actions_ = std::make_unique<bench::OperatorActions>(*station_, *session_);
+    maintenance_ = std::make_unique<store::DatabaseMaintenance>(dm);
+
+    // The service page takes the place the window kept for it.
+    auto* service = new ServicePage(*maintenance_, dm, station_->CurrentOrder());
+    service->setObjectName(PageWidget(Page::Service)->objectName());
+    const int index = static_cast<int>(Page::Service);
+    QWidget* placeholder = page_widgets_[static_cast<size_t>(index)];
+    pages_->removeTab(index);
+    pages_->insertTab(index, service, kPageTitles[index]);
+    placeholder->deleteLater();
+    page_widgets_[static_cast<size_t>(index)] = service;
+    service_ = service;
+
+    using bench::OperatorActions;
+    using store::ui::ParameterPanel;
+    connect(transfer_button_, &QPushButton::clicked, actions_.get(),
+            &OperatorActions::TransferParameters);
+    connect(prerun_button_, &QPushButton::clicked, actions_.get(), &OperatorActions::StartPreRun);
+    connect(recording_button_, &QPushButton::clicked, actions_.get(),
+            &OperatorActions::StartRecording);
+    connect(stop_button_, &QPushButton::clicked, actions_.get(), &OperatorActions::StopTest);
+    connect(log_off_button_, &QPushButton::clicked, actions_.get(), &OperatorActions::LogOff);
+    connect(hv_button_, &QPushButton::clicked, actions_.get(), &OperatorActions::ToggleHvMode);
+    connect(power_supply_button_, &QPushButton::clicked, this, [this] {
+        actions_->ConfigurePowerSupplies();
+        station_->RefreshStatusDisplay();
+    });
+    connect(new_test_button_, &QPushButton::clicked, this, &TFoMainErfassung::NewTest);
+    connect(calibration_->StartButton(), &QPushButton::clicked, this,
+            &TFoMainErfassung::StartCalibration);
+    connect(calibration_->ImportButton(), &QPushButton::clicked, actions_.get(),
+            &OperatorActions::ImportCalibration);
+    connect(replay_button_, &QPushButton::clicked, this, &TFoMainErfassung::ReplayLogFile);
+    connect(actions_.get(), &OperatorActions::ReplayProgress, test_label_, &QLabel::setText);
+
+    connect(panel_, &ParameterPanel::SaveDue, session_.get(), [this] { session_->SaveOrder(); });
+    connect(panel_, &ParameterPanel::SavePendingChanged, this, [this](bool pending) {
+        station_->SetOrderSavePending(pending);
+        station_->RefreshStatusDisplay();
+    });
+    connect(panel_, &ParameterPanel::OrderChosen, this, &TFoMainErfassung::ChooseOrder);
+    connect(panel_, &ParameterPanel::OrderListWanted, this, &TFoMainErfassung::RefillOrderList);
+    connect(service, &ServicePage::OrderListChanged, this, [this] {
+        panel_->FillOrderLookup(dm_->OrderList());
+        panel_->OrderArea()->hide();
+    });
+    connect(service, &ServicePage::TestDeleted, this,
+            [this] { panel_->Lookup()->setCurrentIndex(-1); });
+
+    panel_->FillOrderLookup(dm.OrderList());
+    panel_->Lookup()->setCurrentIndex(-1);
+}
+
+void TFoMainErfassung::AttachDialogs(store::ui::TFoDoku& documentation,
+                                     store::ui::TFoNeuerVersuch& new_order,
+                                     store::ui::TFoVersuchsstart& start) {
+    action_dialogs_ = std::make_unique<WidgetActionDialogs>(documentation, start, this);
+    order_dialogs_ =
+        std::make_unique<store::ui::WidgetOrderDialogs>(new_order, documentation, start);
+    if (actions_) actions_->SetDialogs(action_dialogs_.get());
+    if (service_) service_->SetQuestions(action_dialogs_.get());
+}
+
+// ---- first activation and shutdown ----
+
+void TFoMainErfassung::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!activated_) QTimer::singleShot(0, this, &TFoMainErfassung::FirstActivation);
+}
+
+void TFoMainErfassung::FirstActivation() {
+    if (activated_ || shut_down_) return;
+    activated_ = true;
+    if (const QScreen* screen = this->screen())
+        setGeometry(0, 0, screen->availableGeometry().width(), height());
+    setWindowTitle(veklib::Library().program_title.isEmpty() ? QApplication::applicationName()
+                                                             : veklib::Library().program_title);
+    error_label_->clear();
+    panel_->Lookup()->setCurrentIndex(-1);
+    if (settings_.show_maximized) showMaximized();
+    station_->Start();
+    station_->RefreshStatusDisplay();
+}
+
+void TFoMainErfassung::closeEvent(QCloseEvent* event) {
+    // Closing is always allowed.
+    Shutdown();
+    event->accept();
+}
+
+void TFoMainErfassung::Shutdown() {
+    if (shut_down_) return;
+    shut_down_ = true;
+    // Nothing is sent, parsed or polled from here on.
+    station_->BeginClosing();
+    // An edit still waiting for its delayed save is written before the database goes.
+    panel_->FlushPendingSave();
+    if (dm_ != nullptr) dm_->Close();
+    station_->CloseLink();
+    WriteSmtpSettings(mail_->Settings());
+    emit Closed();
+}
+
+// ---- display ----
+
+void TFoMainErfassung::ApplyStatusDisplay(const bench::StatusDisplay& d) {
+    status_label_->setText(d.labels.status_text);
+    SetBackground(*status_label_, d.labels.status_colour);
+    mode_label_->setText(d.labels.mode_text);
+    clock_label_->setEnabled(d.labels.clock_enabled);
+    clock_label_->setText(d.labels.clock_text);
+
+    SetBackground(*status_grid_, d.status_grid_colour);
+    for (int column = 0; column < status_grid_->columnCount(); ++column)
+        status_grid_->item(1, column)->setText(d.status_grid_values[static_cast<size_t>(column)]);
+
+    ApplyTestIdentification(d.test_identification);
+    ApplyButtons(d.buttons);
+    power_supply_button_->setVisible(d.power_supply_button.visible);
+    power_supply_button_->setText(d.power_supply_button.caption);
+    ApplyErrorLabel(d.error_label);
+
+    QWidget* order_area = panel_->OrderArea();
+    order_area->setVisible(d.test_panel.visible);
+    SetBackground(*order_area, d.test_panel.state_colour);
+
+    logging_->ApplyCanStatus(d.can_status);
+    if (d.live_values) bench_values_->ApplyLiveValues(*d.live_values);
+}
+
+void TFoMainErfassung::ApplyTestIdentification(const bench::TestIdentification& t) {
+    panel_->ShowOrderChoice(t.test_number_visible, station_->CurrentOrder().versuchsnr);
+    panel_->TestNumberLabel()->setText(t.test_number_text);
+    panel_->TestNumberLabel()->setVisible(t.test_number_visible);
+    panel_->Lookup()->setVisible(t.selector_visible);
+    panel_->Lookup()->setEnabled(t.selector_enabled);
+}
+
+void TFoMainErfassung::ApplyButtons(const bench::ButtonEnabling& b) {
+    transfer_button_->setEnabled(b.transfer_parameters);
+    prerun_button_->setEnabled(b.start_prerun);
+    recording_button_->setEnabled(b.start_recording);
+    stop_button_->setEnabled(b.stop_test);
+    new_test_button_->setEnabled(b.new_test);
+    calibration_->StartButton()->setEnabled(b.start_calibration);
+    log_off_button_->setEnabled(b.log_off);
+    hv_button_->setEnabled(b.hv_mode);
+}
+
+void TFoMainErfassung::ApplyErrorLabel(const bench::ErrorLabel& label) {
+    error_label_->setText(label.text);
+    SetColours(*error_label_, label.background, label.font);
+}
+
+// ---- operator ----
+
+void TFoMainErfassung::NewTest() {
+    if (!session_ || !order_dialogs_) return;
+    session_->ReadOrderPanel();
+    const store::NewOrderResult result = store::CreateNewOrder(
+        station_->CurrentOrder(), *order_dialogs_, *dm_, station_->Live().test_registered);
+    if (result.saved) {
+        panel_->FillOrderLookup(dm_->OrderList());
+        if (result.key_to_load) {
+            panel_->SelectTestNumber(result.test_number);
+            session_->LoadOrder(*result.key_to_load);
+        }
+    }
+    station_->RefreshStatusDisplay();
+}
+
+void TFoMainErfassung::StartCalibration() {
+    if (!actions_) return;
+    calibration_->ShowSent(actions_->StartCalibration(calibration_->Values()));
+}
+
+void TFoMainErfassung::ChooseOrder(int index) {
+    if (!session_ || index < 0 || index >= static_cast<int>(dm_->OrderList().size())) return;
+    // An edit of the order on display is written before another order replaces it.
+    panel_->FlushPendingSave();
+    session_->LoadOrder(dm_->OrderList()[static_cast<size_t>(index)].auftragkey);
+    station_->RefreshStatusDisplay();
+}
+
+void TFoMainErfassung::RefillOrderList() {
+    if (dm_ == nullptr) return;
+    dm_->LoadOrderList();
+    panel_->FillOrderLookup(dm_->OrderList());
+}
+
+void TFoMainErfassung::ReplayLogFile() {
+    if (actions_) actions_->ReplayLog(kReplayFile);
+}
+
+// ---- keyboard ----
+
+bool TFoMainErfassung::IsInThisWindow(QObject* watched) const {
+    const auto* widget = qobject_cast<const QWidget*>(watched);
+    return widget != nullptr && widget->window() == this;
+}
+
+bool TFoMainErfassung::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease ||
+         type == QEvent::ShortcutOverride) &&
+        IsInThisWindow(watched)) {
+        if (TakesTypedText(watched) && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space)
+            return QMainWindow::eventFilter(watched, event);
+        if (HandleKey(event)) return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TFoMainErfassung::HandleKey(QEvent* event) {
+    auto* key_event = static_cast<QKeyEvent*>(event);
+    const int key = key_event->key();
+    const bool press = event->type() == QEvent::KeyPress;
+    const bool override = event->type() == QEvent::ShortcutOverride;
+
+    if (key == Qt::Key_Space) return true;
+
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F9) {
+        if (override) {
+            event->accept();
+            return true;
+        }
+        if (press) pages_->setCurrentIndex(key - Qt::Key_F1);
+        return true;
+    }
+
+    if (!(key_event->modifiers() & Qt::AltModifier)) return false;
+    QPushButton* button = nullptr;
+    switch (key) {
+    case Qt::Key_A:
+        button = stop_button_;
+        break;
+    case Qt::Key_B:
+        button = log_off_button_;
+        break;
+    case Qt::Key_K:
+        button = calibration_->StartButton();
+        break;
+    case Qt::Key_N:
+        button = new_test_button_;
+        break;
+    case Qt::Key_P:
+        button = transfer_button_;
+        break;
+    case Qt::Key_S:
+        button = recording_button_;
+        break;
+    case Qt::Key_V:
+        button = prerun_button_;
+        break;
+    default:
+        return false;
+    }
+    if (override) {
+        // Taken here, not by a button's own mnemonic.
+        event->accept();
+        return true;
+    }
+    if (press && !key_event->isAutoRepeat() && button->isEnabled()) button->click();
+    return true;
+}
+
+} // namespace prx::app

@@ -1,0 +1,183 @@
+#pragma once
+// The station's main window: the header, the status area, the command buttons and the
+// nine pages. It holds the station core (`Station`) and wires every widget to it: it
+// applies what the display rules decided and hands the operator's clicks and keys back
+// to the core's operations. It decides nothing itself.
+//
+// Creation follows the station's start-up order: the window first (it reads its
+// settings), then the data module (AttachDataModule), then the dialogs (AttachDialogs).
+// The poll cycle starts at the first activation; closing runs the shutdown order.
+
+#include "app/MainWindowSettings.h"
+#include "bench/StatusDisplay.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <array>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+
+namespace prx::bench {
+class OperatorActions;
+class OrderSession;
+class Station;
+} // namespace prx::bench
+namespace prx::store {
+class DatabaseMaintenance;
+class TDM412;
+} // namespace prx::store
+namespace prx::store::ui {
+class ParameterPanel;
+class TFoDoku;
+class TFoNeuerVersuch;
+class TFoVersuchsstart;
+class WidgetOrderDialogs;
+} // namespace prx::store::ui
+
+namespace prx::app {
+
+class BenchValuesPage;
+class CalibrationPage;
+class LoggingPage;
+class MailPage;
+class ParameterPanelBridge;
+class ServicePage;
+class WidgetActionDialogs;
+class WindowMessages;
+
+// The pages in the order of the page control; F1 to F9 select them.
+enum class Page {
+    Parameter,
+    BenchValues,
+    Calibration,
+    PreRun,
+    Trend,
+    Table,
+    Logging,
+    Mail,
+    Service,
+};
+inline constexpr int kPageCount = 9;
+inline const QStringList kPageTitles = {
+    QStringLiteral("V Parameter"),    QStringLiteral("Prüfstandwerte"),
+    QStringLiteral("Kalibrierdaten"), QStringLiteral("Vorlauf"),
+    QStringLiteral("Werteverlauf"),   QStringLiteral("Tabelle"),
+    QStringLiteral("Logging"),        QStringLiteral("Mail-System"),
+    QStringLiteral("Service")};
+
+inline constexpr const char* kHeaderText = "PRX 412   -  TESTSYSTEM FÜR LASTWECHSELFESTIGKEIT ";
+
+class TFoMainErfassung : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFoMainErfassung(QWidget* parent = nullptr);
+    ~TFoMainErfassung() override;
+
+    // The data module exists: the order handling, the operator actions and the service
+    // functions can be wired. `dm` must outlive the window's use of it.
+    void AttachDataModule(store::TDM412& dm);
+    // The dialogs exist (they live as long as the window).
+    void AttachDialogs(store::ui::TFoDoku& documentation, store::ui::TFoNeuerVersuch& new_order,
+                       store::ui::TFoVersuchsstart& start);
+
+    bench::Station& Core() { return *station_; }
+    bench::OperatorActions* Actions() const { return actions_.get(); }
+    bench::OrderSession* Session() const { return session_.get(); }
+    QTabWidget* Pages() const { return pages_; }
+    QWidget* PageWidget(Page page) const;
+    store::ui::ParameterPanel* Panel() const { return panel_; }
+    BenchValuesPage* BenchValues() const { return bench_values_; }
+    CalibrationPage* Calibration() const { return calibration_; }
+    MailPage* Mail() const { return mail_; }
+    ServicePage* Service() const { return service_; }
+    LoggingPage* Logging() const { return logging_; }
+    WidgetActionDialogs* Dialogs() const { return action_dialogs_.get(); }
+
+    // True once the first activation ran (the poll cycle is running).
+    bool Activated() const { return activated_; }
+    // True once the shutdown order has run.
+    bool ShutDown() const { return shut_down_; }
+
+    // The operations behind the command buttons.
+    void NewTest();
+    void StartCalibration();
+
+signals:
+    // The shutdown order has run; the program's event loop may end.
+    void Closed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* BuildHeader();
+    QWidget* BuildStatusArea();
+    QWidget* BuildCommandButtons();
+    void BuildPages();
+    QPushButton* MakeCommandButton(const QString& caption, const char* name);
+
+    void FirstActivation();
+    void Shutdown();
+
+    void ApplyStatusDisplay(const bench::StatusDisplay& display);
+    void ApplyButtons(const bench::ButtonEnabling& buttons);
+    void ApplyErrorLabel(const bench::ErrorLabel& label);
+    void ApplyTestIdentification(const bench::TestIdentification& identification);
+
+    // The keyboard as the window sees it before the focused control; true when the key
+    // was taken here.
+    bool HandleKey(QEvent* event);
+    bool IsInThisWindow(QObject* watched) const;
+
+    void ChooseOrder(int index);
+    void RefillOrderList();
+    void ReplayLogFile();
+
+    MainWindowSettings settings_;
+    std::unique_ptr<bench::Station> station_;
+    std::unique_ptr<WindowMessages> messages_;
+    std::unique_ptr<ParameterPanelBridge> panel_bridge_;
+    std::unique_ptr<bench::OrderSession> session_;
+    std::unique_ptr<bench::OperatorActions> actions_;
+    std::unique_ptr<store::DatabaseMaintenance> maintenance_;
+    std::unique_ptr<WidgetActionDialogs> action_dialogs_;
+    std::unique_ptr<store::ui::WidgetOrderDialogs> order_dialogs_;
+    store::TDM412* dm_ = nullptr;
+
+    QTabWidget* pages_ = nullptr;
+    std::array<QWidget*, kPageCount> page_widgets_{};
+    store::ui::ParameterPanel* panel_ = nullptr;
+    BenchValuesPage* bench_values_ = nullptr;
+    CalibrationPage* calibration_ = nullptr;
+    LoggingPage* logging_ = nullptr;
+    MailPage* mail_ = nullptr;
+    ServicePage* service_ = nullptr;
+
+    QLabel* status_label_ = nullptr;      // LabStatus
+    QLabel* mode_label_ = nullptr;        // LabBetriebsart
+    QLabel* clock_label_ = nullptr;       // Uhrzeit
+    QLabel* error_label_ = nullptr;       // LABFehler
+    QTableWidget* status_grid_ = nullptr; // StatusAnzeige
+    QLabel* test_label_ = nullptr;        // LabTest
+
+    QPushButton* transfer_button_ = nullptr;     // BtnParamsenden
+    QPushButton* prerun_button_ = nullptr;       // BtnVorlauf
+    QPushButton* recording_button_ = nullptr;    // BtnAufzeichnen
+    QPushButton* stop_button_ = nullptr;         // BtnVersuchstoppen
+    QPushButton* log_off_button_ = nullptr;      // BtnVersuchabmelden
+    QPushButton* new_test_button_ = nullptr;     // BtnNeuerVersuch
+    QPushButton* hv_button_ = nullptr;           // BtnHVTest
+    QPushButton* power_supply_button_ = nullptr; // NT_Konfig
+    QPushButton* replay_button_ = nullptr;       // BtnTestLogfile
+
+    bool activated_ = false;
+    bool shut_down_ = false;
+};
+
+} // namespace prx::app

@@ -1,0 +1,169 @@
+// A whole test run through the real main window on the offscreen platform: the bench
+// simulator as its own process on a free loopback port, an embedded database in a
+// temporary station folder. The operator's way: a new order in the new-order dialog,
+// parameters, calibration, pre-run, recording until a few hundred records are stored,
+// stop, log off. Afterwards every record is stored exactly once and the order's counters
+// are the bench's.
+
+#include "../bench/SimProcess.h"
+#include "StationFixture.h"
+#include "app/CalibrationPage.h"
+#include "app/TFoMainErfassung.h"
+#include "bench/Station.h"
+#include "common/TestSupport.h"
+#include "model/TVersuchskopfDaten.h"
+#include "store/StoreTestSupport.h"
+#include "store/TDM412.h"
+#include "store/ui/ParameterPanel.h"
+#include "store/ui/TFoNeuerVersuch.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace prx::app {
+namespace {
+
+using std::chrono::seconds;
+
+constexpr int kRecordsWanted = 200;
+
+// The order the operator has on the panel before asking for a new test: IGBTs at positions
+// 1 and 2, limit monitoring on, short load cycles.
+model::TVersuchskopfDaten PanelOrder() {
+    model::TVersuchskopfDaten order;
+    order.bauteilart = 2;
+    order.regelung = u'A';
+    order.grenzen_aktiv = true;
+    order.gesamtzyklusanzahl = 1000000;
+    order.laststrom = {30, 30, 30};
+    order.lastdauer = {0.5, 0.5, 0.5};
+    order.lastpause = {0.5, 0.5, 0.5};
+    order.kuehltemperatur = {25, 25, 25};
+    order.messstrom = 100;
+    order.gatespannung = 15000;
+    order.tempzuordnung = model::DefaultTemperatureChannels();
+    order.belegung_aktuell[0] = true;
+    order.belegung_aktuell[1] = true;
+    return order;
+}
+
+class StationRun : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim_.Start());
+        const QString ini =
+            QStringLiteral("[PRX412]\r\nIPAdresse=127.0.0.1\r\nPort=%1\r\nFrequenz_Z=200\r\n"
+                           "Timeout=3000\r\nDokumentieren_S=nein\r\nDokumentieren_V=nein\r\n"
+                           "Dokumentieren_P=nein\r\n[Programm]\r\nShowMaximized=nein\r\n")
+                .arg(sim_.Port());
+        station_ = std::make_unique<test::StationFixture>(&ini);
+        ASSERT_TRUE(station_->Start());
+    }
+
+    TFoMainErfassung& window() { return station_->Window(); }
+    const bench::Station& core() { return window().Core(); }
+
+    QPushButton* Button(const char* name) {
+        return window().findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+
+    // Waits until the status refresh offers the button, then clicks it like the operator.
+    void Click(const char* name) {
+        QPushButton* button = Button(name);
+        ASSERT_NE(button, nullptr) << name;
+        ASSERT_TRUE(prx::test::WaitFor([button] { return button->isEnabled(); }, seconds(30)))
+            << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    bool WaitForMode(int mode) {
+        return prx::test::WaitFor([this, mode] { return core().Live().operating_mode == mode; },
+                                  seconds(60));
+    }
+
+    prx::test::SimProcess sim_{{QStringLiteral("--speed"), QStringLiteral("200"),
+                                QStringLiteral("--record-every"), QStringLiteral("100")}};
+    std::unique_ptr<test::StationFixture> station_;
+};
+
+TEST_F(StationRun, OrderCalibrationPreRunRecordingStopAndLogOff) {
+    window().show();
+    ASSERT_TRUE(prx::test::WaitFor([this] { return window().Activated(); }));
+    auto* status = window().findChild<QLabel*>(QStringLiteral("LabStatus"));
+    ASSERT_TRUE(prx::test::WaitFor([status] { return status->text() == "Standby"; }, seconds(20)))
+        << status->text().toStdString();
+
+    // ---- a new order through the new-order dialog ----
+    window().Panel()->ShowOrder(PanelOrder());
+    bool dialog_seen = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<store::ui::TFoNeuerVersuch*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || dialog_seen) return;
+        dialog_seen = true;
+        QTest::keyClicks(dialog->TestNumberEdit(), QStringLiteral("E2E-1"));
+        dialog->OkButton()->click();
+    });
+    answer.start(50);
+    Click("BtnNeuerVersuch");
+    answer.stop();
+    ASSERT_TRUE(dialog_seen);
+    const int32_t key = core().CurrentOrder().auftragkey;
+    ASSERT_GT(key, 0);
+    EXPECT_EQ(core().CurrentOrder().versuchsnr, QStringLiteral("E2E-1"));
+
+    // ---- parameters: the bench takes the order as its test ----
+    Click("BtnParamsenden");
+    ASSERT_TRUE(
+        prx::test::WaitFor([&] { return core().Live().controller_order_key == key; }, seconds(20)));
+
+    // ---- calibration, started with Alt+K ----
+    QPushButton* calibrate = Button("BtnKalibrierung");
+    ASSERT_TRUE(prx::test::WaitFor([calibrate] { return calibrate->isEnabled(); }, seconds(20)));
+    QTest::keyClick(window().Pages(), Qt::Key_K, Qt::AltModifier);
+    ASSERT_TRUE(WaitForMode(1));
+    ASSERT_TRUE(
+        prx::test::WaitFor([&] { return core().CurrentOrder().eichdaten_vorhanden; }, seconds(90)));
+    ASSERT_TRUE(WaitForMode(0));
+
+    // ---- pre-run and recording ----
+    Click("BtnVorlauf");
+    ASSERT_TRUE(WaitForMode(2));
+    Click("BtnAufzeichnen");
+    ASSERT_TRUE(WaitForMode(3));
+    ASSERT_TRUE(prx::test::WaitFor(
+        [&] { return core().CurrentOrder().anzahldatensaetze >= kRecordsWanted; }, seconds(240)))
+        << core().CurrentOrder().anzahldatensaetze;
+
+    // ---- stop; every record the bench holds is fetched; log off ----
+    Click("BtnVersuchstoppen");
+    ASSERT_TRUE(WaitForMode(0));
+    Click("BtnVersuchabmelden");
+    ASSERT_TRUE(prx::test::WaitFor([&] { return !core().Live().test_registered; }, seconds(180)));
+    const int bench_records = core().Live().controller_record_count;
+    const int bench_cycles = core().Live().controller_cycle_count;
+    EXPECT_GE(bench_records, kRecordsWanted);
+
+    const QString database = station_->Program().Data().Config().database;
+    window().close();
+    ASSERT_TRUE(window().ShutDown());
+    station_->Stop();
+
+    store::test::DbProbe db(database);
+    const QString where = QStringLiteral(" WHERE AUFTRAGKEY = %1").arg(key);
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM MESSDATEN" + where), bench_records);
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM (SELECT ZEITPUNKT, ZYKLUSNR, BAUTEILNR, EREIGNIS "
+                     "FROM MESSDATEN" +
+                     where + " GROUP BY 1, 2, 3, 4 HAVING COUNT(*) > 1)"),
+              0);
+    EXPECT_EQ(db.Int("SELECT ANZAHLDATENSAETZE FROM AUFTRAEGE" + where), bench_records);
+    EXPECT_EQ(db.Int("SELECT ANZAHLZYKLENBISHER FROM AUFTRAEGE" + where), bench_cycles);
+}
+
+} // namespace
+} // namespace prx::app
