@@ -298,6 +298,8 @@ void TFoMainErfassung::AttachDataModule(store::TDM412& dm) {
         station_->RefreshStatusDisplay();
     });
     connect(panel_, &ParameterPanel::OrderChosen, this, &TFoMainErfassung::ChooseOrder);
+    connect(station_.get(), &bench::Station::GateVoltageReported, panel_,
+            &ParameterPanel::ShowGateVoltage);
     connect(panel_, &ParameterPanel::OrderListWanted, this, &TFoMainErfassung::RefillOrderList);
     connect(service, &ServicePage::OrderListChanged, this, [this] {
         panel_->FillOrderLookup(dm_->OrderList());

@@ -272,6 +272,29 @@ const AltCase kAltKeys[] = {
     {Qt::Key_N, "BtnNeuerVersuch"},
 };
 
+TEST_F(MainWindow, ReportedGateVoltagesReachTheirGridCell) {
+    // (position, grid, row) across the three strings and their edges.
+    const struct {
+        int position;
+        const char* grid;
+        int row;
+    } cases[] = {{1, "EDBT_S1", 0},   {12, "EDBT_S1", 11}, {13, "EDBT_S2", 0},
+                 {24, "EDBT_S2", 11}, {25, "EDBT_S3", 0},  {36, "EDBT_S3", 11}};
+    int voltage = 15000;
+    for (const auto& c : cases) {
+        ++voltage;
+        emit window().Core().GateVoltageReported(c.position, voltage);
+        auto* grid = Find<QTableWidget>(c.grid);
+        ASSERT_NE(grid, nullptr) << c.grid;
+        ASSERT_NE(grid->item(c.row, 2), nullptr) << c.position;
+        EXPECT_EQ(grid->item(c.row, 2)->data(Qt::EditRole).toInt(), voltage) << c.position;
+    }
+    // A position the bench cannot have changes no cell.
+    emit window().Core().GateVoltageReported(37, 1);
+    emit window().Core().GateVoltageReported(0, 1);
+    EXPECT_EQ(Find<QTableWidget>("EDBT_S3")->item(11, 2)->data(Qt::EditRole).toInt(), voltage);
+}
+
 TEST_F(MainWindow, AltShortcutsActOnlyWhenTheirButtonIsEnabled) {
     // The key routing is under test, not the actions behind the buttons.
     std::map<QString, int> clicks;

@@ -1,4 +1,5 @@
 #include "store/ui/ParameterPanel.h"
+#include "store/ui/PositionGrid.h"
 
 #include "store/NewOrderFlow.h"
 #include "store/OrderRules.h"
@@ -128,6 +129,13 @@ void ParameterPanel::ApplyPanelRules() {
         }
     }
     if (state.hide_gate_voltage_curves) emit GateVoltageCurvesOff();
+}
+
+void ParameterPanel::ShowGateVoltage(int position, int voltage_mv) {
+    if (position < 1 || position > model::kPositionCount) return;
+    const int string = (position - 1) / model::kPositionsPerString + 1;
+    form_->Grid(string)->ShowGateVoltage(position - (string - 1) * model::kPositionsPerString,
+                                         voltage_mv);
 }
 
 void ParameterPanel::ChangeEditData(OrderForm::EditSource source) {

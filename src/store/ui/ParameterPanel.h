@@ -44,6 +44,9 @@ public:
     void ReadOrderPanel(model::TVersuchskopfDaten& order) const;
     // Enables, limits and corrects the fields (guarded against re-entry).
     void ApplyPanelRules();
+    // The bench regulates gate voltages itself in some modes and reports them; the grid must
+    // show them, or the next save of the panel would write the old values back.
+    void ShowGateVoltage(int position, int voltage_mv);
     // The handler of every editable field.
     void ChangeEditData(OrderForm::EditSource source);
 

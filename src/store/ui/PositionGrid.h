@@ -32,6 +32,10 @@ public:
 
     PositionRow Row(int row) const; // row 1..12
 
+    // The gate voltage the bench reports for a regulated device (row 1..12); shown without
+    // counting as an operator's edit.
+    void ShowGateVoltage(int row, int gate_voltage) { SetGateItem(row, gate_voltage); }
+
 signals:
     // The operator right-clicked the grid (the pop-up menu then acts on it).
     void RightClicked(PositionGrid* grid, const QPoint& global_position);
