@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace prx::veklib {
@@ -130,9 +131,16 @@ bool TVekLogFile::OpenDayFile() {
 void TVekLogFile::WriteSettingsCopy() {
     const QString copy_name = SettingsCopyName(setup_.folder, setup_.base_name, current_day_);
     if (QFileInfo::exists(copy_name)) return;
+    // The copy documents the station's configuration beside its log; passwords stay in the
+    // settings file only.
+    static const QRegularExpression kSecret(QStringLiteral("^([^=]*passw[^=]*=).+$"),
+                                            QRegularExpression::CaseInsensitiveOption);
     QString text;
-    for (const QString& line : setup_.settings_lines())
-        text += line + kCrLf;
+    for (const QString& line : setup_.settings_lines()) {
+        QString copied = line;
+        copied.replace(kSecret, QStringLiteral("\\1*****"));
+        text += copied + kCrLf;
+    }
     QSaveFile copy(copy_name);
     if (copy.open(QIODevice::WriteOnly)) {
         copy.write(ToWin1252(text));

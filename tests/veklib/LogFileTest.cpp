@@ -2,6 +2,7 @@
 #include "common/TestSupport.h"
 #include "veklib/LibraryValues.h"
 #include "veklib/Log.h"
+#include "veklib/Settings.h"
 #include "veklib/TVekLogFile.h"
 
 #include <QDir>
@@ -64,6 +65,22 @@ TEST_F(LogFixture, WritesTheLinesOfADayWithItsSettingsCopy) {
     const QStringList copy = test::ReadLines(CopyPath("261211"));
     EXPECT_TRUE(copy.contains(S("[PROGRAMM]")));
     EXPECT_TRUE(copy.contains(S("COM_Logging=true")));
+}
+
+TEST_F(LogFixture, SettingsCopyKeepsNoPassword) {
+    WriteIniString(S("Datenbank"), S("Passwort"), S("geheim"));
+    WriteIniString(S("SMTP_System"), S("SMTP_Password"), S("auch-geheim"));
+    WriteIniString(S("Datenbank"), S("Benutzer"), S("SYSDBA"));
+    Log(S("I"), S("x"));
+    CloseLog();
+    const QStringList copy = test::ReadLines(CopyPath("261211"));
+    EXPECT_TRUE(copy.contains(S("Passwort=*****")));
+    EXPECT_TRUE(copy.contains(S("SMTP_Password=*****")));
+    EXPECT_TRUE(copy.contains(S("Benutzer=SYSDBA")));
+    for (const QString& line : copy)
+        EXPECT_FALSE(line.contains(S("geheim"))) << line.toStdString();
+    // The settings file itself keeps the password the database needs.
+    EXPECT_EQ(ReadIniString(S("Datenbank"), S("Passwort"), S("")), S("geheim"));
 }
 
 TEST_F(LogFixture, SameTextInDirectSuccessionIsWrittenOnce) {
