@@ -42,11 +42,8 @@ bool DatabaseMaintenance::StartBackup(const QString& database_file,
                                       const QStringList& backup_files) {
     if (IsBusy() || backup_files.isEmpty()) return false;
     emit LogCleared();
-    emit LogLine(QStringLiteral("*** Database file ***"));
-    emit LogLine(database_file);
-    emit LogLine(QStringLiteral("*** Backup file ***"));
-    for (const QString& file : backup_files)
-        emit LogLine(file);
+    LogFiles(QStringLiteral("*** Database file ***"), {database_file});
+    LogFiles(QStringLiteral("*** Backup file ***"), backup_files);
     emit LogLine(QStringLiteral("==================== Backup started ===================="));
     end_line_ = QLatin1String(kBackupEnded);
 
@@ -66,12 +63,8 @@ bool DatabaseMaintenance::StartRestore(const QStringList& database_files,
                                        const QStringList& backup_files) {
     if (IsBusy() || database_files.isEmpty() || backup_files.isEmpty()) return false;
     emit LogCleared();
-    emit LogLine(QStringLiteral("*** Database file(s): ***"));
-    for (const QString& file : database_files)
-        emit LogLine(file);
-    emit LogLine(QStringLiteral("*** Backup file(s): ***"));
-    for (const QString& file : backup_files)
-        emit LogLine(file);
+    LogFiles(QStringLiteral("*** Database file(s): ***"), database_files);
+    LogFiles(QStringLiteral("*** Backup file(s): ***"), backup_files);
     emit LogLine(QStringLiteral("==================== Restore started ===================="));
     end_line_ = QLatin1String(kRestoreEnded);
 
@@ -85,6 +78,12 @@ bool DatabaseMaintenance::StartRestore(const QStringList& database_files,
         service.Restore(request, [this](const QString& line) { emit LogLine(line); });
     });
     return true;
+}
+
+void DatabaseMaintenance::LogFiles(const QString& heading, const QStringList& files) {
+    emit LogLine(heading);
+    for (const QString& file : files)
+        emit LogLine(file);
 }
 
 void DatabaseMaintenance::Start(std::function<void(const FbClient&, const FbLogin&)> action) {

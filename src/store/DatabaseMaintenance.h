@@ -48,6 +48,8 @@ signals:
 private:
     void OnServiceDone(bool ok);
     void Start(std::function<void(const FbClient&, const FbLogin&)> action);
+    // The operator's log shows which files an action works on, under a heading.
+    void LogFiles(const QString& heading, const QStringList& files);
 
     TDM412& dm_;
     QThread* worker_ = nullptr;
