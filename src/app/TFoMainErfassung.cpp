@@ -416,18 +416,12 @@ void TFoMainErfassung::ApplyErrorLabel(const bench::ErrorLabel& label) {
 // ---- operator ----
 
 void TFoMainErfassung::NewTest() {
-    if (!session_ || !order_dialogs_) return;
-    session_->ReadOrderPanel();
-    const store::NewOrderResult result = store::CreateNewOrder(
-        station_->CurrentOrder(), *order_dialogs_, *dm_, station_->Live().test_registered);
-    if (result.saved) {
-        panel_->FillOrderLookup(dm_->OrderList());
-        if (result.key_to_load) {
-            panel_->SelectTestNumber(result.test_number);
-            session_->LoadOrder(*result.key_to_load);
-        }
-    }
-    station_->RefreshStatusDisplay();
+    if (!actions_ || !order_dialogs_) return;
+    const store::NewOrderResult result = actions_->NewTest(*order_dialogs_);
+    if (!result.saved) return;
+    // The choice list offers the new order and shows it as the one on display.
+    panel_->FillOrderLookup(dm_->OrderList());
+    if (result.key_to_load) panel_->SelectTestNumber(result.test_number);
 }
 
 void TFoMainErfassung::StartCalibration() {
