@@ -21,6 +21,24 @@ void InsertLogin(Firebird::ThrowStatusWrapper* st, Firebird::IXpbBuilder* dpb,
     dpb->insertInt(st, isc_dpb_sql_dialect, kDialect);
 }
 
+// Builds the connection parameters (the login and whatever `add` puts in), hands them to
+// `use` and releases them, also when the engine refuses.
+template <typename Add, typename Use>
+void WithConnectionParameters(const FbClient& client, FbStatus& st, const FbLogin& login, Add add,
+                              Use use) {
+    Firebird::IXpbBuilder* dpb =
+        client.Util()->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0);
+    try {
+        InsertLogin(st.get(), dpb, login);
+        add(dpb);
+        use(dpb);
+    } catch (...) {
+        dpb->dispose();
+        throw;
+    }
+    dpb->dispose();
+}
+
 } // namespace
 
 FbConnection::FbConnection(const FbClient& client, const QString& database)
@@ -35,18 +53,13 @@ std::unique_ptr<FbConnection> FbConnection::Attach(const FbClient& client, const
     std::unique_ptr<FbConnection> c(new FbConnection(client, database));
     FbStatus& st = c->status_;
     client.Call([&] {
-        Firebird::IXpbBuilder* dpb =
-            client.Util()->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0);
-        try {
-            InsertLogin(st.get(), dpb, login);
-            c->attachment_ =
-                client.Provider()->attachDatabase(&st, database.toLocal8Bit().constData(),
-                                                  dpb->getBufferLength(&st), dpb->getBuffer(&st));
-        } catch (...) {
-            dpb->dispose();
-            throw;
-        }
-        dpb->dispose();
+        WithConnectionParameters(
+            client, st, login, [](Firebird::IXpbBuilder*) {},
+            [&](Firebird::IXpbBuilder* dpb) {
+                c->attachment_ = client.Provider()->attachDatabase(
+                    &st, database.toLocal8Bit().constData(), dpb->getBufferLength(&st),
+                    dpb->getBuffer(&st));
+            });
     });
     return c;
 }
@@ -57,21 +70,18 @@ std::unique_ptr<FbConnection> FbConnection::Create(const FbClient& client, const
     std::unique_ptr<FbConnection> c(new FbConnection(client, database));
     FbStatus& st = c->status_;
     client.Call([&] {
-        Firebird::IXpbBuilder* dpb =
-            client.Util()->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0);
-        try {
-            InsertLogin(st.get(), dpb, login);
-            dpb->insertInt(&st, isc_dpb_page_size, static_cast<int>(options.page_size));
-            dpb->insertString(&st, isc_dpb_set_db_charset, kCharacterSet);
-            dpb->insertInt(&st, isc_dpb_force_write, options.forced_writes ? 1 : 0);
-            c->attachment_ =
-                client.Provider()->createDatabase(&st, database.toLocal8Bit().constData(),
-                                                  dpb->getBufferLength(&st), dpb->getBuffer(&st));
-        } catch (...) {
-            dpb->dispose();
-            throw;
-        }
-        dpb->dispose();
+        WithConnectionParameters(
+            client, st, login,
+            [&](Firebird::IXpbBuilder* dpb) {
+                dpb->insertInt(&st, isc_dpb_page_size, static_cast<int>(options.page_size));
+                dpb->insertString(&st, isc_dpb_set_db_charset, kCharacterSet);
+                dpb->insertInt(&st, isc_dpb_force_write, options.forced_writes ? 1 : 0);
+            },
+            [&](Firebird::IXpbBuilder* dpb) {
+                c->attachment_ = client.Provider()->createDatabase(
+                    &st, database.toLocal8Bit().constData(), dpb->getBufferLength(&st),
+                    dpb->getBuffer(&st));
+            });
     });
     return c;
 }
