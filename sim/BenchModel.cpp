@@ -62,6 +62,7 @@ qint64 CalibrationKey(int step) {
 } // namespace
 
 BenchModel::BenchModel(const BenchConfig& config) : config_(config) {
+    if (!(config_.speed > 0)) config_.speed = 1.0;
     clock_base_ms_ = BenchTimeMs(QDateTime::currentDateTime());
     ResetLive();
 }
@@ -70,7 +71,13 @@ BenchModel::BenchModel(const BenchConfig& config) : config_(config) {
 // Time
 
 qint64 BenchModel::ClockAtMs(double bench_seconds) const {
-    return clock_base_ms_ + std::llround((bench_seconds - clock_base_time_) * 1000.0);
+    return clock_base_ms_ +
+           std::llround((bench_seconds - clock_base_time_) * 1000.0 / config_.speed);
+}
+
+qint64 BenchModel::RecordTimeMs(double bench_seconds) {
+    last_record_ms_ = std::max(last_record_ms_, ClockAtMs(bench_seconds));
+    return last_record_ms_;
 }
 
 void BenchModel::SetClock(qint64 time_ms) {
@@ -133,8 +140,10 @@ int BenchModel::RegisterOrder(const OrderParameters& order) {
         run_start_ = now_ - static_cast<double>(run_cycles_) * period_;
     }
     if (devices_key_ != order.key) {
-        // A new test: new devices, no gate values, references or curves yet.
+        // A new test: new devices, no gate values, references or curves yet; its records
+        // follow the clock as it is now.
         devices_key_ = order.key;
+        last_record_ms_ = 0;
         device_made_.fill(false);
         failed_.fill(false);
         references_.fill({});
@@ -396,7 +405,7 @@ void BenchModel::EndRun() {
 void BenchModel::PushEvent(int event, double at) {
     BenchRecord record;
     record.order_key = order_key_;
-    record.time_ms = ClockAtMs(at);
+    record.time_ms = RecordTimeMs(at);
     record.record_number = ++record_count_;
     record.cycle = cycle_count_;
     record.event = event;
@@ -440,7 +449,7 @@ void BenchModel::RunRecordingCycle(double end_time) {
     ++cycle_count_;
     ++run_cycles_;
     const int cycle = cycle_count_;
-    const qint64 when = ClockAtMs(end_time);
+    const qint64 when = RecordTimeMs(end_time);
     const bool last = order_.total_cycles > 0 && cycle >= order_.total_cycles;
     const bool record_due = cycle == run_first_cycle_ || last ||
                             (config_.record_every > 0 && cycle % config_.record_every == 0);

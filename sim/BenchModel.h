@@ -46,6 +46,9 @@ struct BenchConfig {
     int record_every = 100;         // a cycle record every N cycles
     double lifetime_cycles = 20000; // characteristic device lifetime (Weibull scale)
     int record_capacity = 100000;   // records held for the station before cycling pauses
+    // Bench seconds per second of the controller's clock. A faster bench cycles faster, but
+    // its clock stays a clock: it keeps wall time (plus what a "T" command set).
+    double speed = 1.0;
 };
 
 class BenchModel {
@@ -64,6 +67,7 @@ public:
     bool Lagging() const { return lagging_; }
     void SetClock(qint64 time_ms); // the clock reads time_ms now
     qint64 ClockMs() const { return ClockAtMs(now_); }
+    // The clock at a bench time: bench seconds pass `speed` times faster than clock seconds.
     qint64 ClockAtMs(double bench_seconds) const;
 
     // --- commands of the station; each returns 0 or an error number of the table ---
@@ -109,6 +113,9 @@ private:
     void StartRun(OperatingMode mode);
     void EndRun();
     void PushEvent(int event, double at);
+    // The time stamp of a record at a bench time; never before the test's previous record,
+    // even when the clock was set back meanwhile.
+    qint64 RecordTimeMs(double bench_seconds);
 
     void AdvanceRecording(double t, int max_cycles);
     void AdvancePreRun(double t);
@@ -159,6 +166,7 @@ private:
     int cycle_count_ = 0;
     int record_count_ = 0;
     std::deque<BenchRecord> records_;
+    qint64 last_record_ms_ = 0; // time stamp of the registered test's latest record
     bool stalled_ = false;
     bool lagging_ = false;
 

@@ -18,8 +18,8 @@ struct OptionSet {
         QStringLiteral("Open the control channel on 127.0.0.1:N (0 picks a free port)."),
         QStringLiteral("N")};
     QCommandLineOption speed{QStringLiteral("speed"),
-                             QStringLiteral("Run the bench F times faster than the wall clock "
-                                            "(default 1)."),
+                             QStringLiteral("Cycle the bench F times faster than the wall "
+                                            "clock (default 1); its clock keeps wall time."),
                              QStringLiteral("F"), QStringLiteral("1")};
     QCommandLineOption seed{QStringLiteral("seed"),
                             QStringLiteral("Seed of device properties, lifetimes and noise "

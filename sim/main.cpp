@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     config.seed = options->seed;
     config.record_every = options->record_every;
     config.lifetime_cycles = options->lifetime_cycles;
+    config.speed = options->speed;
     BenchModel model(config);
     SimServer server(model, options->speed, options->verbose);
     for (const ControlCommand& fault : options->faults)

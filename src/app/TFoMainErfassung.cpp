@@ -19,6 +19,7 @@
 #include "store/ui/ParameterPanel.h"
 #include "store/ui/WidgetOrderDialogs.h"
 #include "veklib/LibraryValues.h"
+#include "veklib/ui/HintDuration.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -112,6 +113,7 @@ TFoMainErfassung::TFoMainErfassung(QWidget* parent) : QMainWindow(parent) {
 
     // The window sees every key before the focused control.
     qApp->installEventFilter(this);
+    new veklib::ui::HintDuration(veklib::Library().hint_duration_ms, this);
     resize(1280, 960);
 }
 

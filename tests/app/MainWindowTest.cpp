@@ -7,10 +7,14 @@
 #include "app/TFoMainErfassung.h"
 #include "bench/Station.h"
 #include "link/TrafficLog.h"
+#include "store/ui/ParameterPanel.h"
 #include "veklib/ui/NumericLabel.h"
 #include "veklib/ui/TGroupanzeige4b.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -29,7 +33,7 @@ namespace {
 
 const QString kIni =
     QStringLiteral("[PRX412]\r\nIPAdresse=127.0.0.1\r\nPort=9\r\nNetzteile_Konfig_Anzahl=3\r\n"
-                   "[Programm]\r\nDebugModus=ja\r\nShowMaximized=nein\r\n");
+                   "[Programm]\r\nDebugModus=ja\r\nShowMaximized=nein\r\nHintdauer=7000\r\n");
 
 class MainWindow : public testing::Test {
 protected:
@@ -171,6 +175,37 @@ TEST_F(MainWindow, NamedControlsExist) {
     auto* grid = Find<QTableWidget>("StatusAnzeige");
     for (int c = 0; c < titles.size(); ++c)
         EXPECT_EQ(grid->item(0, c)->text(), titles[c]);
+}
+
+// A new operator first looks for where to choose or create an order: the choice stays at
+// the top of "V Parameter", with the order's panel below it or without.
+TEST_F(MainWindow, OrderChoiceStaysAtTheTopOfItsPage) {
+    window().Pages()->setCurrentIndex(static_cast<int>(Page::Parameter));
+    QWidget* page = window().Pages()->currentWidget();
+    auto* list = Find<QComboBox>("LookupVersuchsnr");
+    ASSERT_NE(list, nullptr);
+    for (const bool order_shown : {false, true, false}) {
+        SCOPED_TRACE(order_shown);
+        bench::StatusDisplay display;
+        display.test_panel.visible = order_shown;
+        Show(display);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_EQ(window().Panel()->OrderArea()->isVisible(), order_shown);
+        ASSERT_TRUE(list->isVisible());
+        const QRect place(list->mapTo(page, QPoint(0, 0)), list->size());
+        EXPECT_LE(place.top(), 20) << "the list stands at the top";
+        EXPECT_GT(page->height(), 8 * place.height()) << "a page with room below the list";
+    }
+}
+
+// The range hints of the input fields stay as long as the settings file says (Hintdauer).
+TEST_F(MainWindow, InputHintsStayAsLongAsTheSettingsSay) {
+    auto* field = Find<QLineEdit>("EdMessstrom");
+    ASSERT_NE(field, nullptr);
+    EXPECT_FALSE(field->toolTip().isEmpty());
+    QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), field->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(field, &event);
+    EXPECT_EQ(field->toolTipDuration(), 7000);
 }
 
 // Which button each field of the enabling drives.

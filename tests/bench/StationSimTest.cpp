@@ -41,14 +41,19 @@ QString ParameterCommand() {
                           "50,360,20,360,20,100,50,0;");
 }
 
-QString PreRunCommand() {
-    QString command = QStringLiteral("V42,0,2");
+// "V" (pre-run) or "S" (recording) of order 42 with its device at position 1.
+QString RunCommand(QChar letter) {
+    QString command = letter + QStringLiteral("42,0,2");
     for (int i = 1; i < 36; ++i)
         command += QStringLiteral(",0");
     command += QStringLiteral(",1");
     for (int i = 1; i < 36; ++i)
         command += QStringLiteral(",0");
     return command + QLatin1Char(';');
+}
+
+QString PreRunCommand() {
+    return RunCommand(u'V');
 }
 
 void Pause(int ms) {
@@ -68,13 +73,14 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(sim_.Start());
+        sim_port_ = sim_.Port();
         clock_.start();
     }
 
     StationSettings Settings() const {
         StationSettings s;
         s.link.host = QStringLiteral("127.0.0.1");
-        s.link.port = QString::number(sim_.Port());
+        s.link.port = QString::number(sim_port_);
         s.link.status_period_ms = kStatusPeriodMs;
         s.link.reply_timeout_ms = 700;
         s.status_file_path = dir_.filePath(QStringLiteral("ZRN/ZRNSTAT_PCT_.txt"));
@@ -141,6 +147,7 @@ protected:
 
     QTemporaryDir dir_;
     test::SimProcess sim_;
+    quint16 sim_port_ = 0;
     QElapsedTimer clock_;
     std::vector<TrafficEntry> traffic_;
     test::RecordingMessages messages_;
@@ -289,6 +296,70 @@ TEST_F(StationSimTest, ShutdownWaitsForTheSocketAndThenSendsNothing) {
     for (size_t i = entries; i < traffic_.size(); ++i)
         EXPECT_NE(traffic_[i].mark, "O");
     veklib::SetClosing(false);
+}
+
+// The bench simulator cycling 200 times faster than the wall clock, as in the demo.
+class StationAtSpeedTest : public StationSimTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fast_sim_.Start());
+        sim_port_ = fast_sim_.Port();
+        clock_.start();
+    }
+
+    // Sets the controller's clock as another station would, before ours connects.
+    bool SetControllerClock(const QDateTime& time) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, sim_port_);
+        if (!socket.waitForConnected(5000)) return false;
+        socket.write("T" + time.toString(QStringLiteral("yyMMddHHmmss")).toLatin1() + ";");
+        const bool answered = test::WaitFor(
+            [&] {
+                socket.waitForReadyRead(50);
+                return socket.peek(64).contains('#');
+            },
+            seconds(10));
+        socket.disconnectFromHost();
+        return answered && socket.readAll().startsWith('T');
+    }
+
+    std::vector<QString> SentClockCommands() const {
+        std::vector<QString> sent;
+        for (const TrafficEntry& e : traffic_)
+            if (e.mark == "O" && e.text.startsWith(u'T')) sent.push_back(e.text);
+        return sent;
+    }
+
+    test::SimProcess fast_sim_{{QStringLiteral("--speed"), QStringLiteral("200"),
+                                QStringLiteral("--record-every"), QStringLiteral("2"),
+                                QStringLiteral("--lifetime"), QStringLiteral("1000000")}};
+};
+
+// The controller's clock keeps wall time however fast the bench cycles: the station sets it
+// once and then leaves it alone through a whole stretch of polling and fetching, and the
+// records it stores come in time order.
+TEST_F(StationAtSpeedTest, SetsTheClockOnceAndRecordsComeInTimeOrder) {
+    ASSERT_TRUE(SetControllerClock(QDateTime::currentDateTime().addSecs(-3600)));
+    StartConnected();
+    ASSERT_TRUE(test::WaitFor([&] { return SentClockCommands().size() == 1; }, seconds(10)));
+
+    station_->Link().SendCommand(ParameterCommand());
+    station_->Link().SendCommand(RunCommand(u'V'));
+    station_->Link().SendCommand(RunCommand(u'S'));
+    const int polls_before = CountSent("Z;");
+    ASSERT_TRUE(test::WaitFor(
+        [&] { return cycles_.payloads.size() >= 30 && CountSent("Z;") >= polls_before + 20; },
+        seconds(60)))
+        << messages_.errors.join("|").toStdString();
+
+    EXPECT_EQ(SentClockCommands().size(), 1u) << SentClockCommands().back().toStdString();
+    EXPECT_EQ(station_->Live().operating_mode, kDauerversuch);
+    for (int i = 1; i < cycles_.payloads.size(); ++i) {
+        const QString earlier = veklib::CommaField(cycles_.payloads[i - 1], 2);
+        const QString later = veklib::CommaField(cycles_.payloads[i], 2);
+        ASSERT_LE(earlier, later) << "record " << i + 1;
+    }
+    EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join("|").toStdString();
 }
 
 // A controller that chatters without being asked: the receive buffer stays bounded and the

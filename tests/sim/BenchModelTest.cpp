@@ -273,6 +273,45 @@ TEST(RecordStreamTest, ATestYieldsConsecutiveRecordsWithTheRightEvents) {
     EXPECT_EQ(FieldInt(records.last(), 4), 250);
 }
 
+// The controller's clock keeps wall time whatever the speed the bench cycles at; a clock
+// set back during a run never makes a record older than the one before it.
+TEST(RecordStreamTest, TheClockKeepsWallTimeAtAnySpeedAndRecordsNeverGetOlder) {
+    struct Case {
+        double speed;
+        QByteArray clock_after_600s; // bench seconds after "T231204080000;"
+        QByteArray clock_after_set_back;
+    };
+    const Case cases[] = {
+        {1, "20231204081000", "20231204080500"},
+        {200, "20231204080003", "20231204075901"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        BenchConfig config;
+        config.speed = c.speed;
+        config.record_every = 10;
+        config.lifetime_cycles = 1e7;
+        Bench bench(config);
+        OrderText order;
+        order.total_cycles = 1000;
+        bench.Start(order, {{1, 1}, {13, 2}});
+        bench.Advance(600);
+        EXPECT_EQ(ReplyFields(bench.Send("Z;")).value(0), c.clock_after_600s);
+
+        // The clock goes back by a minute (or five) in the middle of the run.
+        bench.Send(c.speed == 1 ? "T231204080400;" : "T231204075900;");
+        bench.Advance(c.speed == 1 ? 60 : 200);
+        EXPECT_EQ(ReplyFields(bench.Send("Z;")).value(0), c.clock_after_set_back);
+
+        const QList<QByteArray> records = bench.Drain();
+        ASSERT_GE(records.size(), 40);
+        for (int i = 1; i < records.size(); ++i) {
+            EXPECT_LE(ReplyFields(records[i - 1]).value(1), ReplyFields(records[i]).value(1))
+                << "record " << i + 1;
+        }
+    }
+}
+
 TEST(RecordStreamTest, ARegisteredTestContinuesTheStationsCounters) {
     BenchConfig config;
     config.record_every = 50;

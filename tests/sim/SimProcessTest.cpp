@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QThread>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 #include "common/TestSupport.h"
@@ -153,6 +154,102 @@ TEST(SimProgramTest, AWholeTestOverTheWire) {
         }
     }
     EXPECT_GT(rise_sum, 0) << "VF end rises with the cycles";
+}
+
+// The controller's clock text as seconds of the same naive local time the wall clock gives.
+qint64 ClockSeconds(const QByteArray& text) {
+    const QDateTime t = QDateTime::fromString(QString::fromLatin1(text), "yyyyMMddHHmmss");
+    return QDateTime(t.date(), t.time(), QTimeZone::utc()).toSecsSinceEpoch();
+}
+
+double WallSeconds() {
+    const QDateTime now = QDateTime::currentDateTime();
+    return static_cast<double>(
+               QDateTime(now.date(), now.time(), QTimeZone::utc()).toMSecsSinceEpoch()) /
+           1000.0;
+}
+
+QByteArray ClockCommand(qint64 offset_s) {
+    return "T" +
+           QDateTime::currentDateTime()
+               .addSecs(offset_s)
+               .toString(QStringLiteral("yyMMddHHmmss"))
+               .toLatin1() +
+           ";";
+}
+
+// At 500 times the wall clock the bench cycles fast, but its clock stays a clock: each status
+// reply reads wall time plus the offset the last "T" set, and the time stamps of the records
+// never decrease, not even when the clock is set back in the middle of the run.
+TEST(SimProgramTest, AtHighSpeedTheClockKeepsWallTimeAndRecordsNeverGetOlder) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start({"--speed", "500", "--lifetime", "1000000", "--record-every", "5"}))
+        << sim.Output().toStdString();
+    RawLink link;
+    ASSERT_TRUE(link.Connect(sim.Port()));
+
+    qint64 offset_s = 0;
+    int status_replies = 0;
+    // Both the "T" text and the status text drop the fraction of a second, so the clock may
+    // read up to two seconds behind wall time plus offset, and never ahead of it.
+    auto check_clock = [&](const QByteArray& z, double wall_before, double wall_after) {
+        ++status_replies;
+        const qint64 clock = ClockSeconds(ReplyFields(z).value(0));
+        EXPECT_GE(static_cast<double>(clock), wall_before + static_cast<double>(offset_s) - 2.0)
+            << z.constData();
+        EXPECT_LE(static_cast<double>(clock), wall_after + static_cast<double>(offset_s) + 0.001)
+            << z.constData();
+    };
+    auto poll = [&] {
+        const double before = WallSeconds();
+        const QByteArray z = link.Exchange("Z;");
+        check_clock(z, before, WallSeconds());
+        return z;
+    };
+
+    poll();
+    offset_s = 3600;
+    ASSERT_TRUE(link.Exchange(ClockCommand(offset_s)).startsWith('T'));
+    poll();
+
+    const double run_start = WallSeconds();
+    const QMap<int, int> types = {{1, 1}, {13, 2}, {25, 3}};
+    OrderText order;
+    order.total_cycles = 1000000;
+    ASSERT_EQ(link.Exchange(ParameterCommand(order)), "P7#");
+    ASSERT_EQ(link.Exchange(GateCommand(kKey, types.keys())), "G7#");
+    ASSERT_EQ(link.Exchange(RunCommand('V', kKey, 0, types)), "V7#");
+    ASSERT_EQ(link.Exchange(RunCommand('S', kKey, 0, types)), "S7#");
+
+    // 200 cycles of 3 s are ten minutes of bench time: a clock that ran at the bench's speed
+    // would be far off by then.
+    QList<QByteArray> records;
+    auto fetch_to = [&](int cycle) {
+        Fetch(link, records, [&](const QByteArray& z) {
+            // Sent just before; a slow exchange only widens the lower bound.
+            check_clock(z, WallSeconds() - 3.0, WallSeconds());
+            return FieldInt(z, 13) >= cycle;
+        });
+    };
+    fetch_to(200);
+    offset_s = 3540; // the operator's station sets the clock a minute back
+    ASSERT_TRUE(link.Exchange(ClockCommand(offset_s)).startsWith('T'));
+    poll();
+    fetch_to(400);
+    ASSERT_EQ(link.Exchange("A;"), "A7#");
+    Fetch(link, records, AllFetched(records));
+
+    EXPECT_GE(status_replies, 10);
+    ASSERT_GE(records.size(), 200);
+    for (int i = 1; i < records.size(); ++i) {
+        ASSERT_LE(ReplyFields(records[i - 1]).value(1), ReplyFields(records[i]).value(1))
+            << "record " << i + 1;
+    }
+    // Every record lies between the first clock setting and now.
+    EXPECT_GE(static_cast<double>(ClockSeconds(ReplyFields(records.first()).value(1))),
+              run_start + 3600 - 2.0);
+    EXPECT_LE(static_cast<double>(ClockSeconds(ReplyFields(records.last()).value(1))),
+              WallSeconds() + 3600);
 }
 
 QList<QByteArray> ShortTest(quint64 seed) {

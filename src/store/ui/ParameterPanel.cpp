@@ -94,9 +94,12 @@ void ParameterPanel::Build() {
     // Nothing to edit until the first order is loaded.
     order_area_->hide();
 
+    // The order choice stays at the top of the page, also while no order is shown below
+    // it: that is where a new operator looks first.
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(choice);
     layout->addWidget(order_area_, 1);
+    layout->addStretch(0);
 }
 
 void ParameterPanel::ShowOrder(const model::TVersuchskopfDaten& order) {
