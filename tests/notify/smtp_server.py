@@ -16,6 +16,9 @@ Modes:
 import argparse
 import asyncio
 import base64
+import email
+import email.policy
+import email.utils
 import json
 import os
 import socket
@@ -30,6 +33,26 @@ from aiosmtpd.smtp import AuthResult
 
 def say(text):
     print(text, flush=True)
+
+
+def read_like_a_mail_program(raw):
+    """What a mail program makes of the message: decoded headers and body."""
+    msg = email.message_from_bytes(raw, policy=email.policy.default)
+    try:
+        date_ok = email.utils.parsedate_to_datetime(msg["Date"]) is not None
+    except (TypeError, ValueError):
+        date_ok = False
+    return {
+        "subject": str(msg["Subject"]) if msg["Subject"] is not None else None,
+        "cc_header": str(msg["Cc"]) if msg["Cc"] is not None else None,
+        "from_header": str(msg["From"]) if msg["From"] is not None else None,
+        "message_id": msg["Message-ID"],
+        "date_ok": date_ok,
+        "content_type": msg.get_content_type(),
+        "charset": msg.get_content_charset(),
+        "body": msg.get_content(),
+        "defects": len(msg.defects),
+    }
 
 
 class Store:
@@ -52,6 +75,7 @@ class Store:
             else session.auth_data,
             "data": base64.b64encode(envelope.original_content).decode("ascii"),
         }
+        record.update(read_like_a_mail_program(envelope.original_content))
         with open(name + ".tmp", "w") as f:
             json.dump(record, f)
         os.rename(name + ".tmp", name)
