@@ -52,6 +52,9 @@ void WriteSmtpSettings(const SmtpSettings& smtp) {
     veklib::WriteIniString(kSmtpSection, QStringLiteral("To"), smtp.to);
     veklib::WriteIniString(kSmtpSection, QStringLiteral("Cc"), smtp.cc);
     veklib::WriteIniInteger(kSmtpSection, QStringLiteral("Authentification"), smtp.authentication);
+    // Not a field of the page: the value read at start goes back unchanged, so the key is
+    // in the file for the plant to fill in.
+    veklib::WriteIniString(kSmtpSection, QStringLiteral("Passwort"), smtp.password);
 }
 
 } // namespace prx::app

@@ -27,8 +27,8 @@ struct MainWindowSettings {
 
 MainWindowSettings ReadMainWindowSettings();
 SmtpSettings ReadSmtpSettings();
-// At shutdown: the mail page's fields back into section SMTP_System (the password is no
-// field of the page and stays as the file has it).
+// At shutdown: the mail page's fields back into section SMTP_System, and the password as
+// it was read (no field of the page shows it).
 void WriteSmtpSettings(const SmtpSettings& smtp);
 
 } // namespace prx::app
