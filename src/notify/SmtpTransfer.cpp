@@ -1,5 +1,7 @@
 #include "notify/SmtpTransfer.h"
 
+#include "notify/SocketShutdown.h"
+
 #include <QMetaObject>
 #include <QUrl>
 
@@ -133,13 +135,33 @@ struct SmtpTransfer::Worker {
     std::uint64_t id = 0;
     std::thread thread;
     std::atomic<bool> abort{false};
-    std::mutex mutex; // guards `multi` against an abort from the owner's thread
+    // Guards `multi` and `socket` against an abort from the owner's thread.
+    std::mutex mutex;
     CURLM* multi = nullptr;
+    curl_socket_t socket = CURL_SOCKET_BAD;
 
+    // An abort wakes the worker and ends the connection under it, so neither the wait for
+    // the server nor libcurl's Quit on a dead server holds the worker.
     void RequestAbort() {
         abort = true;
         std::lock_guard lock(mutex);
         if (multi != nullptr) curl_multi_wakeup(multi);
+        if (socket != CURL_SOCKET_BAD) ShutdownSocket(socket);
+    }
+
+    static int SocketOpened(void* self, curl_socket_t s, curlsocktype) {
+        auto* w = static_cast<Worker*>(self);
+        std::lock_guard lock(w->mutex);
+        w->socket = s;
+        return CURL_SOCKOPT_OK;
+    }
+
+    static int SocketClosing(void* self, curl_socket_t s) {
+        auto* w = static_cast<Worker*>(self);
+        std::lock_guard lock(w->mutex);
+        if (w->socket == s) w->socket = CURL_SOCKET_BAD;
+        CloseSocket(s);
+        return 0;
     }
 
     // Runs on the worker thread; returns when the transfer ended or was aborted.
@@ -199,6 +221,10 @@ SmtpOutcome SmtpTransfer::Worker::Run(const SmtpJob& job, const Reporter& report
                      std::max(1L, static_cast<long>(timeout_ms / 1000)));
     // Quit is part of this transfer, not of a later clean-up the abort could not reach.
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &Worker::SocketOpened);
+    curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &Worker::SocketClosing);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text);
     curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &Conversation::Debug);
