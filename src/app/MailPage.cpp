@@ -1,7 +1,9 @@
 #include "app/MailPage.h"
 
 #include "bench/MailQueue.h"
+#include "bench/MailSender.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -33,7 +35,8 @@ QPushButton* MakeButton(const QString& caption, const char* name) {
 
 } // namespace
 
-MailPage::MailPage(bench::MailQueue& queue, QWidget* parent) : QWidget(parent), queue_(queue) {
+MailPage::MailPage(bench::MailQueue& queue, bench::MailSender& sender, QWidget* parent)
+    : QWidget(parent), queue_(queue), sender_(sender) {
     auto* layout = new QGridLayout(this);
 
     auto* server = new QGroupBox(QStringLiteral("SMTP"));
@@ -88,8 +91,27 @@ MailPage::MailPage(bench::MailQueue& queue, QWidget* parent) : QWidget(parent), 
     layout->addWidget(log_box, 1, 0, 1, 2);
     layout->setRowStretch(1, 1);
 
-    connect(mail_switch_, &QCheckBox::toggled, this, [this](bool on) { queue_.SetEnabled(on); });
-    connect(clear, &QPushButton::clicked, this, &MailPage::ClearInfoLog);
+    menu_item_ = new QAction(QStringLiteral("Mailsystem aktiv"), this);
+    menu_item_->setObjectName(QStringLiteral("Mailsystemaktiv"));
+    menu_item_->setCheckable(true);
+    menu_item_->setChecked(mail_switch_->isChecked());
+    connect(mail_switch_, &QCheckBox::toggled, this, [this](bool on) {
+        queue_.SetEnabled(on);
+        menu_item_->setChecked(on);
+    });
+    connect(menu_item_, &QAction::toggled, mail_switch_, &QCheckBox::setChecked);
+
+    using bench::MailSender;
+    connect(send, &QPushButton::clicked, &sender_, &MailSender::Send);
+    connect(abort, &QPushButton::clicked, &sender_, &MailSender::Abort);
+    connect(clear, &QPushButton::clicked, &sender_, &MailSender::ClearInfoLog);
+    connect(&sender_, &MailSender::InfoLineAdded, this, &MailPage::AddInfoLine);
+    connect(&sender_, &MailSender::InfoLogCleared, this, &MailPage::ClearInfoLog);
+    connect(&sender_, &MailSender::TransferMarkChanged, transfer_mark_, &QRadioButton::setChecked);
+    for (QLineEdit* edit : {host_, port_, from_, to_, cc_})
+        connect(edit, &QLineEdit::textChanged, this, &MailPage::PushSettings);
+    connect(authentication_, &QComboBox::currentIndexChanged, this, &MailPage::PushSettings);
+    transfer_mark_->setChecked(sender_.IsTransferring());
     ShowQueue();
 }
 
@@ -100,6 +122,12 @@ void MailPage::ShowSettings(const SmtpSettings& smtp) {
     to_->setText(smtp.to);
     cc_->setText(smtp.cc);
     authentication_->setCurrentIndex(smtp.authentication);
+    password_ = smtp.password;
+    PushSettings();
+}
+
+void MailPage::PushSettings() {
+    sender_.SetSettings(Settings());
 }
 
 SmtpSettings MailPage::Settings() const {
@@ -110,12 +138,13 @@ SmtpSettings MailPage::Settings() const {
     s.to = to_->text();
     s.cc = cc_->text();
     s.authentication = authentication_->currentIndex() < 0 ? 0 : authentication_->currentIndex();
+    s.password = password_;
     return s;
 }
 
 void MailPage::ShowQueue() {
     subject_->setText(queue_.Subject());
-    body_->setPlainText(queue_.Lines().join(u'\n'));
+    body_->setPlainText(queue_.BodyLines().join(u'\n'));
 }
 
 void MailPage::AddInfoLine(const QString& line) {

@@ -1,12 +1,15 @@
 #pragma once
-// The page "Mail-System": the master switch "E-Mail senden", the waiting notification
-// (subject and body lines, as the station's mail queue holds them), the mail server
-// settings that are written back when the station closes, and the transfer's info log.
+// The page "Mail-System": the master switch "E-Mail senden" with its menu mirror
+// "Mailsystem aktiv", the waiting notification (subject and body lines, as the station's
+// mail queue holds them), the mail server settings that are written back when the station
+// closes, the transfer mark "Aktiv", "Senden", "Abbrechen" and the transfer's info log.
+// What the operator types reaches the mail sender at once; the next transfer uses it.
 
 #include "app/MainWindowSettings.h"
 
 #include <QWidget>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -16,7 +19,8 @@ class QRadioButton;
 
 namespace prx::bench {
 class MailQueue;
-}
+class MailSender;
+} // namespace prx::bench
 
 namespace prx::app {
 
@@ -25,8 +29,8 @@ class MailPage : public QWidget {
 public:
     static constexpr int kInfoLogLines = 200;
 
-    // Shows and switches `queue`, which must outlive the page.
-    explicit MailPage(bench::MailQueue& queue, QWidget* parent = nullptr);
+    // Shows and switches `queue` and drives `sender`; both must outlive the page.
+    MailPage(bench::MailQueue& queue, bench::MailSender& sender, QWidget* parent = nullptr);
 
     void ShowSettings(const SmtpSettings& smtp);
     SmtpSettings Settings() const;
@@ -38,11 +42,18 @@ public:
     void ClearInfoLog();
 
     QCheckBox* MailSwitch() const { return mail_switch_; }
+    // "Mailsystem aktiv" for the window's menu: checked as the box is, toggles the box.
+    QAction* MenuItem() const { return menu_item_; }
     QPlainTextEdit* InfoLog() const { return info_log_; }
 
 private:
+    void PushSettings();
+
     bench::MailQueue& queue_;
+    bench::MailSender& sender_;
+    QString password_; // from the settings file; no field shows it
     QCheckBox* mail_switch_ = nullptr;
+    QAction* menu_item_ = nullptr;
     QLineEdit* subject_ = nullptr;
     QPlainTextEdit* body_ = nullptr;
     QLineEdit* host_ = nullptr;

@@ -22,6 +22,9 @@ SmtpSettings ReadSmtpSettings() {
     s.cc = ReadIniString(kSmtpSection, QStringLiteral("Cc"), s.cc);
     s.authentication =
         ReadIniInteger(kSmtpSection, QStringLiteral("Authentification"), s.authentication);
+    // The login a server wants when authentication is chosen; empty until the plant sets
+    // one. The daily settings copy beside the log masks it.
+    s.password = ReadIniString(kSmtpSection, QStringLiteral("Passwort"), s.password);
     // An index the list does not have would leave the list without a choice.
     if (s.authentication < 0 || s.authentication >= kSmtpAuthentications.size())
         s.authentication = 0;
@@ -49,6 +52,9 @@ void WriteSmtpSettings(const SmtpSettings& smtp) {
     veklib::WriteIniString(kSmtpSection, QStringLiteral("To"), smtp.to);
     veklib::WriteIniString(kSmtpSection, QStringLiteral("Cc"), smtp.cc);
     veklib::WriteIniInteger(kSmtpSection, QStringLiteral("Authentification"), smtp.authentication);
+    // Not a field of the page: the value read at start goes back unchanged, so the key is
+    // in the file for the plant to fill in.
+    veklib::WriteIniString(kSmtpSection, QStringLiteral("Passwort"), smtp.password);
 }
 
 } // namespace prx::app

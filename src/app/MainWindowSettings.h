@@ -5,28 +5,17 @@
 // older settings files carry. Everything else is read by the part of the station that
 // uses it. Missing keys are written back with their defaults.
 
+#include "notify/SmtpSettings.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace prx::app {
 
-// The entries of the authentication list, in the order of the stored index.
-inline const QStringList kSmtpAuthentications = {
-    QStringLiteral("smtpAuthNone"), QStringLiteral("smtpAuthPlain"),
-    QStringLiteral("smtpAuthLogin"), QStringLiteral("smtpAuthCramMD5")};
-
-// Section SMTP_System.
-struct SmtpSettings {
-    // The mail server of a station is on the station's own machine unless the plant
-    // names another one.
-    QString host = QStringLiteral("localhost");
-    QString port = QStringLiteral("smtp");
-    QString from;
-    QString to;
-    QString cc;
-    int authentication = 0; // index into kSmtpAuthentications
-    bool operator==(const SmtpSettings&) const = default;
-};
+// Section SMTP_System; the entries of the authentication list in the order of the stored
+// index.
+using notify::kSmtpAuthentications;
+using notify::SmtpSettings;
 
 struct MainWindowSettings {
     QString export_path; // section Path, `ExportPath`
@@ -38,7 +27,8 @@ struct MainWindowSettings {
 
 MainWindowSettings ReadMainWindowSettings();
 SmtpSettings ReadSmtpSettings();
-// At shutdown: the mail page's fields back into section SMTP_System.
+// At shutdown: the mail page's fields back into section SMTP_System, and the password as
+// it was read (no field of the page shows it).
 void WriteSmtpSettings(const SmtpSettings& smtp);
 
 } // namespace prx::app

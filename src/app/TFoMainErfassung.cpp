@@ -103,6 +103,7 @@ TFoMainErfassung::TFoMainErfassung(QWidget* parent) : QMainWindow(parent) {
     pages_->setCurrentIndex(static_cast<int>(Page::BenchValues));
 
     mail_->ShowSettings(settings_.smtp);
+    station_->Mailer().StartSendTimer();
 
     using bench::Station;
     connect(station_.get(), &Station::StatusDisplayChanged, this,
@@ -234,7 +235,7 @@ void TFoMainErfassung::BuildPages() {
     calibration_ = new CalibrationPage(station_->Settings().calibration_run);
     panel_->SetCalibrationFields(calibration_->StartField(), calibration_->EndField());
     logging_ = new LoggingPage(station_->Traffic());
-    mail_ = new MailPage(station_->Mail());
+    mail_ = new MailPage(station_->Mail(), station_->Mailer());
 
     page_widgets_ = {panel_,      bench_values_, calibration_, new QWidget, new QWidget,
                      new QWidget, logging_,      mail_,        new QWidget};

@@ -31,7 +31,7 @@ bool ClockSyncNeeded(const QDateTime& controller_time, const QDateTime& station_
 Station::Station(StationSettings settings, link::TrafficLog::LogSink log_sink, QObject* parent)
     : QObject(parent), settings_(std::move(settings)),
       traffic_(log_sink ? std::move(log_sink) : link::TrafficLog::LogSink(&veklib::Log)),
-      link_(settings_.link, traffic_), mail_(settings_.mail_active),
+      link_(settings_.link, traffic_), mail_(settings_.mail_active), mailer_(mail_),
       status_file_(settings_.status_file_path), now_([] { return QDateTime::currentDateTime(); }),
       power_supply_count_(settings_.power_supply_count) {
     using link::ControllerLink;
@@ -41,6 +41,7 @@ Station::Station(StationSettings settings, link::TrafficLog::LogSink log_sink, Q
     connect(&link_, &ControllerLink::ConnectionLost, this, &Station::OnConnectionLost);
     connect(&link_, &ControllerLink::ReplyTimedOut, this, &Station::OnReplyTimedOut);
     connect(&link_, &ControllerLink::TickFinished, this, &Station::WriteStatusFile);
+    connect(&mailer_, &MailSender::QueueChanged, this, &Station::MailQueueChanged);
 
     status_file_.CreateFolder();
     connect(&blink_timer_, &QTimer::timeout, this, &Station::OnBlinkTick);
@@ -64,6 +65,7 @@ void Station::BeginClosing() {
     veklib::SetClosing(true);
     link_.BeginClosing();
     blink_timer_.stop();
+    mailer_.Stop();
 }
 
 void Station::CloseLink() {

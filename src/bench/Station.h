@@ -6,6 +6,7 @@
 
 #include "bench/LiveBenchState.h"
 #include "bench/MailQueue.h"
+#include "bench/MailSender.h"
 #include "bench/PreRunSample.h"
 #include "bench/StationSettings.h"
 #include "bench/StatusDisplay.h"
@@ -99,6 +100,8 @@ public:
 
     MailQueue& Mail() { return mail_; }
     const MailQueue& Mail() const { return mail_; }
+    // Sends the mail queue: send timer, transfer, transfer mark and info log.
+    MailSender& Mailer() { return mailer_; }
 
     // Inputs of the display rules that other parts of the program own.
     void SetDeveloperMode(bool on) { developer_mode_ = on; }
@@ -173,6 +176,7 @@ private:
     model::TVersuchskopfDaten order_;
     model::TChartDaten charts_;
     MailQueue mail_;
+    MailSender mailer_;
     StatusFileWriter status_file_;
     QTimer blink_timer_;
     std::function<QDateTime()> now_;

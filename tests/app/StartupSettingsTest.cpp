@@ -94,6 +94,7 @@ const KeyCase kFirstStartKeys[] = {
     {"SMTP_System", "To", ""},
     {"SMTP_System", "Cc", ""},
     {"SMTP_System", "Authentification", "0"},
+    {"SMTP_System", "Passwort", ""},
     {"Programm", "ShowMaximized", nullptr},
     {"Eingaben", "EdGesamtzykluszahl_Max", "2000000"},
     {"Eingaben", "EdOT_Tc_NkStellen", "1"},

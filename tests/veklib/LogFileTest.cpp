@@ -70,6 +70,7 @@ TEST_F(LogFixture, WritesTheLinesOfADayWithItsSettingsCopy) {
 TEST_F(LogFixture, SettingsCopyKeepsNoPassword) {
     WriteIniString(S("Datenbank"), S("Passwort"), S("geheim"));
     WriteIniString(S("SMTP_System"), S("SMTP_Password"), S("auch-geheim"));
+    WriteIniString(S("SMTP_System"), S("Passwort"), S("mail-geheim"));
     WriteIniString(S("Datenbank"), S("Benutzer"), S("SYSDBA"));
     Log(S("I"), S("x"));
     CloseLog();

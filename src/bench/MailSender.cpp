@@ -1,0 +1,166 @@
+#include "bench/MailSender.h"
+
+#include "notify/MailMessage.h"
+#include "veklib/Log.h"
+
+#include <utility>
+
+namespace prx::bench {
+
+namespace {
+
+const QString kLogCategory = QStringLiteral("Mail");
+// The worker keeps its own timeout; the watchdog only steps in if that failed.
+constexpr std::chrono::milliseconds kWatchdogGrace{std::chrono::seconds(5)};
+
+} // namespace
+
+MailSender::MailSender(MailQueue& queue,
+                       std::function<void(const QString&, const QString&)> log_sink,
+                       QObject* parent)
+    : QObject(parent), queue_(queue),
+      log_sink_(log_sink ? std::move(log_sink)
+                         : std::function<void(const QString&, const QString&)>(&veklib::Log)),
+      now_([] { return QDateTime::currentDateTime(); }) {
+    send_timer_.setInterval(kSendPeriod);
+    connect(&send_timer_, &QTimer::timeout, this, &MailSender::OnSendTick);
+    watchdog_.setSingleShot(true);
+    connect(&watchdog_, &QTimer::timeout, this, &MailSender::OnWatchdog);
+    using notify::SmtpTransfer;
+    connect(&smtp_, &SmtpTransfer::DisplayLine, this, &MailSender::AddInfo);
+    connect(&smtp_, &SmtpTransfer::RequestDone, this, &MailSender::OnRequestDone);
+    connect(&smtp_, &SmtpTransfer::Finished, this, &MailSender::OnFinished);
+}
+
+MailSender::~MailSender() {
+    Stop();
+}
+
+void MailSender::SetSendPeriod(std::chrono::milliseconds period) {
+    send_timer_.setInterval(period);
+}
+
+void MailSender::StartSendTimer() {
+    timer_started_ = true;
+    if (!stopped_ && !transferring_) send_timer_.start();
+}
+
+void MailSender::Stop() {
+    stopped_ = true;
+    send_timer_.stop();
+    watchdog_.stop();
+    smtp_.Abort();
+    SetMark(false);
+}
+
+void MailSender::OnSendTick() {
+    if (!queue_.IsEmpty()) Send();
+}
+
+void MailSender::Send() {
+    if (transferring_ || stopped_) return;
+    SetMark(true);
+    send_timer_.stop();
+    smtp_.Abort(); // a connection left from an aborted transfer
+
+    taken_ = queue_.Take();
+    const notify::RecipientList list = notify::BuildRecipients(settings_.to, settings_.cc);
+    for (int i = 0; i < list.skipped_empty; ++i)
+        AddInfo(QStringLiteral("Leerer Empfänger übersprungen"));
+    const std::optional<int> port = notify::SmtpPortNumber(settings_.port);
+    if (!port) return Fail(QStringLiteral("Ungültiger Port \"%1\"").arg(settings_.port));
+    if (list.recipients.isEmpty()) return Fail(QStringLiteral("Kein Empfänger angegeben"));
+
+    notify::MailText mail;
+    mail.from = settings_.from;
+    mail.to = settings_.to;
+    mail.cc = settings_.cc;
+    mail.subject = taken_.subject;
+    mail.lines = taken_.body;
+    mail.date = now_();
+    mail.message_id = notify::NewMessageId(settings_.from);
+
+    notify::SmtpJob job;
+    job.host = settings_.host.trimmed();
+    job.port = *port;
+    job.sign_on = notify::SignOnName(settings_.from);
+    job.sender = settings_.from;
+    job.user = settings_.from;
+    job.password = settings_.password;
+    job.auth = notify::AuthenticationOf(settings_.authentication);
+    job.recipients = list.recipients;
+    job.message = notify::ComposeMessage(mail);
+    job.timeout = transfer_timeout_;
+    smtp_.Start(std::move(job));
+    watchdog_.start(transfer_timeout_ + kWatchdogGrace);
+}
+
+void MailSender::Abort() {
+    smtp_.Abort();
+    watchdog_.stop();
+    if (!transferring_) return;
+    AddInfo(QStringLiteral("Übertragung abgebrochen, die Meldungen bleiben erhalten"));
+    EndTransfer();
+}
+
+void MailSender::ClearInfoLog() {
+    info_log_.clear();
+    emit InfoLogCleared();
+}
+
+void MailSender::OnRequestDone(notify::SmtpRequest request, int error) {
+    AddInfo(QStringLiteral("RequestDone Rq=%1 Error=%2").arg(static_cast<int>(request)).arg(error));
+}
+
+void MailSender::OnFinished(const notify::SmtpOutcome& outcome) {
+    watchdog_.stop();
+    using Kind = notify::SmtpOutcome::Kind;
+    switch (outcome.kind) {
+    case Kind::Accepted:
+        queue_.RemoveSent(taken_);
+        emit QueueChanged();
+        AddInfo(QStringLiteral("send complete"));
+        EndTransfer();
+        return;
+    case Kind::TimedOut:
+        return Fail(QStringLiteral("Zeitüberschreitung nach %1 s, Übertragung abgebrochen")
+                        .arg(transfer_timeout_.count() / 1000.0));
+    case Kind::Failed:
+        return Fail(outcome.reason);
+    }
+}
+
+void MailSender::OnWatchdog() {
+    if (!transferring_) return;
+    smtp_.Abort();
+    Fail(QStringLiteral("Zeitüberschreitung nach %1 s, Übertragung abgebrochen")
+             .arg(transfer_timeout_.count() / 1000.0));
+}
+
+void MailSender::Fail(const QString& why) {
+    const QString line = QStringLiteral("Senden fehlgeschlagen: ") + why +
+                         QStringLiteral(" - die Meldungen bleiben für den nächsten Versuch");
+    AddInfo(line);
+    log_sink_(kLogCategory, line);
+    EndTransfer();
+}
+
+void MailSender::EndTransfer() {
+    SetMark(false);
+    if (timer_started_ && !stopped_) send_timer_.start();
+}
+
+void MailSender::SetMark(bool active) {
+    if (transferring_ == active) return;
+    transferring_ = active;
+    emit TransferMarkChanged(active);
+}
+
+void MailSender::AddInfo(const QString& line) {
+    while (info_log_.size() >= kInfoLogLines)
+        info_log_.removeFirst();
+    info_log_.append(line);
+    emit InfoLineAdded(line);
+}
+
+} // namespace prx::bench

@@ -1,0 +1,97 @@
+#pragma once
+// Sends the mail queue: the send timer (once a minute from start-up), the transfer with
+// its steps Open, Mail and Quit on a worker, the transfer mark "Aktiv", "Senden" and
+// "Abbrechen", and the info log of the page "Mail-System" (the newest kInfoLogLines
+// lines). The station's thread never waits for the mail server.
+//
+// A notification leaves the queue only when the server accepted its mail; a failed or
+// timed-out transfer is logged and the queue is sent again at the next tick.
+
+#include "bench/MailQueue.h"
+#include "notify/SmtpSettings.h"
+#include "notify/SmtpTransfer.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+
+namespace prx::bench {
+
+class MailSender : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kSendPeriod{std::chrono::seconds(60)};
+    static constexpr std::chrono::milliseconds kTransferTimeout{std::chrono::seconds(60)};
+    static constexpr int kInfoLogLines = 200;
+
+    // `queue` must outlive the sender. `log_sink` also receives every failed transfer
+    // (category, text); by default the daily log file.
+    explicit MailSender(MailQueue& queue,
+                        std::function<void(const QString&, const QString&)> log_sink = {},
+                        QObject* parent = nullptr);
+    ~MailSender() override;
+
+    // The fields of the page: taken as they stand when a transfer starts.
+    void SetSettings(const notify::SmtpSettings& settings) { settings_ = settings; }
+    const notify::SmtpSettings& Settings() const { return settings_; }
+
+    // The station uses kSendPeriod and kTransferTimeout; a test may shorten them.
+    void SetSendPeriod(std::chrono::milliseconds period);
+    void SetTransferTimeout(std::chrono::milliseconds timeout) { transfer_timeout_ = timeout; }
+    // Source of the mail's Date; tests pin it.
+    void SetClock(std::function<QDateTime()> now) { now_ = std::move(now); }
+
+    // Start-up: the send timer runs from now on.
+    void StartSendTimer();
+    // The station closes: the timer stops and a transfer in progress is aborted.
+    void Stop();
+
+    // A timer tick with something queued, or "Senden": starts a transfer unless one runs.
+    void Send();
+    // "Abbrechen": the transfer ends now, the mark is cleared, the queue stays.
+    void Abort();
+    // "Löschen".
+    void ClearInfoLog();
+
+    bool IsTransferring() const { return transferring_; }
+    bool IsSendTimerActive() const { return send_timer_.isActive(); }
+    const QStringList& InfoLog() const { return info_log_; }
+
+signals:
+    void TransferMarkChanged(bool active);
+    void InfoLineAdded(const QString& line);
+    void InfoLogCleared();
+    // Sent notifications left the queue.
+    void QueueChanged();
+
+private:
+    void OnSendTick();
+    void OnRequestDone(notify::SmtpRequest request, int error);
+    void OnFinished(const notify::SmtpOutcome& outcome);
+    void OnWatchdog();
+    // The transfer ended without the server accepting the mail: the queue stays.
+    void Fail(const QString& why);
+    void EndTransfer();
+    void SetMark(bool active);
+    void AddInfo(const QString& line);
+
+    MailQueue& queue_;
+    std::function<void(const QString&, const QString&)> log_sink_;
+    notify::SmtpSettings settings_;
+    notify::SmtpTransfer smtp_;
+    QTimer send_timer_;
+    // Gives up on a worker that outlives its own timeout, so mail resumes in any case.
+    QTimer watchdog_;
+    std::chrono::milliseconds transfer_timeout_ = kTransferTimeout;
+    std::function<QDateTime()> now_;
+    MailQueue::Taken taken_;
+    bool timer_started_ = false;
+    bool stopped_ = false;
+    bool transferring_ = false;
+    QStringList info_log_;
+};
+
+} // namespace prx::bench

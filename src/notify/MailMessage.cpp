@@ -1,0 +1,141 @@
+#include "notify/MailMessage.h"
+
+#include <QLocale>
+#include <QUuid>
+
+namespace prx::notify {
+
+namespace {
+
+const QByteArray kCrLf = QByteArrayLiteral("\r\n");
+// 39 bytes give 52 base64 characters: "Subject: " and one word stay within 78 columns.
+constexpr qsizetype kBytesPerWord = 39;
+
+// Header values come from the settings file and the bench's texts; a line break in one
+// would start a header of its own.
+QString OneLine(const QString& text) {
+    QString line = text;
+    for (QChar& c : line)
+        if (c == u'\r' || c == u'\n' || c == u'\t') c = u' ';
+    return line;
+}
+
+bool IsPlainAscii(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e) return false;
+    return true;
+}
+
+bool IsLatin1(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() > 0xff) return false;
+    return true;
+}
+
+QByteArray Latin1(const QString& text) {
+    return text.toLatin1();
+}
+
+// "Sun, 13 Dec 2026 14:05:09 +0100": mail programs expect the English day and month
+// names whatever the station's locale.
+QByteArray MailDate(const QDateTime& date) {
+    const int offset = date.offsetFromUtc();
+    const int minutes = (offset < 0 ? -offset : offset) / 60;
+    return QLocale::c().toString(date, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")).toLatin1() +
+           (offset < 0 ? '-' : '+') + QByteArray::number(minutes / 60).rightJustified(2, '0') +
+           QByteArray::number(minutes % 60).rightJustified(2, '0');
+}
+
+QByteArray EncodedWord(const QByteArray& charset, const QByteArray& bytes) {
+    return "=?" + charset + "?B?" + bytes.toBase64() + "?=";
+}
+
+} // namespace
+
+RecipientList BuildRecipients(const QString& to, const QString& cc) {
+    QString list = to.trimmed();
+    const QString copies = cc.trimmed();
+    if (!copies.isEmpty()) list += u';' + copies;
+    if (list.startsWith(u';')) list = list.mid(1).trimmed();
+    RecipientList result;
+    for (const QString& piece : list.split(u';')) {
+        const QString address = piece.trimmed();
+        if (address.isEmpty())
+            ++result.skipped_empty;
+        else
+            result.recipients.append(address);
+    }
+    return result;
+}
+
+QString SignOnName(const QString& from) {
+    const qsizetype at = from.indexOf(u'@');
+    return at < 0 ? QString() : from.left(at);
+}
+
+QByteArray EncodeHeaderText(const QString& text) {
+    const QString line = OneLine(text);
+    if (IsPlainAscii(line)) return line.toLatin1();
+    const bool latin1 = IsLatin1(line);
+    const QByteArray charset =
+        latin1 ? QByteArrayLiteral("ISO-8859-1") : QByteArrayLiteral("UTF-8");
+    // Each word holds whole characters only, so a mail program can decode it alone.
+    QList<QByteArray> words;
+    QByteArray chunk;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        qsizetype length = 1;
+        if (line[i].isHighSurrogate() && i + 1 < line.size()) length = 2;
+        const QString character = line.mid(i, length);
+        i += length - 1;
+        const QByteArray bytes = latin1 ? character.toLatin1() : character.toUtf8();
+        if (chunk.size() + bytes.size() > kBytesPerWord) {
+            words.append(EncodedWord(charset, chunk));
+            chunk.clear();
+        }
+        chunk += bytes;
+    }
+    if (!chunk.isEmpty()) words.append(EncodedWord(charset, chunk));
+    return words.join(kCrLf + ' ');
+}
+
+QString NewMessageId(const QString& from) {
+    const qsizetype at = from.lastIndexOf(u'@');
+    QString domain = at < 0 ? QString() : OneLine(from.mid(at + 1)).trimmed();
+    domain.remove(u'>');
+    domain.remove(u' ');
+    if (domain.isEmpty()) domain = QStringLiteral("prx412.localdomain");
+    return QUuid::createUuid().toString(QUuid::WithoutBraces) + u'@' + domain;
+}
+
+QByteArray ComposeMessage(const MailText& mail) {
+    QByteArray m;
+    auto header = [&m](const char* name, const QByteArray& value) {
+        m += name;
+        m += ": ";
+        m += value;
+        m += kCrLf;
+    };
+    header("Date", MailDate(mail.date));
+    header("From", Latin1(OneLine(mail.from)));
+    if (!mail.to.trimmed().isEmpty()) header("To", Latin1(OneLine(mail.to)));
+    if (!mail.cc.trimmed().isEmpty()) header("Cc", Latin1(OneLine(mail.cc)));
+    header("Subject", EncodeHeaderText(mail.subject));
+    header("Message-ID", '<' + Latin1(OneLine(mail.message_id)) + '>');
+    header("MIME-Version", "1.0");
+    header("Content-Type", "text/plain; charset=ISO-8859-1");
+    header("Content-Transfer-Encoding", "8bit");
+    m += kCrLf;
+    for (const QString& line : mail.lines) {
+        // A notification text with a line break of its own becomes several mail lines.
+        QString text = line;
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(u'\r', u'\n');
+        for (const QString& part : text.split(u'\n')) {
+            m += Latin1(part);
+            m += kCrLf;
+        }
+    }
+    return m;
+}
+
+} // namespace prx::notify

@@ -1,0 +1,93 @@
+// The mail queue: subject replaced and one line per notification, the master switch,
+// the bound on its length, and that only what the server accepted leaves it.
+
+#include "bench/MailQueue.h"
+
+#include <gtest/gtest.h>
+
+namespace prx::bench {
+namespace {
+
+TEST(MailQueue, TwoNotificationsGiveTwoLinesUnderTheSecondSubject) {
+    MailQueue q;
+    EXPECT_TRUE(
+        q.Queue(QStringLiteral("Betriebsart geändert"), QStringLiteral("Betriebsart: Vorlauf")));
+    EXPECT_TRUE(q.Queue(QStringLiteral("Fehler an PRX412"), QStringLiteral("Fehler beim Lesen")));
+    EXPECT_EQ(q.Subject(), QStringLiteral("Fehler an PRX412"));
+    EXPECT_EQ(q.BodyLines(), QStringList({QStringLiteral("Betriebsart: Vorlauf"),
+                                          QStringLiteral("Fehler beim Lesen")}));
+}
+
+TEST(MailQueue, SwitchedOffQueuesNothingButKeepsWhatIsPending) {
+    MailQueue q;
+    q.Queue(QStringLiteral("S1"), QStringLiteral("L1"));
+    q.SetEnabled(false);
+    EXPECT_FALSE(q.Queue(QStringLiteral("S2"), QStringLiteral("L2")));
+    EXPECT_EQ(q.Subject(), QStringLiteral("S1"));
+    EXPECT_EQ(q.Lines(), QStringList{QStringLiteral("L1")});
+}
+
+TEST(MailQueue, PastTheBoundLinesAreCountedAndTheMailSaysHowMany) {
+    MailQueue q;
+    for (int i = 1; i <= MailQueue::kMaxLines + 3; ++i)
+        q.Queue(QStringLiteral("S%1").arg(i), QStringLiteral("L%1").arg(i));
+    EXPECT_EQ(q.Lines().size(), MailQueue::kMaxLines);
+    EXPECT_EQ(q.Lines().last(), QStringLiteral("L%1").arg(MailQueue::kMaxLines));
+    EXPECT_EQ(q.OmittedCount(), 3);
+    EXPECT_EQ(q.Subject(), QStringLiteral("S%1").arg(MailQueue::kMaxLines + 3));
+    const QStringList body = q.BodyLines();
+    EXPECT_EQ(body.size(), MailQueue::kMaxLines + 1);
+    EXPECT_EQ(body.last(), QStringLiteral("... 3 weitere Meldungen ausgelassen"));
+}
+
+TEST(MailQueue, OnlyWhatTheServerAcceptedLeavesTheQueue) {
+    struct Case {
+        const char* name;
+        int before;    // lines queued when the transfer starts
+        int meanwhile; // lines queued while it runs
+        bool accepted;
+        int left; // lines left afterwards
+        bool subject_left;
+    };
+    const Case cases[] = {
+        {"accepted, nothing new", 2, 0, true, 0, false},
+        {"accepted, one new", 2, 1, true, 1, true},
+        {"failed, nothing new", 2, 0, false, 2, true},
+        {"failed, one new joins", 2, 1, false, 3, true},
+        {"empty mail sent", 0, 0, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        MailQueue q;
+        for (int i = 0; i < c.before; ++i)
+            q.Queue(QStringLiteral("alt"), QStringLiteral("A%1").arg(i));
+        const MailQueue::Taken taken = q.Take();
+        EXPECT_EQ(taken.body.size(), c.before) << c.name;
+        for (int i = 0; i < c.meanwhile; ++i)
+            q.Queue(QStringLiteral("neu"), QStringLiteral("N%1").arg(i));
+        if (c.accepted) q.RemoveSent(taken);
+        EXPECT_EQ(q.Lines().size(), c.left) << c.name;
+        EXPECT_EQ(!q.IsEmpty(), c.subject_left) << c.name;
+        if (c.accepted && c.meanwhile > 0) {
+            EXPECT_EQ(q.Lines().first(), QStringLiteral("N0")) << c.name;
+            EXPECT_EQ(q.Subject(), QStringLiteral("neu")) << c.name;
+        }
+    }
+}
+
+TEST(MailQueue, CountOfLeftOutLinesGoesWithTheMailThatReportedIt) {
+    MailQueue q;
+    for (int i = 0; i < MailQueue::kMaxLines + 2; ++i)
+        q.Queue(QStringLiteral("S"), QStringLiteral("L%1").arg(i));
+    const MailQueue::Taken taken = q.Take();
+    EXPECT_EQ(taken.body.last(), QStringLiteral("... 2 weitere Meldungen ausgelassen"));
+    // The queue is still full while the transfer runs: one more is only counted.
+    q.Queue(QStringLiteral("S"), QStringLiteral("spaet"));
+    q.RemoveSent(taken);
+    EXPECT_TRUE(q.Lines().isEmpty());
+    EXPECT_EQ(q.OmittedCount(), 1);
+    EXPECT_EQ(q.BodyLines(), QStringList{QStringLiteral("... 1 weitere Meldungen ausgelassen")});
+    EXPECT_FALSE(q.IsEmpty());
+}
+
+} // namespace
+} // namespace prx::bench
