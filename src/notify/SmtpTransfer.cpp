@@ -193,8 +193,9 @@ SmtpOutcome SmtpTransfer::Worker::Run(const SmtpJob& job, const Reporter& report
     char error_text[CURL_ERROR_SIZE] = {};
     const QByteArray url_text = url.toEncoded();
     const QByteArray sender = AngleAddress(job.sender);
-    const QByteArray user = job.user.toLatin1();
-    const QByteArray password = job.password.toLatin1();
+    // SASL logins carry UTF-8.
+    const QByteArray user = job.user.toUtf8();
+    const QByteArray password = job.password.toUtf8();
     const long timeout_ms = static_cast<long>(job.timeout.count());
 
     curl_easy_setopt(easy, CURLOPT_URL, url_text.constData());

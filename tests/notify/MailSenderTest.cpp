@@ -114,6 +114,21 @@ TEST_F(MailSenderTest, TwoNotificationsWithinAMinuteGiveOneMail) {
     EXPECT_TRUE(sender_->IsSendTimerActive());
 }
 
+TEST_F(MailSenderTest, PendingMailIsSentByTheTimerAfterTheSwitchWentOff) {
+    SmtpServerProcess server;
+    ASSERT_TRUE(server.Start());
+    sender_->SetSettings(Settings(server));
+    sender_->SetSendPeriod(milliseconds(200));
+    queue_.Queue(QStringLiteral("Ereignis an PRX412"), QStringLiteral("Versuch gestartet"));
+    queue_.SetEnabled(false);
+    queue_.Queue(QStringLiteral("Fehler an PRX412"), QStringLiteral("Fehler beim Lesen"));
+    sender_->StartSendTimer();
+    ASSERT_TRUE(
+        test::WaitFor([&] { return server.MailCount() == 1 && queue_.IsEmpty(); }, seconds(30)));
+    EXPECT_EQ(server.Mails()[0].subject, QStringLiteral("Ereignis an PRX412"));
+    EXPECT_EQ(server.Mails()[0].body, QStringLiteral("Versuch gestartet\r\n"));
+}
+
 struct AuthCase {
     const char* name;
     int authentication; // index into the list
