@@ -6,6 +6,7 @@
 #include <QEventLoop>
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 namespace prx::link {
@@ -123,39 +124,49 @@ bool ControllerLink::IsLinkUp() const {
 }
 
 void ControllerLink::SendCommand(const QString& text) {
-    if (closing_ || !IsLinkUp()) return;
-    if (state_.awaiting_reply) {
-        const bool timed_out = WaitForPendingReply();
-        if (closing_) return;
-        if (timed_out) emit ReplyTimedOut();
+    QElapsedTimer waiting;
+    waiting.start();
+    const qint64 timeout = std::max(settings_.reply_timeout_ms, 0);
+    // The condition is checked again after every wake-up: a poll tick that ran inside this
+    // wait may have put its own command on the wire with the very reply this wait was
+    // woken by, and that command's reply is awaited now. So this command goes out only when
+    // no reply is awaited at all, or when this send and the command in flight have both
+    // waited the reply timeout.
+    for (;;) {
+        if (closing_ || !IsLinkUp()) return;
+        if (!state_.awaiting_reply) break;
+        const qint64 left =
+            std::max(timeout - waiting.elapsed(), timeout - command_sent_.elapsed());
+        if (left <= 0) {
+            emit ReplyTimedOut();
+            if (closing_ || !IsLinkUp()) return;
+            break;
+        }
+        WaitForPendingReply(left);
     }
     SendRaw(text);
 }
 
-bool ControllerLink::WaitForPendingReply() {
+void ControllerLink::WaitForPendingReply(qint64 limit_ms) {
     const auto wait_over = [this] { return !state_.awaiting_reply || closing_ || !IsLinkUp(); };
-    if (wait_over()) return false;
+    if (wait_over()) return;
 
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
-    bool timed_out = false;
-    connect(&deadline, &QTimer::timeout, &loop, [&] {
-        timed_out = true;
-        loop.quit();
-    });
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(this, &ControllerLink::WaitMayEnd, &loop, [&] {
         if (wait_over()) loop.quit();
     });
-    deadline.start(std::max(settings_.reply_timeout_ms, 0));
+    deadline.start(static_cast<int>(std::clamp<qint64>(limit_ms, 1, INT_MAX)));
     loop.exec();
-    return timed_out && !wait_over();
 }
 
 bool ControllerLink::SendRaw(const QString& text) {
     if (closing_ || !IsLinkUp()) return false;
     const QByteArray bytes = text.toLatin1();
     if (socket_->write(bytes) != bytes.size()) return false;
+    command_sent_.start();
     traffic_.Write(TrafficMark::Out, text);
     NoteCommandSent(state_, text);
     return true;

@@ -57,9 +57,9 @@ public:
 
     bool IsLinkUp() const;
 
-    // The waiting send: waits for the reply to the previous command (at most `Timeout` ms,
-    // then "Timeout" is reported and the command goes out anyway). Dropped while the link
-    // is down or closing.
+    // The waiting send: the command goes out only when no reply is awaited — however many
+    // waits are nested — or when both this send and the command in flight have waited
+    // `Timeout` ms ("Timeout" is then reported). Dropped while the link is down or closing.
     void SendCommand(const QString& text);
     // The immediate send. False when closing, the link is down or the write fails.
     bool SendRaw(const QString& text);
@@ -109,9 +109,9 @@ private:
     void OnConnected();
     void OnDisconnected();
     void OnErrorOccurred(QAbstractSocket::SocketError error);
-    // Waits until no reply is awaited, the link drops, closing starts or the timeout runs
-    // out; true when it ran out.
-    bool WaitForPendingReply();
+    // One wait on a local event loop: until no reply is awaited, the link drops, closing
+    // starts or `limit_ms` ran out. The caller checks again what it waits for.
+    void WaitForPendingReply(qint64 limit_ms);
 
     LinkSettings settings_;
     TrafficLog& traffic_;
@@ -122,6 +122,7 @@ private:
     QElapsedTimer last_status_;
     QElapsedTimer last_receipt_;
     QElapsedTimer connect_attempt_;
+    QElapsedTimer command_sent_; // when the command in flight went out
     std::function<QDateTime()> now_;
     bool closing_ = false;
     bool busy_ = false;
