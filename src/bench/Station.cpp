@@ -310,6 +310,8 @@ void Station::OnConnectionLost() {
     live_.hv_mode = false;
     live_.operating_mode = kInaktiv; // directly: the loss itself is the news, mailed once
     RefreshStatusDisplay();
+    // The plant operator's systems learn of it now, not at the end of a wait.
+    WriteStatusFile();
 }
 
 void Station::OnReplyTimedOut() {

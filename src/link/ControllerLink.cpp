@@ -2,6 +2,7 @@
 
 #include "link/CommandBuilders.h"
 #include "link/Framing.h"
+#include "link/SocketKeepAlive.h"
 
 #include <QEventLoop>
 
@@ -75,6 +76,8 @@ ControllerLink::ControllerLink(LinkSettings settings, TrafficLog& traffic, QObje
     connect(socket_, &QTcpSocket::disconnected, this, &ControllerLink::OnDisconnected);
     connect(socket_, &QTcpSocket::errorOccurred, this, &ControllerLink::OnErrorOccurred);
     last_receipt_.start();
+    receipt_watchdog_.setSingleShot(true);
+    connect(&receipt_watchdog_, &QTimer::timeout, this, &ControllerLink::OnReceiptWatchdog);
 
     traffic_.Write(TrafficMark::Note, QStringLiteral("IPAdr ") + settings_.host);
     traffic_.Write(TrafficMark::Note, QStringLiteral("Port  ") + settings_.port);
@@ -95,6 +98,7 @@ void ControllerLink::Start() {
 void ControllerLink::BeginClosing() {
     closing_ = true;
     poll_timer_.stop();
+    receipt_watchdog_.stop();
     emit WaitMayEnd();
 }
 
@@ -169,7 +173,38 @@ bool ControllerLink::SendRaw(const QString& text) {
     command_sent_.start();
     traffic_.Write(TrafficMark::Out, text);
     NoteCommandSent(state_, text);
+    sent_since_receipt_ = true;
+    ArmReceiptWatchdog();
     return true;
+}
+
+qint64 ControllerLink::SilenceLimitMs() const {
+    return 3 * static_cast<qint64>(std::max(settings_.reply_timeout_ms, kTickMs));
+}
+
+void ControllerLink::ArmReceiptWatchdog() {
+    if (receipt_watchdog_.isActive()) return;
+    const qint64 left = SilenceLimitMs() - last_receipt_.elapsed();
+    receipt_watchdog_.start(static_cast<int>(std::clamp<qint64>(left, 0, INT_MAX)));
+}
+
+void ControllerLink::OnReceiptWatchdog() {
+    if (closing_ || !IsLinkUp() || !sent_since_receipt_) return;
+    const qint64 silent = last_receipt_.elapsed();
+    if (silent < SilenceLimitMs()) {
+        ArmReceiptWatchdog();
+        return;
+    }
+    // Commands went out and nothing at all came back: a controller that vanished without
+    // closing (cable pulled, power lost) looks exactly like this. It is treated as the
+    // closed connection it is; the next tick connects afresh.
+    traffic_.Write(
+        TrafficMark::Socket,
+        QStringLiteral("Keine Antwort seit %1 ms: Verbindung wird getrennt").arg(silent));
+    lost_by_watchdog_ = true;
+    socket_->abort();
+    // The socket reports the end of a connection it aborts itself only on some platforms.
+    if (lost_by_watchdog_) OnDisconnected();
 }
 
 void ControllerLink::OnTick() {
@@ -228,6 +263,8 @@ void ControllerLink::OnReadyRead() {
         BusyGuard busy(*this);
         const QByteArray bytes = socket_->readAll();
         last_receipt_.start();
+        sent_since_receipt_ = false;
+        receipt_watchdog_.stop();
         traffic_.Write(TrafficMark::In, QString::fromLatin1(bytes));
         if (!bytes.isEmpty()) AppendReceived(state_, bytes);
         try {
@@ -252,11 +289,16 @@ void ControllerLink::OnSocketStateChanged(QAbstractSocket::SocketState state) {
 void ControllerLink::OnConnected() {
     connected_in_attempt_ = true;
     if (closing_) return;
+    EnableKeepAlive(*socket_, SilenceLimitMs(), SilenceLimitMs());
     last_receipt_.start();
+    sent_since_receipt_ = false;
     emit Connected();
 }
 
 void ControllerLink::OnDisconnected() {
+    lost_by_watchdog_ = false;
+    receipt_watchdog_.stop();
+    sent_since_receipt_ = false;
     last_receipt_.start();
     if (!in_tick_) poll_timer_.stop();
     // Nothing sent over the old connection can be answered any more, and a half reply left
