@@ -2,12 +2,14 @@
 
 #include "link/CommandBuilders.h"
 #include "link/Framing.h"
+#include "link/OutageLog.h"
 #include "link/SocketKeepAlive.h"
 
 #include <QEventLoop>
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <utility>
 
 namespace prx::link {
@@ -76,6 +78,7 @@ ControllerLink::ControllerLink(LinkSettings settings, TrafficLog& traffic, QObje
     connect(socket_, &QTcpSocket::disconnected, this, &ControllerLink::OnDisconnected);
     connect(socket_, &QTcpSocket::errorOccurred, this, &ControllerLink::OnErrorOccurred);
     last_receipt_.start();
+    link_clock_.start();
     receipt_watchdog_.setSingleShot(true);
     connect(&receipt_watchdog_, &QTimer::timeout, this, &ControllerLink::OnReceiptWatchdog);
 
@@ -252,6 +255,10 @@ void ControllerLink::ConnectStep() {
     } else if (state != QAbstractSocket::UnconnectedState) {
         return;
     }
+    if (const std::optional<QString> summary = outage_.SummaryDue(
+            link_clock_.elapsed(), settings_.host + QLatin1Char(':') + settings_.port))
+        traffic_.Write(TrafficMark::Socket, *summary);
+    outage_.AttemptStarted(link_clock_.elapsed());
     connected_in_attempt_ = false;
     connect_attempt_.start();
     socket_->connectToHost(settings_.host, PortNumber(settings_.port));
@@ -277,6 +284,11 @@ void ControllerLink::OnReadyRead() {
 }
 
 void ControllerLink::OnSocketStateChanged(QAbstractSocket::SocketState state) {
+    // Deep in an outage the attempts go unlogged; the summary line counts them.
+    if (!outage_.Detailed() && state != QAbstractSocket::ConnectedState) {
+        client_state_ = state;
+        return;
+    }
     traffic_.Write(TrafficMark::Socket, QStringLiteral("Socket ") +
                                             QString::number(socket_->socketDescriptor()) +
                                             QLatin1Char(' ') + SocketStateName(state));
@@ -288,6 +300,7 @@ void ControllerLink::OnSocketStateChanged(QAbstractSocket::SocketState state) {
 
 void ControllerLink::OnConnected() {
     connected_in_attempt_ = true;
+    outage_.Connected();
     if (closing_) return;
     EnableKeepAlive(*socket_, SilenceLimitMs(), SilenceLimitMs());
     last_receipt_.start();
@@ -315,6 +328,7 @@ void ControllerLink::OnDisconnected() {
 
 void ControllerLink::OnErrorOccurred(QAbstractSocket::SocketError /*error*/) {
     if (!connected_in_attempt_) {
+        if (!outage_.Detailed()) return;
         traffic_.Write(TrafficMark::Socket,
                        QStringLiteral("Connection failed : ") + socket_->errorString());
         return;

@@ -13,6 +13,7 @@
 
 #include "link/LinkSettings.h"
 #include "link/LinkState.h"
+#include "link/OutageLog.h"
 #include "link/TrafficLog.h"
 
 #include <QAbstractSocket>
@@ -130,6 +131,8 @@ private:
     QElapsedTimer last_receipt_;
     QElapsedTimer connect_attempt_;
     QElapsedTimer command_sent_; // when the command in flight went out
+    QElapsedTimer link_clock_;   // steady clock of the outage log
+    OutageLog outage_;
     std::function<QDateTime()> now_;
     bool closing_ = false;
     bool busy_ = false;

@@ -7,6 +7,7 @@
 #include "bench/Station.h"
 #include "common/TestSupport.h"
 #include "link/Framing.h"
+#include "link/OutageLog.h"
 #include "veklib/LibraryValues.h"
 #include "veklib/TextToolkit.h"
 
@@ -303,6 +304,21 @@ TEST_P(HalfOpenLink, IsNoticedWithinThreeTimeoutsAndEndsWhenTheControllerAnswers
 }
 
 INSTANTIATE_TEST_SUITE_P(Silent, HalfOpenLink, testing::Values("mute", "freeze"));
+
+TEST_F(StationSimTest, AnUnreachableControllerCostsABoundedNumberOfLogLines) {
+    sim_.Kill(); // nothing listens on the controller's port
+    MakeStation();
+    // Three times the attempts that are logged in full, at one attempt per tick.
+    ASSERT_TRUE(
+        test::WaitFor([&] { return station_->Link().MsSinceReceipt() > 3000; }, seconds(10)));
+    Pause(200);
+    EXPECT_EQ(CountEntries("S", "Connection failed : "), link::OutageLog::kDetailedAttempts);
+    int socket_lines = 0;
+    for (const TrafficEntry& e : traffic_)
+        if (e.mark == "S") ++socket_lines;
+    EXPECT_LE(socket_lines, link::OutageLog::kDetailedAttempts * 6);
+    EXPECT_FALSE(station_->IsLinkUp());
+}
 
 TEST_F(StationSimTest, StatusFileFollowsTheBench) {
     MakeStation();
