@@ -75,22 +75,29 @@ void SimServer::OnStationReadyRead() {
     QTcpSocket* socket = station_;
     if (!socket) return;
     buffer_ += socket->readAll();
+    // A reply written while this block was read cannot have reached the station before it
+    // sent the rest of the block.
+    bool reply_owed = false;
     while (station_ == socket && socket->state() == QAbstractSocket::ConnectedState) {
         const auto command = CommandParser::TakeCommand(buffer_);
         if (!command) break;
-        Handle(*command);
+        if (reply_owed || !delayed_.empty()) {
+            ++overlaps_;
+            Log(QStringLiteral("   (sent before the previous reply)"));
+        }
+        reply_owed = Handle(*command) || reply_owed;
     }
 }
 
-void SimServer::Handle(const SimCommand& command) {
+bool SimServer::Handle(const SimCommand& command) {
     Log(QStringLiteral("<- ") + QString::fromLatin1(command.text) + QLatin1Char(';'));
     if (faults_.TakeDrop()) {
         DropStation(QStringLiteral("drop-after reached"));
-        return;
+        return false;
     }
     if (faults_.IsMuted(command.word)) {
         Log(QStringLiteral("   (muted, no reply)"));
-        return;
+        return false;
     }
     model_.AdvanceTo(BenchNow(), kCyclesBeforeReply);
     QByteArray reply;
@@ -102,6 +109,7 @@ void SimServer::Handle(const SimCommand& command) {
     faults_.CountReply();
     Send(faults_.TakeStray() + reply, faults_.DelayFor(command.word));
     UpdateTick();
+    return true;
 }
 
 void SimServer::Send(const QByteArray& bytes, int delay_ms) {
@@ -201,10 +209,11 @@ QString SimServer::Apply(const ControlCommand& command) {
         break;
     }
     UpdateTick();
-    return QStringLiteral("ok %1 connected=%2 listening=%3 %4")
+    return QStringLiteral("ok %1 connected=%2 listening=%3 overlaps=%4 %5")
         .arg(model_.Describe())
         .arg(station_ ? 1 : 0)
         .arg(listener_.isListening() ? 1 : 0)
+        .arg(overlaps_)
         .arg(faults_.Describe());
 }
 

@@ -49,7 +49,8 @@ private:
     void OnStationReadyRead();
     void OnTick();
     void OnDelayTimer();
-    void Handle(const SimCommand& command);
+    // Answers one command; false when it gets no reply (muted, or the connection dropped).
+    bool Handle(const SimCommand& command);
     void Send(const QByteArray& bytes, int delay_ms);
     void Write(const QByteArray& bytes);
     void DropStation(const QString& why);
@@ -77,6 +78,9 @@ private:
     QTimer tick_;
     QTimer delay_timer_;
     QTimer refuse_timer_;
+    // Commands that arrived while the reply to an earlier one was still owed: a station
+    // that waits for each reply never causes one.
+    int overlaps_ = 0;
 };
 
 } // namespace prx::sim

@@ -53,6 +53,9 @@ void ReportFirstShow(prx::app::TFoMainErfassung& window) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before any other thread starts: SIGTERM and SIGINT reach the station only as an
+    // orderly close on the main thread.
+    prx::app::TerminationSignals::PrepareProcess();
     const bool has_display = HasDisplay();
     if (!has_display) qputenv("QT_QPA_PLATFORM", "offscreen");
     prx::app::StationApplication app(argc, argv);

@@ -81,6 +81,15 @@ void CycleRecordProcessor::ProcessCycleReply(const QString& payload) {
             ? hooks_.message_text(record_.ereignisnr, true).left(model::kMaxEventTextLength)
             : QString();
     if (hooks_.set_controller_order_key) hooks_.set_controller_order_key(fields.order_key);
+    // Without an order key the record cannot be stored; the controller has handed it out
+    // all the same, so its text is kept where an operator finds it.
+    if (fields.order_key <= 0) {
+        const QString raw = QStringLiteral("D") + payload;
+        Log(QStringLiteral("Datensatz ohne Auftragsschlüssel: ") + raw);
+        if (!dm_.RejectReply(raw))
+            Log(QStringLiteral("Datensatz ohne Auftragsschlüssel nicht abgelegt: ") +
+                dm_.Spool().RejectedPath());
+    }
 
     // A record of another order first makes that order current; everything the record
     // changes belongs to its own order, so the switch comes before any change.

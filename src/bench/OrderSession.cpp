@@ -29,8 +29,8 @@ CycleRecordHooks HooksFor(Station& station, OrderSession& session) {
     hooks.set_controller_order_key = [&station](int32_t key) {
         station.SetControllerOrderKey(key);
     };
-    hooks.load_order = [&station, &session](int32_t key) {
-        session.LoadOrder(key);
+    hooks.load_order = [&station](int32_t key) {
+        station.LoadControllerOrder(key);
         station.RefreshStatusDisplay();
     };
     hooks.clear_data_request = [&station] { station.Link().Requests().data_request = false; };

@@ -148,15 +148,13 @@ bool Station::ApplyStatusReply(const link::StatusReply& r) {
 
     live_.controller_cycle_count = r.controller_cycle_count;
     live_.controller_record_count = r.controller_record_count;
-    if (live_.test_registered && live_.controller_order_key != order_.auftragkey &&
-        order_loader_ != nullptr)
-        order_loader_->LoadOrder(live_.controller_order_key);
+    if (live_.test_registered) LoadControllerOrder(live_.controller_order_key);
 
     // A position outside 1 to 36 has no record to write to; its values are dropped.
     if (r.HasValidDevicePosition()) {
         const size_t index = model::PositionIndex(r.device_position);
         live_.devices[index] = r.device;
-        const bool regulated = order_.regelung == u'B' || order_.regelung == u'C';
+        const bool regulated = model::RegulatesGateVoltage(order_.regelung);
         if (live_.test_registered && live_.gate_values_mark && regulated) {
             order_.gatespannungen_bt[index] = r.gate_voltage;
             emit GateVoltageReported(r.device_position, r.gate_voltage);
@@ -217,8 +215,28 @@ void Station::HandleCalibrationReply(const link::Reply& reply) {
 // ---- texts, changes and notifications ----
 
 void Station::SetControllerOrderKey(int key) {
+    if (key != unknown_order_key_) unknown_order_key_ = 0;
     live_.controller_order_key = key;
     live_.test_registered = key > 0;
+}
+
+void Station::LoadControllerOrder(int key) {
+    if (order_loader_ == nullptr || key <= 0 || key == order_.auftragkey) return;
+    const QDateTime now = now_();
+    if (key == unknown_order_key_) {
+        const qint64 since = unknown_order_since_.msecsTo(now);
+        // A clock set back counts as time passed.
+        if (since >= 0 && since < kUnknownOrderRetryMs) return;
+    }
+    order_loader_->LoadOrder(key);
+    if (order_.auftragkey == key) {
+        unknown_order_key_ = 0;
+        return;
+    }
+    unknown_order_key_ = key;
+    unknown_order_since_ = now;
+    traffic_.Write(link::TrafficMark::Storage,
+                   QStringLiteral("Auftrag %1 der Anlage nicht in der Datenbank").arg(key));
 }
 
 QString Station::MessageText(int number, bool notify) {
@@ -312,6 +330,8 @@ void Station::OnConnectionLost() {
     live_.hv_mode = false;
     live_.operating_mode = kInaktiv; // directly: the loss itself is the news, mailed once
     RefreshStatusDisplay();
+    // The plant operator's systems learn of it now, not at the end of a wait.
+    WriteStatusFile();
 }
 
 void Station::OnReplyTimedOut() {

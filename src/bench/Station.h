@@ -97,6 +97,12 @@ public:
     // The order the controller runs (also field 1 of every cycle record); a key above 0
     // means a test is registered.
     void SetControllerOrderKey(int key);
+    // Makes the controller's order the current one (`LoadOrder`). A key the database does
+    // not know is tried again at most once a minute, or as soon as the controller reports
+    // another key: every status reply would otherwise query the database and clear the
+    // pre-run and calibration data again.
+    void LoadControllerOrder(int key);
+    static constexpr qint64 kUnknownOrderRetryMs = 60 * 1000;
 
     MailQueue& Mail() { return mail_; }
     const MailQueue& Mail() const { return mail_; }
@@ -186,6 +192,8 @@ private:
     CalibrationSink* calibration_ = nullptr;
     OrderLoader* order_loader_ = nullptr;
 
+    int unknown_order_key_ = 0; // the last key the loader did not find
+    QDateTime unknown_order_since_;
     bool developer_mode_ = false;
     int power_supply_count_ = -1;
     bool order_save_pending_ = false;

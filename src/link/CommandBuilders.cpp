@@ -116,7 +116,7 @@ QString ChannelList(const TVersuchskopfDaten& order) {
 }
 
 int RegulationModeIndex(QChar letter) {
-    const char16_t upper = letter.toUpper().unicode();
+    const char16_t upper = model::RegulationLetter(letter).unicode();
     if (upper < u'A' || upper > u'F') return 0;
     return upper - u'A';
 }

@@ -2,10 +2,14 @@
 
 #include "link/CommandBuilders.h"
 #include "link/Framing.h"
+#include "link/OutageLog.h"
+#include "link/SocketKeepAlive.h"
 
 #include <QEventLoop>
 
 #include <algorithm>
+#include <climits>
+#include <optional>
 #include <utility>
 
 namespace prx::link {
@@ -74,6 +78,9 @@ ControllerLink::ControllerLink(LinkSettings settings, TrafficLog& traffic, QObje
     connect(socket_, &QTcpSocket::disconnected, this, &ControllerLink::OnDisconnected);
     connect(socket_, &QTcpSocket::errorOccurred, this, &ControllerLink::OnErrorOccurred);
     last_receipt_.start();
+    link_clock_.start();
+    receipt_watchdog_.setSingleShot(true);
+    connect(&receipt_watchdog_, &QTimer::timeout, this, &ControllerLink::OnReceiptWatchdog);
 
     traffic_.Write(TrafficMark::Note, QStringLiteral("IPAdr ") + settings_.host);
     traffic_.Write(TrafficMark::Note, QStringLiteral("Port  ") + settings_.port);
@@ -94,6 +101,7 @@ void ControllerLink::Start() {
 void ControllerLink::BeginClosing() {
     closing_ = true;
     poll_timer_.stop();
+    receipt_watchdog_.stop();
     emit WaitMayEnd();
 }
 
@@ -123,42 +131,83 @@ bool ControllerLink::IsLinkUp() const {
 }
 
 void ControllerLink::SendCommand(const QString& text) {
-    if (closing_ || !IsLinkUp()) return;
-    if (state_.awaiting_reply) {
-        const bool timed_out = WaitForPendingReply();
-        if (closing_) return;
-        if (timed_out) emit ReplyTimedOut();
+    QElapsedTimer waiting;
+    waiting.start();
+    const qint64 timeout = std::max(settings_.reply_timeout_ms, 0);
+    // The condition is checked again after every wake-up: a poll tick that ran inside this
+    // wait may have put its own command on the wire with the very reply this wait was
+    // woken by, and that command's reply is awaited now. So this command goes out only when
+    // no reply is awaited at all, or when this send and the command in flight have both
+    // waited the reply timeout.
+    for (;;) {
+        if (closing_ || !IsLinkUp()) return;
+        if (!state_.awaiting_reply) break;
+        const qint64 left =
+            std::max(timeout - waiting.elapsed(), timeout - command_sent_.elapsed());
+        if (left <= 0) {
+            emit ReplyTimedOut();
+            if (closing_ || !IsLinkUp()) return;
+            break;
+        }
+        WaitForPendingReply(left);
     }
     SendRaw(text);
 }
 
-bool ControllerLink::WaitForPendingReply() {
+void ControllerLink::WaitForPendingReply(qint64 limit_ms) {
     const auto wait_over = [this] { return !state_.awaiting_reply || closing_ || !IsLinkUp(); };
-    if (wait_over()) return false;
+    if (wait_over()) return;
 
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
-    bool timed_out = false;
-    connect(&deadline, &QTimer::timeout, &loop, [&] {
-        timed_out = true;
-        loop.quit();
-    });
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(this, &ControllerLink::WaitMayEnd, &loop, [&] {
         if (wait_over()) loop.quit();
     });
-    deadline.start(std::max(settings_.reply_timeout_ms, 0));
+    deadline.start(static_cast<int>(std::clamp<qint64>(limit_ms, 1, INT_MAX)));
     loop.exec();
-    return timed_out && !wait_over();
 }
 
 bool ControllerLink::SendRaw(const QString& text) {
     if (closing_ || !IsLinkUp()) return false;
     const QByteArray bytes = text.toLatin1();
     if (socket_->write(bytes) != bytes.size()) return false;
+    command_sent_.start();
     traffic_.Write(TrafficMark::Out, text);
     NoteCommandSent(state_, text);
+    sent_since_receipt_ = true;
+    ArmReceiptWatchdog();
     return true;
+}
+
+qint64 ControllerLink::SilenceLimitMs() const {
+    return 3 * static_cast<qint64>(std::max(settings_.reply_timeout_ms, kTickMs));
+}
+
+void ControllerLink::ArmReceiptWatchdog() {
+    if (receipt_watchdog_.isActive()) return;
+    const qint64 left = SilenceLimitMs() - last_receipt_.elapsed();
+    receipt_watchdog_.start(static_cast<int>(std::clamp<qint64>(left, 0, INT_MAX)));
+}
+
+void ControllerLink::OnReceiptWatchdog() {
+    if (closing_ || !IsLinkUp() || !sent_since_receipt_) return;
+    const qint64 silent = last_receipt_.elapsed();
+    if (silent < SilenceLimitMs()) {
+        ArmReceiptWatchdog();
+        return;
+    }
+    // Commands went out and nothing at all came back: a controller that vanished without
+    // closing (cable pulled, power lost) looks exactly like this. It is treated as the
+    // closed connection it is; the next tick connects afresh.
+    traffic_.Write(
+        TrafficMark::Socket,
+        QStringLiteral("Keine Antwort seit %1 ms: Verbindung wird getrennt").arg(silent));
+    lost_by_watchdog_ = true;
+    socket_->abort();
+    // The socket reports the end of a connection it aborts itself only on some platforms.
+    if (lost_by_watchdog_) OnDisconnected();
 }
 
 void ControllerLink::OnTick() {
@@ -206,6 +255,10 @@ void ControllerLink::ConnectStep() {
     } else if (state != QAbstractSocket::UnconnectedState) {
         return;
     }
+    if (const std::optional<QString> summary = outage_.SummaryDue(
+            link_clock_.elapsed(), settings_.host + QLatin1Char(':') + settings_.port))
+        traffic_.Write(TrafficMark::Socket, *summary);
+    outage_.AttemptStarted(link_clock_.elapsed());
     connected_in_attempt_ = false;
     connect_attempt_.start();
     socket_->connectToHost(settings_.host, PortNumber(settings_.port));
@@ -217,6 +270,8 @@ void ControllerLink::OnReadyRead() {
         BusyGuard busy(*this);
         const QByteArray bytes = socket_->readAll();
         last_receipt_.start();
+        sent_since_receipt_ = false;
+        receipt_watchdog_.stop();
         traffic_.Write(TrafficMark::In, QString::fromLatin1(bytes));
         if (!bytes.isEmpty()) AppendReceived(state_, bytes);
         try {
@@ -229,6 +284,11 @@ void ControllerLink::OnReadyRead() {
 }
 
 void ControllerLink::OnSocketStateChanged(QAbstractSocket::SocketState state) {
+    // Deep in an outage the attempts go unlogged; the summary line counts them.
+    if (!outage_.Detailed() && state != QAbstractSocket::ConnectedState) {
+        client_state_ = state;
+        return;
+    }
     traffic_.Write(TrafficMark::Socket, QStringLiteral("Socket ") +
                                             QString::number(socket_->socketDescriptor()) +
                                             QLatin1Char(' ') + SocketStateName(state));
@@ -240,12 +300,18 @@ void ControllerLink::OnSocketStateChanged(QAbstractSocket::SocketState state) {
 
 void ControllerLink::OnConnected() {
     connected_in_attempt_ = true;
+    outage_.Connected();
     if (closing_) return;
+    EnableKeepAlive(*socket_, SilenceLimitMs(), SilenceLimitMs());
     last_receipt_.start();
+    sent_since_receipt_ = false;
     emit Connected();
 }
 
 void ControllerLink::OnDisconnected() {
+    lost_by_watchdog_ = false;
+    receipt_watchdog_.stop();
+    sent_since_receipt_ = false;
     last_receipt_.start();
     if (!in_tick_) poll_timer_.stop();
     // Nothing sent over the old connection can be answered any more, and a half reply left
@@ -262,6 +328,7 @@ void ControllerLink::OnDisconnected() {
 
 void ControllerLink::OnErrorOccurred(QAbstractSocket::SocketError /*error*/) {
     if (!connected_in_attempt_) {
+        if (!outage_.Detailed()) return;
         traffic_.Write(TrafficMark::Socket,
                        QStringLiteral("Connection failed : ") + socket_->errorString());
         return;

@@ -3,7 +3,9 @@
 // busy: status polls every `Frequenz_Z` ms, cycle records and calibration points when the
 // controller has them, the clock when it drifts. Commands go out one at a time; a command
 // waits (on a local event loop, so the program stays alive) for the reply to the previous
-// one. While the link is down every tick starts a new connection attempt.
+// one. While the link is down every tick starts a new connection attempt. A controller that
+// stops answering without closing (3 × `Timeout` of silence while commands go out) counts
+// as a lost connection, like one that closed.
 //
 // The link knows the wire, not the bench: received blocks, connection events and the end
 // of every tick are signalled, and the station (connected directly, so the handlers run
@@ -11,6 +13,7 @@
 
 #include "link/LinkSettings.h"
 #include "link/LinkState.h"
+#include "link/OutageLog.h"
 #include "link/TrafficLog.h"
 
 #include <QAbstractSocket>
@@ -57,9 +60,9 @@ public:
 
     bool IsLinkUp() const;
 
-    // The waiting send: waits for the reply to the previous command (at most `Timeout` ms,
-    // then "Timeout" is reported and the command goes out anyway). Dropped while the link
-    // is down or closing.
+    // The waiting send: the command goes out only when no reply is awaited — however many
+    // waits are nested — or when both this send and the command in flight have waited
+    // `Timeout` ms ("Timeout" is then reported). Dropped while the link is down or closing.
     void SendCommand(const QString& text);
     // The immediate send. False when closing, the link is down or the write fails.
     bool SendRaw(const QString& text);
@@ -109,25 +112,35 @@ private:
     void OnConnected();
     void OnDisconnected();
     void OnErrorOccurred(QAbstractSocket::SocketError error);
-    // Waits until no reply is awaited, the link drops, closing starts or the timeout runs
-    // out; true when it ran out.
-    bool WaitForPendingReply();
+    // No reply at all for 3 × `Timeout` while commands went out: the connection is lost.
+    qint64 SilenceLimitMs() const;
+    void ArmReceiptWatchdog();
+    void OnReceiptWatchdog();
+    // One wait on a local event loop: until no reply is awaited, the link drops, closing
+    // starts or `limit_ms` ran out. The caller checks again what it waits for.
+    void WaitForPendingReply(qint64 limit_ms);
 
     LinkSettings settings_;
     TrafficLog& traffic_;
     QTcpSocket* socket_;
     QTimer poll_timer_;
+    QTimer receipt_watchdog_;
     LinkState state_;
     PollRequests requests_;
     QElapsedTimer last_status_;
     QElapsedTimer last_receipt_;
     QElapsedTimer connect_attempt_;
+    QElapsedTimer command_sent_; // when the command in flight went out
+    QElapsedTimer link_clock_;   // steady clock of the outage log
+    OutageLog outage_;
     std::function<QDateTime()> now_;
     bool closing_ = false;
     bool busy_ = false;
     bool in_tick_ = false;
     bool started_ = false;
     bool connected_in_attempt_ = false;
+    bool sent_since_receipt_ = false; // a command went out after the last received block
+    bool lost_by_watchdog_ = false;   // aborted by the watchdog, no disconnect seen yet
     QAbstractSocket::SocketState client_state_ = QAbstractSocket::UnconnectedState;
 };
 

@@ -2,6 +2,19 @@
 
 namespace prx::model {
 
+QChar RegulationLetter(QChar letter) {
+    return letter.toUpper();
+}
+
+bool RegulatesGateVoltage(QChar letter) {
+    const QChar upper = RegulationLetter(letter);
+    return upper == u'B' || upper == u'C';
+}
+
+bool HasNoGateVoltages(QChar letter) {
+    return RegulationLetter(letter) == u'D';
+}
+
 PerPosition<uint8_t> DefaultTemperatureChannels() {
     PerPosition<uint8_t> channels{};
     for (int position = 1; position <= kPositionCount; ++position)

@@ -115,4 +115,12 @@ void ResetOrderHeader(TVersuchskopfDaten& header, bool full, QDate program_start
 // Temperature channel i for position i: the wiring of a bench nobody has re-plugged.
 PerPosition<uint8_t> DefaultTemperatureChannels();
 
+// The regulation letter as every part of the station compares it: upper case, whatever
+// case a database row or an edited settings file holds.
+QChar RegulationLetter(QChar letter);
+// Modes "B" and "C" regulate the gate voltage of each position.
+bool RegulatesGateVoltage(QChar letter);
+// Mode "D" sets no gate voltage per position.
+bool HasNoGateVoltages(QChar letter);
+
 } // namespace prx::model

@@ -5,6 +5,7 @@
 #include <QLibrary>
 #include <QMutex>
 #include <QStringList>
+#include <ibase.h>
 #include <map>
 
 namespace prx::store {
@@ -30,6 +31,24 @@ void ChooseLockFolder(const QString& lock_folder) {
     if (!folder.isEmpty()) qputenv(kLockVariable, folder.toLocal8Bit());
 }
 
+// The client library answers SIGINT and SIGTERM with a shutdown of the engine of its own,
+// on a thread of its own — while the station, told to end by the same signal, closes its
+// database on the main thread. The station is the one that closes: the library's own
+// shutdown on a signal is refused. (At the end of the process the library still shuts
+// down as usual.)
+extern "C" int RefuseSignalShutdown(const int reason, const int /*mask*/, void* /*arg*/) {
+    return reason == fb_shutrsn_signal ? 1 : 0;
+}
+
+void LeaveSignalsToTheStation(QLibrary& loader) {
+    using Callback = int (*)(const int, const int, void*);
+    using Register = ISC_STATUS (*)(ISC_STATUS*, Callback, const int, void*);
+    auto register_callback = reinterpret_cast<Register>(loader.resolve("fb_shutdown_callback"));
+    if (register_callback == nullptr) return;
+    ISC_STATUS_ARRAY status = {};
+    register_callback(status, &RefuseSignalShutdown, fb_shut_confirmation, nullptr);
+}
+
 } // namespace
 
 FbClient& FbClient::Load(const QString& library, const QString& lock_folder) {
@@ -48,6 +67,7 @@ FbClient& FbClient::Load(const QString& library, const QString& lock_folder) {
         throw FbError(QStringLiteral("Firebird-Client %1 nicht ladbar: %2").arg(library, reason),
                       0);
     }
+    LeaveSignalsToTheStation(*loader);
     auto client = std::unique_ptr<FbClient>(new FbClient);
     client->path_ = library;
     client->master_ = get_master();

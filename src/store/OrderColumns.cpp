@@ -150,7 +150,7 @@ void ReadOrderRow(const FbMessage& row, TVersuchskopfDaten& h) {
     h.bauteilart = IntOf(row, kBauteilart);
     h.gesamtzyklusanzahl = IntOf(row, kGesamtzyklusanzahl);
     const QString regelung = row.Text(kRegelung);
-    h.regelung = regelung.isEmpty() ? QChar(u'A') : regelung[0];
+    h.regelung = regelung.isEmpty() ? QChar(u'A') : model::RegulationLetter(regelung[0]);
     h.wasserkuehlung = IntOf(row, kWasserkuehlung);
     h.kuehltemperatur = {RoundedOf(row, kKuehltemperaturS1), RoundedOf(row, kKuehltemperaturS2),
                          RoundedOf(row, kKuehltemperaturS3)};

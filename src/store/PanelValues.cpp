@@ -36,7 +36,7 @@ bool PanelValues::AnyOccupied() const {
 }
 
 int ModeIndexOf(QChar letter) {
-    const int index = letter.unicode() - u'A';
+    const int index = model::RegulationLetter(letter).unicode() - u'A';
     return InList(index, 4) ? index : -1;
 }
 
@@ -79,7 +79,7 @@ PanelValues OrderToPanel(const model::TVersuchskopfDaten& order) {
     v.cooling_index = InList(order.wasserkuehlung, 3) ? order.wasserkuehlung : -1;
     v.chip_temperature_index =
         InList(order.tempdioden_verwenden, 3) ? order.tempdioden_verwenden : -1;
-    const bool master_matters = order.regelung == u'B' || order.regelung == u'C';
+    const bool master_matters = model::RegulatesGateVoltage(order.regelung);
     v.master_index =
         master_matters && InList(order.master_bt - 1, kMasterDeviceCount) ? order.master_bt - 1 : 0;
     v.limits_active = order.grenzen_aktiv;

@@ -174,4 +174,10 @@ bool RecordSpool::Reject(const SpoolEntry& entry) {
     return AppendTo(RejectedPath(), EncodeLine(entry));
 }
 
+bool RecordSpool::RejectRaw(const QByteArray& text) {
+    QByteArray line = QByteArrayLiteral("raw;") + text;
+    line.replace('\r', ' ').replace('\n', ' ');
+    return AppendTo(RejectedPath(), line + '\n');
+}
+
 } // namespace prx::store

@@ -42,6 +42,10 @@ public:
     bool DropFront(int n);
     // Adds an entry to the rejected file (to disk before returning).
     bool Reject(const SpoolEntry& entry);
+    // Adds a controller reply that could not become a record, as received, to the
+    // rejected file: "raw;" and the text (line ends replaced by blanks). Readers of the
+    // record lines skip it like any line that is not a record.
+    bool RejectRaw(const QByteArray& text);
 
     // The line format, exposed for the file's own tests.
     static QByteArray EncodeLine(const SpoolEntry& entry);

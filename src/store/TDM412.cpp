@@ -325,7 +325,8 @@ bool TDM412::SaveOrderHeader(TVersuchskopfDaten& header, bool is_new) {
     if (is_new) {
         for (int position = 1; position <= model::kPositionCount; ++position) {
             const size_t i = model::PositionIndex(position);
-            if (header.regelung != u'D') header.gatespannungen_bt[i] = header.gatespannung;
+            if (!model::HasNoGateVoltages(header.regelung))
+                header.gatespannungen_bt[i] = header.gatespannung;
             header.belegung[i] = header.belegung_aktuell[i];
         }
     }

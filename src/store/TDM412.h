@@ -93,6 +93,9 @@ public:
     // Stores a record through the spool: records still waiting are written first (so the
     // order is kept), a record that cannot be stored is spooled.
     StoreOutcome StoreRecord(const model::TMessdatensatz& record, RecordKind kind);
+    // Keeps a controller reply that cannot become a record (no order key) in the spool's
+    // rejected file, so nothing the controller handed out is lost silently.
+    bool RejectReply(const QString& text) { return spool_.RejectRaw(text.toLatin1()); }
     // Writes waiting records while the database takes them; returns how many left.
     int RetrySpool();
     int SpoolCount() const { return spool_.Count(); }

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <optional>
+#include <unistd.h>
 
 namespace prx::app {
 namespace {
@@ -182,7 +183,8 @@ TEST_P(TerminationSignal, ClosesTheStationLikeItsWindow) {
     ASSERT_TRUE(signals_.IsActive());
     QObject::connect(&signals_, &TerminationSignals::TerminationRequested, &window,
                      &QWidget::close);
-    std::raise(GetParam());
+    // As a session or service manager sends it: to the process, not to one thread.
+    ::kill(::getpid(), GetParam());
     ASSERT_TRUE(prx::test::WaitFor([&window] { return window.ShutDown(); }));
     EXPECT_FALSE(window.isVisible());
     const std::optional<veklib::IniFile> file = veklib::IniFile::LoadFile(station.Home().IniPath());

@@ -29,6 +29,14 @@ using std::chrono::seconds;
 using store::test::DbProbe;
 using store::test::TempStore;
 
+// A number from the simulator's status line ("... records=12 pending=0 ...").
+int StatusNumber(const QString& status, const QString& name) {
+    for (const QString& part : status.split(u' ')) {
+        if (part.startsWith(name + u'=')) return part.mid(name.size() + 1).toInt();
+    }
+    return -1;
+}
+
 // Commands the poll cycle sends by itself.
 bool IsPoll(const QString& command) {
     return command == "Z;" || command == "D;" || command == "E;" || command.startsWith(u'T');
@@ -271,6 +279,69 @@ TEST_F(ActionsSim, CalibrationRunThenPreRunRecordingStopAndLogOff) {
     EXPECT_EQ(sent_.last(), "Q0,1,0;");
     ASSERT_TRUE(test::WaitFor([&] { return !station_->Live().hv_mode; }, seconds(10)));
     EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join('|').toStdString();
+}
+
+// A controller that takes a few hundred milliseconds to answer the operator's commands
+// while records keep coming: the poll cycle's record fetches fall into the actions' waits.
+// The wire must still carry one command at a time, and every record the bench hands out
+// must land in the database exactly once.
+TEST_F(ActionsSim, SlowRepliesDuringActionsLoseNoRecord) {
+    for (const char* word : {"P", "G", "C", "V", "S", "K", "A"}) {
+        ASSERT_TRUE(
+            sim_.Control(QStringLiteral("delay %1 %2").arg(word).arg(300 + 25 * (word[0] % 5)))
+                .startsWith("ok"));
+    }
+    StationSettings settings;
+    settings.document_recording = false;
+    MakeStation(settings);
+    const int32_t key = MakeOrder(QStringLiteral("SIM-3"));
+    Connect();
+    actions_->TransferParameters();
+    ASSERT_TRUE(test::WaitFor([&] { return station_->LastDisplay().buttons.start_calibration; },
+                              seconds(10)));
+    actions_->StartCalibration({30, 10, 50, 0.1, 0.1, true});
+    ASSERT_TRUE(
+        test::WaitFor([&] { return station_->CurrentOrder().eichdaten_vorhanden; }, seconds(20)));
+    ASSERT_TRUE(WaitForMode(kInaktiv));
+    ASSERT_TRUE(
+        test::WaitFor([&] { return station_->LastDisplay().buttons.start_prerun; }, seconds(10)));
+    // Two rounds of pre-run, recording and stop. While the bench records, more records wait
+    // than the poll cycle fetches, so fetches are due during every later action's waits.
+    for (int round = 0; round < 2; ++round) {
+        if (round > 0) {
+            actions_->TransferParameters();
+            ASSERT_TRUE(test::WaitFor([&] { return station_->LastDisplay().buttons.start_prerun; },
+                                      seconds(10)));
+        }
+        actions_->StartPreRun();
+        ASSERT_TRUE(WaitForMode(kVorlauf)) << round;
+        ASSERT_TRUE(test::WaitFor([&] { return station_->LastDisplay().buttons.start_recording; },
+                                  seconds(10)));
+        actions_->StartRecording();
+        ASSERT_TRUE(WaitForMode(kDauerversuch)) << round;
+        ASSERT_TRUE(test::WaitFor(
+            [&] { return StatusNumber(sim_.Control("status"), "pending") >= 5; }, seconds(20)))
+            << round;
+        actions_->StopTest();
+        ASSERT_TRUE(WaitForMode(kInaktiv)) << round;
+    }
+    actions_->LogOff();
+    ASSERT_TRUE(test::WaitFor([&] { return !station_->Live().test_registered; }, seconds(60)));
+
+    const QString status = sim_.Control("status");
+    EXPECT_EQ(StatusNumber(status, "overlaps"), 0) << status.toStdString();
+    EXPECT_EQ(StatusNumber(status, "pending"), 0) << status.toStdString();
+    const int handed_out = StatusNumber(status, "records");
+    EXPECT_GT(handed_out, 10) << status.toStdString();
+    const QString where = QStringLiteral(" FROM MESSDATEN WHERE AUFTRAGKEY = %1").arg(key);
+    EXPECT_EQ(DbInt("SELECT COUNT(*)" + where), handed_out);
+    EXPECT_EQ(DbInt("SELECT COUNT(*) FROM (SELECT DISTINCT ZEITPUNKT, ZYKLUSNR, BAUTEILNR, "
+                    "EREIGNIS" +
+                    where + ") r"),
+              handed_out);
+    EXPECT_EQ(DbInt(QStringLiteral("SELECT ANZAHLDATENSAETZE FROM AUFTRAEGE WHERE AUFTRAGKEY = %1")
+                        .arg(key)),
+              handed_out);
 }
 
 } // namespace

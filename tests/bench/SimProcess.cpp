@@ -5,6 +5,8 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include <csignal>
+
 #include <utility>
 
 namespace prx::test {
@@ -36,7 +38,16 @@ bool SimProcess::Start() {
            out.contains("listening on");
 }
 
+void SimProcess::Freeze() {
+    if (IsRunning()) ::kill(static_cast<pid_t>(process_.processId()), SIGSTOP);
+}
+
+void SimProcess::Thaw() {
+    if (IsRunning()) ::kill(static_cast<pid_t>(process_.processId()), SIGCONT);
+}
+
 void SimProcess::Kill() {
+    Thaw();
     if (process_.state() == QProcess::NotRunning) return;
     process_.kill();
     process_.waitForFinished(5000);

@@ -22,6 +22,10 @@ public:
     bool Start();
     // Ends the process at once, as a controller that loses power.
     void Kill();
+    // Freezes the process (SIGSTOP) or lets it go on (SIGCONT): a controller that hangs
+    // with its connections open.
+    void Freeze();
+    void Thaw();
     bool IsRunning() const { return process_.state() != QProcess::NotRunning; }
 
     // Sends one control instruction and returns the answer line ("ok ..." or "error ...").

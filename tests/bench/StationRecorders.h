@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <set>
 #include <vector>
 
 namespace prx::test {
@@ -49,12 +50,14 @@ struct RecordingOrderLoader : OrderLoader {
     void LoadOrder(int order_key) override {
         keys.push_back(order_key);
         model::TVersuchskopfDaten order;
-        order.auftragkey = order_key;
+        // A key the database does not hold leaves an emptied order, as the real loading.
+        order.auftragkey = unknown.count(order_key) != 0 ? 0 : order_key;
         order.versuchsnr = QStringLiteral("V-%1").arg(order_key);
         order.anzahldatensaetze = record_count;
         station_.SetCurrentOrder(order);
     }
     std::vector<int> keys;
+    std::set<int> unknown; // keys not in the database
     int record_count = 0;
 
 private:

@@ -7,6 +7,7 @@
 #include "bench/Station.h"
 #include "common/TestSupport.h"
 #include "link/Framing.h"
+#include "link/OutageLog.h"
 #include "veklib/LibraryValues.h"
 #include "veklib/TextToolkit.h"
 
@@ -266,6 +267,64 @@ TEST_F(StationSimTest, SilentControllerGivesTimeoutAndTheNextCommandGoesOut) {
     const QDateTime before = station_->Live().controller_time;
     ASSERT_TRUE(
         test::WaitFor([&] { return station_->Live().controller_time > before; }, seconds(10)));
+}
+
+// A controller that stops answering without closing its connection (a pulled cable, a hung
+// controller): the station notices it within three reply timeouts, shows and reports the
+// loss as for a closed connection, and is back once the controller answers again.
+class HalfOpenLink : public StationSimTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(HalfOpenLink, IsNoticedWithinThreeTimeoutsAndEndsWhenTheControllerAnswers) {
+    const bool freeze = QString::fromLatin1(GetParam()) == "freeze";
+    StartConnected();
+    ASSERT_TRUE(test::WaitFor([&] { return StatusFile() == "KV\r\n"; }, seconds(10)))
+        << StatusFile().toStdString();
+    const int timeout_ms = Settings().link.reply_timeout_ms;
+
+    QElapsedTimer silent;
+    if (freeze) {
+        sim_.Freeze();
+    } else {
+        ASSERT_TRUE(sim_.Control("mute Z D E T").startsWith("ok"));
+    }
+    silent.start();
+    ASSERT_TRUE(test::WaitFor([&] { return station_->Live().plant_status == kStoerung; },
+                              std::chrono::milliseconds(3 * timeout_ms + 1000)))
+        << "no loss noticed " << silent.elapsed() << " ms after the controller went silent";
+    RecordProperty("noticed_after_ms", static_cast<int>(silent.elapsed()));
+    EXPECT_EQ(StatusFile(), "NC\r\n");
+    EXPECT_EQ(station_->LastDisplay().labels.status_text, "Offline");
+    EXPECT_GE(CountEntries("S", "Keine Antwort seit "), 1);
+    EXPECT_EQ(CountMail(QStringLiteral("Anlagenstatus: Störung")), 1);
+
+    if (freeze) {
+        sim_.Thaw();
+    } else {
+        ASSERT_TRUE(sim_.Control("unmute").startsWith("ok"));
+    }
+    ASSERT_TRUE(test::WaitFor(
+        [&] { return station_->IsLinkUp() && station_->Live().plant_status == kStandby; },
+        seconds(20)));
+    ASSERT_TRUE(test::WaitFor([&] { return StatusFile() == "KV\r\n"; }, seconds(10)))
+        << StatusFile().toStdString();
+    EXPECT_EQ(CountMail(QStringLiteral("Anlagenstatus: Störung")), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Silent, HalfOpenLink, testing::Values("mute", "freeze"));
+
+TEST_F(StationSimTest, AnUnreachableControllerCostsABoundedNumberOfLogLines) {
+    sim_.Kill(); // nothing listens on the controller's port
+    MakeStation();
+    // Three times the attempts that are logged in full, at one attempt per tick.
+    ASSERT_TRUE(
+        test::WaitFor([&] { return station_->Link().MsSinceReceipt() > 3000; }, seconds(10)));
+    Pause(200);
+    EXPECT_EQ(CountEntries("S", "Connection failed : "), link::OutageLog::kDetailedAttempts);
+    int socket_lines = 0;
+    for (const TrafficEntry& e : traffic_)
+        if (e.mark == "S") ++socket_lines;
+    EXPECT_LE(socket_lines, link::OutageLog::kDetailedAttempts * 6);
+    EXPECT_FALSE(station_->IsLinkUp());
 }
 
 TEST_F(StationSimTest, StatusFileFollowsTheBench) {

@@ -290,6 +290,31 @@ TEST_F(StationFixture, DataRequestFollowsTheRecordCounts) {
     EXPECT_TRUE(loader_.keys.empty()); // the current order was already the controller's
 }
 
+// The controller reports an order the database does not hold: the station asks the
+// database again at most once a minute, or when the controller reports another key.
+TEST_F(StationFixture, AnUnknownOrderKeyIsTriedAgainOnlyAfterAMinuteOrAKeyChange) {
+    loader_.unknown = {77, 78};
+    struct Step {
+        const char* key;
+        int seconds_later;
+        bool loads;
+    } steps[] = {
+        {"77", 0, true},   {"77", 1, false}, {"77", 58, false}, {"77", 2, true},
+        {"77", 30, false}, {"78", 1, true},  {"77", 1, true},   {"77", 1, false},
+        {"42", 1, true},   {"77", 1, true},  {"77", 1, false},
+    };
+    size_t loads = 0;
+    int step = 0;
+    for (const Step& s : steps) {
+        now_ = now_.addSecs(s.seconds_later);
+        Feed('Z', StatusReplyBytes(StatusFieldsWith(5, s.key)));
+        if (s.loads) ++loads;
+        EXPECT_EQ(loader_.keys.size(), loads) << "step " << step << " key " << s.key;
+        ++step;
+    }
+    EXPECT_EQ(loader_.keys, (std::vector<int>{77, 77, 78, 77, 42, 77}));
+}
+
 TEST_F(StationFixture, StatusChangesAreMailedOnceAndInvalidCodesIgnored) {
     for (const char* plant : {"1", "1", "5", "-1", "3", "3"})
         Feed('Z', StatusReplyBytes(StatusFieldsWith(2, plant)));

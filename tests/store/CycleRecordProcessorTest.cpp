@@ -2,6 +2,7 @@
 
 #include "StoreTestSupport.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace prx::bench {
@@ -224,13 +225,29 @@ TEST_F(CycleRecordTest, ARecordOfAnotherOrderFirstMakesItCurrent) {
     EXPECT_FALSE(first.abgeschlossen);
 }
 
-TEST_F(CycleRecordTest, ARecordWithoutOrderKeyIsNotStoredButTheHeaderIs) {
-    processor_->ProcessCycleReply(Payload(0, "20240310081522", 4, 40, 4, 1, 1));
-    EXPECT_EQ(Rows(QStringLiteral("1 = 1")), 0);
-    EXPECT_EQ(order_.auftragkey, keys_[0]); // no order switch for key 0
-    EXPECT_EQ(Stored(keys_[0]).anzahlzyklenbisher, 40);
-    EXPECT_TRUE(traffic_.isEmpty());
-    EXPECT_EQ(dm_->SpoolCount(), 0);
+// Field 1 is 0 or no number at all: nothing can be stored, but what the controller handed
+// out is kept, as received, in the traffic log and in the spool's rejected file.
+TEST_F(CycleRecordTest, ARecordWithoutOrderKeyIsKeptAsTextButNotStored) {
+    const QString zero = Payload(0, "20240310081522", 4, 40, 4, 1, 1);
+    const QString unreadable = QStringLiteral("x") + Payload(0, "20240310081523", 5, 41, 7, 0, 1);
+    int cycle = 40;
+    for (const QString& payload : {zero, unreadable}) {
+        SCOPED_TRACE(payload.left(12).toStdString());
+        traffic_.clear();
+        processor_->ProcessCycleReply(payload);
+        EXPECT_EQ(Rows(QStringLiteral("1 = 1")), 0);
+        EXPECT_EQ(order_.auftragkey, keys_[0]); // no order switch without a key
+        EXPECT_EQ(Stored(keys_[0]).anzahlzyklenbisher, cycle++);
+        EXPECT_EQ(traffic_,
+                  QStringList{QStringLiteral("Datensatz ohne Auftragsschlüssel: D") + payload});
+        EXPECT_EQ(dm_->SpoolCount(), 0);
+    }
+    QFile rejected(dm_->Spool().RejectedPath());
+    ASSERT_TRUE(rejected.open(QIODevice::ReadOnly));
+    EXPECT_EQ(rejected.readAll(),
+              "raw;D" + zero.toLatin1() + "\nraw;D" + unreadable.toLatin1() + "\n");
+    // The record lines of the spool are untouched by them.
+    EXPECT_TRUE(store::RecordSpool::ReadFile(dm_->Spool().RejectedPath()).empty());
 }
 
 // The database goes away in the middle of a stream of records and comes back: every
