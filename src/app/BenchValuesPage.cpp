@@ -82,13 +82,14 @@ QFrame* BenchValuesPage::BuildStringPanel(int string) {
     const QString celsius = QStringLiteral("°C");
     w.flow_temperature = AddValue(values, 0, 0, QStringLiteral("Vorlauf"),
                                   QString::fromLatin1(kFlowNames[string - 1]), celsius);
-    w.return_temperature = AddValue(values, 0, 3, QStringLiteral("Rücklauf"),
+    w.return_temperature = AddValue(values, 0, 4, QStringLiteral("Rücklauf"),
                                     QString::fromLatin1(kReturnNames[string - 1]), celsius);
     w.coolant_flow = AddValue(values, 1, 0, QStringLiteral("Durchfluss"),
                               QStringLiteral("Durchfluss_S") + index, QStringLiteral("l/min"));
     w.mode =
-        AddValue(values, 1, 3, QStringLiteral("Betriebsart"), QStringLiteral("BA_S") + index, {});
-    values->setColumnStretch(6, 1);
+        AddValue(values, 1, 4, QStringLiteral("Betriebsart"), QStringLiteral("BA_S") + index, {});
+    values->setColumnMinimumWidth(3, 8); // between the two pairs
+    values->setColumnStretch(7, 1);
     column->addLayout(values);
 
     StringDeviceArea::Displays displays{};
