@@ -21,7 +21,9 @@ cleanup() {
   # The station closes in its own order (the database last); its folder goes only after.
   if [ -n "$station_pid" ] && kill "$station_pid" 2>/dev/null; then
     for _ in $(seq 150); do kill -0 "$station_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$station_pid" 2>/dev/null || true
+    if kill -9 "$station_pid" 2>/dev/null; then
+      echo "station did not end within 15 s of SIGTERM" >&2
+    fi
   fi
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
   sleep 1
