@@ -1,5 +1,6 @@
 #include "app/BenchValuesPage.h"
 
+#include "app/StringDeviceArea.h"
 #include "app/WidgetColours.h"
 #include "veklib/ui/TGroupanzeige4b.h"
 
@@ -7,62 +8,49 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace prx::app {
 
 namespace {
 
-// Four displays side by side keep the page within a 1280 pixel screen.
-constexpr int kGroupColumns = 4;
-
 // The components carry their historic names, with "s2" in lower case for two of them.
 const char* const kFlowNames[] = {"Vorlauf_S1", "Vorlauf_s2", "Vorlauf_S3"};
 const char* const kReturnNames[] = {"Ruecklauf_S1", "Ruecklauf_s2", "Ruecklauf_S3"};
 
-QLabel* AddValue(QGridLayout* grid, int row, const QString& caption, const QString& name,
-                 const QString& unit) {
-    auto* caption_label = new QLabel(caption);
+// A value box of fixed size: a new value repaints the box and never lays the page out anew.
+QLabel* AddValue(QGridLayout* grid, int row, int column, const QString& caption,
+                 const QString& name, const QString& unit) {
     auto* value = new QLabel;
     value->setObjectName(name);
-    value->setMinimumWidth(60);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     value->setFrameShape(QFrame::Panel);
     value->setFrameShadow(QFrame::Sunken);
-    grid->addWidget(caption_label, row, 0);
-    grid->addWidget(value, row, 1);
-    grid->addWidget(new QLabel(unit), row, 2);
+    const QFontMetrics metrics(value->font());
+    value->setFixedSize(metrics.horizontalAdvance(QStringLiteral("-000,0")) + 12,
+                        metrics.height() + 6);
+    grid->addWidget(new QLabel(caption), row, column);
+    grid->addWidget(value, row, column + 1);
+    grid->addWidget(new QLabel(unit), row, column + 2);
     return value;
 }
 
 } // namespace
 
 BenchValuesPage::BenchValuesPage(QWidget* parent) : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    auto* string_row = new QHBoxLayout;
-    for (int s = 1; s <= link::kStrings; ++s)
-        string_row->addWidget(BuildStringPanel(s));
-    layout->addLayout(string_row);
-
-    auto* groups = new QWidget;
-    groups->setObjectName(QStringLiteral("PanelGruppen"));
-    auto* grid = new QGridLayout(groups);
-    grid->setSpacing(4);
     for (int position = 1; position <= link::kDevicePositions; ++position) {
-        auto* display = new veklib::ui::TGroupanzeige4b(groups);
+        auto* display = new veklib::ui::TGroupanzeige4b;
         display->setObjectName(QStringLiteral("t%1").arg(position));
-        display->SetCaption(QStringLiteral("T%1").arg(position, 2, 10, QLatin1Char('0')));
+        display->SetCaption(QStringLiteral("T %1").arg(position, 2, 10, QLatin1Char('0')));
         display->SetAktiv(false);
         groups_[static_cast<size_t>(position - 1)] = display;
-        const int index = position - 1;
-        grid->addWidget(display, index / kGroupColumns, index % kGroupColumns);
     }
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("ScrollGruppen"));
-    scroll->setWidget(groups);
-    scroll->setWidgetResizable(true);
-    layout->addWidget(scroll, 1);
+    // The three strings side by side, each a third of the page.
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 1, 2, 1);
+    layout->setSpacing(2);
+    for (int s = 1; s <= link::kStrings; ++s)
+        layout->addWidget(BuildStringPanel(s), 1);
 }
 
 QFrame* BenchValuesPage::BuildStringPanel(int string) {
@@ -71,26 +59,46 @@ QFrame* BenchValuesPage::BuildStringPanel(int string) {
     w.panel->setObjectName(QStringLiteral("Panel_Strang%1").arg(string));
     w.panel->setFrameShape(QFrame::StyledPanel);
     SetBackground(*w.panel, bench::kButtonFace);
-    auto* grid = new QGridLayout(w.panel);
+    auto* column = new QVBoxLayout(w.panel);
+    column->setContentsMargins(2, 2, 2, 2);
+
+    auto* title_row = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("Strang %1").arg(string));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    grid->addWidget(title, 0, 0, 1, 3);
+    title_row->addWidget(title);
+    title_row->addStretch(1);
     const QString index = QString::number(string);
-    const QString celsius = QStringLiteral("°C");
-    w.flow_temperature = AddValue(grid, 1, QStringLiteral("Vorlauf"),
-                                  QString::fromLatin1(kFlowNames[string - 1]), celsius);
-    w.return_temperature = AddValue(grid, 2, QStringLiteral("Rücklauf"),
-                                    QString::fromLatin1(kReturnNames[string - 1]), celsius);
-    w.coolant_flow = AddValue(grid, 3, QStringLiteral("Durchfluss"),
-                              QStringLiteral("Durchfluss_S") + index, QStringLiteral("l/min"));
-    w.mode = AddValue(grid, 4, QStringLiteral("Betriebsart"), QStringLiteral("BA_S") + index, {});
     w.alarm = new QLabel;
     w.alarm->setObjectName(QStringLiteral("Alarm_S") + index);
     SetColours(*w.alarm, bench::kRed, bench::kWhite);
     w.alarm->hide();
-    grid->addWidget(w.alarm, 5, 0, 1, 3);
+    title_row->addWidget(w.alarm);
+    column->addLayout(title_row);
+
+    auto* values = new QGridLayout;
+    values->setHorizontalSpacing(4);
+    const QString celsius = QStringLiteral("°C");
+    w.flow_temperature = AddValue(values, 0, 0, QStringLiteral("Vorlauf"),
+                                  QString::fromLatin1(kFlowNames[string - 1]), celsius);
+    w.return_temperature = AddValue(values, 0, 4, QStringLiteral("Rücklauf"),
+                                    QString::fromLatin1(kReturnNames[string - 1]), celsius);
+    w.coolant_flow = AddValue(values, 1, 0, QStringLiteral("Durchfluss"),
+                              QStringLiteral("Durchfluss_S") + index, QStringLiteral("l/min"));
+    w.mode =
+        AddValue(values, 1, 4, QStringLiteral("Betriebsart"), QStringLiteral("BA_S") + index, {});
+    values->setColumnMinimumWidth(3, 8); // between the two pairs
+    values->setColumnStretch(7, 1);
+    column->addLayout(values);
+
+    StringDeviceArea::Displays displays{};
+    for (int i = 0; i < kDevicesPerString; ++i)
+        displays[static_cast<size_t>(i)] =
+            groups_[static_cast<size_t>((string - 1) * kDevicesPerString + i)];
+    auto* devices = new StringDeviceArea(displays);
+    devices->setObjectName(QStringLiteral("ScrollStrang%1").arg(string));
+    column->addWidget(devices, 1);
     return w.panel;
 }
 

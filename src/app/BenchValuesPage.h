@@ -1,7 +1,8 @@
 #pragma once
-// The page "Prüfstandwerte": the three load strings with their coolant values and mode,
-// and the 36 device group displays t1 to t36, twelve per string. It shows what a status
-// refresh decided and nothing else.
+// The page "Prüfstandwerte": the three load strings side by side, each panel with its
+// coolant values and mode and its twelve device group displays (t1 to t12 on string 1,
+// t13 to t24 on string 2, t25 to t36 on string 3). It shows what a status refresh decided
+// and nothing else.
 
 #include "bench/StatusDisplay.h"
 

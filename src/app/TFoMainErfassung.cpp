@@ -8,6 +8,7 @@
 #include "app/ServicePage.h"
 #include "app/WidgetActionDialogs.h"
 #include "app/WidgetColours.h"
+#include "app/WindowFit.h"
 #include "app/WindowMessages.h"
 #include "bench/OperatorActions.h"
 #include "bench/OrderSession.h"
@@ -20,6 +21,8 @@
 #include "store/ui/WidgetOrderDialogs.h"
 #include "veklib/LibraryValues.h"
 #include "veklib/ui/HintDuration.h"
+
+#include <algorithm>
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -35,6 +38,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -115,7 +119,8 @@ TFoMainErfassung::TFoMainErfassung(QWidget* parent) : QMainWindow(parent) {
     // The window sees every key before the focused control.
     qApp->installEventFilter(this);
     new veklib::ui::HintDuration(veklib::Library().hint_duration_ms, this);
-    resize(1280, 960);
+    if (const QScreen* screen = this->screen())
+        resize(InitialWindowSize(screen->availableGeometry(), {}));
 }
 
 TFoMainErfassung::~TFoMainErfassung() {
@@ -218,7 +223,14 @@ QWidget* TFoMainErfassung::BuildCommandButtons() {
     test_label_->setVisible(test_mode);
     layout->addWidget(replay_button_);
     layout->addWidget(test_label_);
-    column->setFixedWidth(230);
+    // As narrow as the longest caption allows: the pages need every pixel on small screens.
+    layout->setContentsMargins(4, 0, 0, 0);
+    int widest = 0;
+    for (const QPushButton* b :
+         {transfer_button_, prerun_button_, recording_button_, stop_button_, log_off_button_,
+          new_test_button_, hv_button_, power_supply_button_, replay_button_})
+        widest = std::max(widest, b->sizeHint().width());
+    column->setFixedWidth(widest + 16);
     return column;
 }
 
@@ -242,7 +254,10 @@ void TFoMainErfassung::BuildPages() {
     for (int i = 0; i < kPageCount; ++i) {
         QWidget* page = page_widgets_[static_cast<size_t>(i)];
         page->setObjectName(QString::fromLatin1(kPageNames[i]));
-        pages_->addTab(page, kPageTitles[i]);
+        // A page too large for a small screen scrolls; the window stays within the screen.
+        const bool placeholder = page->metaObject() == &QWidget::staticMetaObject;
+        pages_->addTab(placeholder ? page : static_cast<QWidget*>(ScrollablePage(page)),
+                       kPageTitles[i]);
     }
     // The traffic is for the service technician and the developer.
     const veklib::LibraryValues& lib = veklib::Library();
@@ -268,7 +283,7 @@ void TFoMainErfassung::AttachDataModule(store::TDM412& dm) {
     const int index = static_cast<int>(Page::Service);
     QWidget* placeholder = page_widgets_[static_cast<size_t>(index)];
     pages_->removeTab(index);
-    pages_->insertTab(index, service, kPageTitles[index]);
+    pages_->insertTab(index, ScrollablePage(service), kPageTitles[index]);
     placeholder->deleteLater();
     page_widgets_[static_cast<size_t>(index)] = service;
     service_ = service;
@@ -335,8 +350,15 @@ void TFoMainErfassung::showEvent(QShowEvent* event) {
 void TFoMainErfassung::FirstActivation() {
     if (activated_ || shut_down_) return;
     activated_ = true;
-    if (const QScreen* screen = this->screen())
-        setGeometry(0, 0, screen->availableGeometry().width(), height());
+    if (const QScreen* screen = this->screen()) {
+        const QRect frame = frameGeometry();
+        const QRect client = geometry();
+        const QMargins frame_margins(client.left() - frame.left(), client.top() - frame.top(),
+                                     frame.right() - client.right(),
+                                     frame.bottom() - client.bottom());
+        setGeometry(
+            FirstActivationGeometry(screen->availableGeometry(), frame_margins, client.size()));
+    }
     setWindowTitle(veklib::Library().program_title.isEmpty() ? QApplication::applicationName()
                                                              : veklib::Library().program_title);
     error_label_->clear();

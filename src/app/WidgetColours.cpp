@@ -6,6 +6,10 @@
 namespace prx::app {
 
 void SetBackground(QWidget& widget, bench::Rgb background) {
+    // The display sets its colours on every status reply; an unchanged colour costs nothing.
+    if (widget.autoFillBackground() && BackgroundOf(widget) == (background & 0xFFFFFFu) &&
+        widget.palette().color(QPalette::Base) == widget.palette().color(QPalette::Window))
+        return;
     QPalette palette = widget.palette();
     palette.setColor(QPalette::Window, ToColor(background));
     palette.setColor(QPalette::Base, ToColor(background));
@@ -15,6 +19,9 @@ void SetBackground(QWidget& widget, bench::Rgb background) {
 
 void SetColours(QWidget& widget, bench::Rgb background, bench::Rgb text) {
     SetBackground(widget, background);
+    if (TextColourOf(widget) == (text & 0xFFFFFFu) &&
+        widget.palette().color(QPalette::Text) == widget.palette().color(QPalette::WindowText))
+        return;
     QPalette palette = widget.palette();
     palette.setColor(QPalette::WindowText, ToColor(text));
     palette.setColor(QPalette::Text, ToColor(text));

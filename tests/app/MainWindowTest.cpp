@@ -165,7 +165,7 @@ TEST_F(MainWindow, NamedControlsExist) {
         auto* display =
             window().findChild<veklib::ui::TGroupanzeige4b*>(QStringLiteral("t%1").arg(p));
         ASSERT_NE(display, nullptr) << p;
-        EXPECT_EQ(display->Caption(), QStringLiteral("T%1").arg(p, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(display->Caption(), QStringLiteral("T %1").arg(p, 2, 10, QLatin1Char('0')));
     }
     EXPECT_EQ(Find<QCheckBox>("CheckLogging")->text(), QStringLiteral("Protokoll aktiv"));
     EXPECT_EQ(Find<QCheckBox>("Mail_aktiv")->text(), QStringLiteral("E-Mail senden"));

@@ -1,8 +1,14 @@
 #include "store/ui/NumericEdit.h"
 
+#include "OrderTestSupport.h"
 #include "StoreUiTestSupport.h"
+#include "store/ui/ParameterPanel.h"
+#include "store/ui/TFoNeuerVersuch.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -95,6 +101,61 @@ TEST(NumericEdit, NewLimitsLimitTheValueAtOnce) {
     EXPECT_DOUBLE_EQ(field.Value(), 0);
     field.SetValue(std::nan(""));
     EXPECT_DOUBLE_EQ(field.Value(), 0);
+}
+
+} // namespace
+} // namespace prx::store::ui
+
+namespace prx::store::ui {
+namespace {
+
+// The room a line edit leaves for its text, as the line edit itself lays it out: the style's
+// contents rectangle without the text margins and the edit's own side margins.
+int TextRoom(const QLineEdit* edit) {
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame()
+                           ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
+                           : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents = edit->style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+                               .marginsRemoved(edit->textMargins());
+    return contents.width() - 2 * 2;
+}
+
+// Every numeric field shows its largest value (and its smallest, which may carry a sign)
+// with its unit in full, even with its window at the smallest size its layout allows.
+void ExpectEveryFieldShowsItsLimits(QWidget* window) {
+    window->show();
+    window->resize(window->minimumSizeHint());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QList<NumericEdit*> fields = window->findChildren<NumericEdit*>();
+    ASSERT_GE(fields.size(), 10);
+    for (const NumericEdit* field : fields) {
+        const QFontMetrics metrics(field->font());
+        for (double limit : {field->Minimum(), field->Maximum()}) {
+            const QString text = field->Setup().DisplayText(limit);
+            EXPECT_GE(TextRoom(field), metrics.horizontalAdvance(text))
+                << field->objectName().toStdString() << " \"" << text.toStdString() << "\"";
+        }
+    }
+}
+
+TEST(NumericEditWidth, PanelFieldsShowTheirLimitsInFull) {
+    ParameterPanel panel(BuiltInFieldSetups(OrderFormKind::Panel), OrderSettings(), 800);
+    model::TVersuchskopfDaten order = store::test::SampleOrder();
+    panel.SetCurrentOrder(&order);
+    panel.ShowOrder(order);
+    ExpectEveryFieldShowsItsLimits(&panel);
+}
+
+TEST(NumericEditWidth, NewOrderDialogFieldsShowTheirLimitsInFull) {
+    TFoNeuerVersuch dialog(BuiltInFieldSetups(OrderFormKind::Dialog), OrderSettings(),
+                           QDate(2024, 3, 1));
+    ExpectEveryFieldShowsItsLimits(&dialog);
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include "veklib/ui/DeviceTypePictures.h"
 #include "veklib/ui/NumericLabel.h"
 
+#include <QHash>
 #include <QLabel>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace prx::veklib::ui {
@@ -373,6 +375,73 @@ TEST(TGroupanzeige4b, TheCaptionNamesThePosition) {
     EXPECT_EQ(label->pos(), QPoint(5, 5));
     panel.SetCaption(S("T 36"));
     EXPECT_EQ(label->text(), S("T 36"));
+}
+
+} // namespace
+} // namespace prx::veklib::ui
+
+namespace prx::veklib::ui {
+namespace {
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    void Watch(QWidget* widget) {
+        widget->installEventFilter(this);
+        counts_[widget] = 0;
+    }
+    int Count(QWidget* widget) const { return counts_.value(widget); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++counts_[watched];
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QHash<QObject*, int> counts_;
+};
+
+// Every status reply hands all 36 displays their values again. Only a value whose shown text
+// changes is painted again; the rows, the lamp and the picture of an unchanged position are
+// left alone, so an idle bench costs next to nothing.
+TEST(TGroupanzeige4b, ARefreshPaintsOnlyTheValuesWhoseTextChanged) {
+    TGroupanzeige4b panel;
+    GroupValues v = Running();
+    v.tmin_a = 25.01;
+    v.tmax_a = 81.5;
+    v.vf_end = 1234.5;
+    panel.setvalues(v);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    panel.repaint();
+
+    PaintCounter counter;
+    for (NumericLabel* label : panel.ValueLabels())
+        counter.Watch(label);
+    counter.Watch(Lamp(panel));
+    counter.Watch(Picture(panel));
+
+    // The same values again, and one that differs only beyond the shown decimal.
+    panel.setvalues(v);
+    GroupValues same_text = v;
+    same_text.tmin_a = 25.04;
+    panel.setvalues(same_text);
+    // Then one value whose text changes: once it is painted, any other pending paint has
+    // been delivered too.
+    GroupValues changed = same_text;
+    changed.tmax_a = 82.0;
+    panel.setvalues(changed);
+    NumericLabel* tmaxa = Row(panel, "tmaxa");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.Count(tmaxa) > 0; }, 5000));
+
+    for (NumericLabel* label : panel.ValueLabels()) {
+        if (label != tmaxa) {
+            EXPECT_EQ(counter.Count(label), 0) << label->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(counter.Count(Lamp(panel)), 0);
+    EXPECT_EQ(counter.Count(Picture(panel)), 0);
 }
 
 } // namespace

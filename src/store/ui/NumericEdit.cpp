@@ -4,6 +4,9 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -13,6 +16,9 @@ namespace {
 
 // Enough decimals to show every value the bench distinguishes (1 ms, 1 mV).
 constexpr int kEditDecimals = 6;
+// The line edit keeps this much room on each side of its text, and one pixel for the cursor.
+constexpr int kTextSideMargin = 2;
+constexpr int kCursorWidth = 1;
 
 // The operator's text as a number: either decimal separator, the unit may stay behind it.
 std::optional<double> ParseTyped(QString text, const QString& unit) {
@@ -39,12 +45,33 @@ void NumericEdit::Configure(const NumericFieldSetup& setup) {
     setToolTip(setup.hint);
     value_ = LimitToRange(setup.value, setup.minimum, setup.maximum);
     ShowValue();
+    updateGeometry();
 }
 
 void NumericEdit::SetRange(double minimum, double maximum) {
     setup_.minimum = minimum;
     setup_.maximum = maximum;
     SetValue(value_);
+    updateGeometry();
+}
+
+QSize NumericEdit::minimumSizeHint() const {
+    // The limits are the widest texts the field can show ("-" and more digits at the ends).
+    const QFontMetrics metrics(font());
+    const int text_width = std::max(metrics.horizontalAdvance(setup_.DisplayText(setup_.minimum)),
+                                    metrics.horizontalAdvance(setup_.DisplayText(setup_.maximum)));
+    const QMargins margins = textMargins();
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QSize contents(text_width + 2 * kTextSideMargin + kCursorWidth + margins.left() +
+                             margins.right(),
+                         QLineEdit::minimumSizeHint().height());
+    const QSize framed = style()->sizeFromContents(QStyle::CT_LineEdit, &option, contents, this);
+    return QSize(framed.width(), QLineEdit::minimumSizeHint().height());
+}
+
+QSize NumericEdit::sizeHint() const {
+    return QSize(minimumSizeHint().width(), QLineEdit::sizeHint().height());
 }
 
 void NumericEdit::SetHint(const QString& hint) {

@@ -34,6 +34,10 @@ public:
     // The text shown while the operator is elsewhere, e.g. "0,6 s".
     QString DisplayText() const { return setup_.DisplayText(value_); }
 
+    // Wide enough for the widest value the limits allow, with its unit.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 signals:
     // The operator changed the value (after leaving the field or pressing Enter).
     void ValueEdited(double value);

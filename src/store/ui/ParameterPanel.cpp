@@ -5,6 +5,8 @@
 #include "store/OrderRules.h"
 #include "store/ui/NumericEdit.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -19,6 +21,8 @@ namespace prx::store::ui {
 namespace {
 
 constexpr int kLookupRows = 20;
+// Narrow enough for the smallest screen, wide enough to read a line of history.
+constexpr int kHistoryMinimumWidth = 160;
 
 // Clears a flag when the guarded step ends, also on an early return.
 class FlagGuard {
@@ -80,7 +84,10 @@ void ParameterPanel::Build() {
     order_area_->setObjectName(QStringLiteral("PanelVersuch"));
     auto* history_panel = new QFrame(order_area_);
     history_panel->setObjectName(QStringLiteral("Panel_Historie"));
-    history_panel->setFixedWidth(settings_.history_panel_width);
+    // The set width where the screen has room for it; narrower screens keep the parameters
+    // whole and give the history what is left.
+    history_panel->setMaximumWidth(settings_.history_panel_width);
+    history_panel->setMinimumWidth(std::min(settings_.history_panel_width, kHistoryMinimumWidth));
     auto* history_layout = new QVBoxLayout(history_panel);
     QPlainTextEdit* memo = form_->HistoryMemo();
     auto* history_caption = new QLabel(QStringLiteral("Historie"), history_panel);
@@ -89,14 +96,16 @@ void ParameterPanel::Build() {
     memo->setParent(history_panel);
     history_layout->addWidget(memo);
     auto* area_layout = new QHBoxLayout(order_area_);
-    area_layout->addWidget(form_, 1);
-    area_layout->addWidget(history_panel);
+    area_layout->setContentsMargins(0, 0, 0, 0);
+    area_layout->addWidget(form_);
+    area_layout->addWidget(history_panel, 1);
     // Nothing to edit until the first order is loaded.
     order_area_->hide();
 
     // The order choice stays at the top of the page, also while no order is shown below
     // it: that is where a new operator looks first.
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(choice);
     layout->addWidget(order_area_, 1);
     layout->addStretch(0);

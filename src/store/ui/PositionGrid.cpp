@@ -1,8 +1,10 @@
 #include "store/ui/PositionGrid.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
+#include <algorithm>
 #include <limits>
 
 namespace prx::store::ui {
@@ -52,13 +54,28 @@ PositionGrid::PositionGrid(int string, QWidget* parent)
                              new WholeNumberDelegate(-kGateVoltageLimit, kGateVoltageLimit, this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     verticalHeader()->setDefaultSectionSize(20);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     horizontalHeader()->setStretchLastSection(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { emit RightClicked(this, viewport()->mapToGlobal(pos)); });
     for (int row = 1; row <= kPositionsPerString; ++row)
         SetRow(row, {false, offset_ + row, 0});
     SetGateColumnEditable(false);
+}
+
+QSize PositionGrid::minimumSizeHint() const {
+    // Room for the vertical scroll bar is kept, so a low window only adds scrolling downwards.
+    int width = 2 * frameWidth() + verticalHeader()->sizeHint().width() +
+                verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < columnCount(); ++column)
+        width += std::max(horizontalHeader()->sectionSizeHint(column), sizeHintForColumn(column));
+    return QSize(width, QTableWidget::minimumSizeHint().height());
+}
+
+QSize PositionGrid::sizeHint() const {
+    return QSize(minimumSizeHint().width(), QTableWidget::sizeHint().height());
 }
 
 void PositionGrid::ShowRows(const PanelValues& values) {

@@ -36,6 +36,10 @@ public:
     // counting as an operator's edit.
     void ShowGateVoltage(int row, int gate_voltage) { SetGateItem(row, gate_voltage); }
 
+    // As wide as its three columns and the row numbers: it never scrolls sideways.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
 signals:
     // The operator right-clicked the grid (the pop-up menu then acts on it).
     void RightClicked(PositionGrid* grid, const QPoint& global_position);

@@ -10,6 +10,7 @@ BlinkLamp::BlinkLamp(QWidget* parent) : QWidget(parent) {
 }
 
 void BlinkLamp::SetColours(const QColor& low, const QColor& high) {
+    if (low == low_ && high == high_) return;
     low_ = low;
     high_ = high;
     update();

@@ -20,9 +20,15 @@ NumericLabel::NumericLabel(const QString& left_text, const QString& unit, int de
       value_colour_(Qt::green), value_background_(Qt::black),
       outer_background_(palette().color(QPalette::Window)) {}
 
+// Every status reply sets every label again; only a label whose picture changes is painted,
+// so an idle bench costs next to nothing however many displays are shown.
 void NumericLabel::SetValue(double value) {
+    if (value == value_) return;
+    const QString before = ValueText();
     value_ = value;
-    update();
+    // Inside the box only: the rows of a group display overlap by a pixel, and a new value
+    // must not drag its neighbour into the repaint.
+    if (ValueText() != before) update(ValueRect().adjusted(0, 1, 0, -1));
 }
 
 QString NumericLabel::ValueText() const {
@@ -30,21 +36,25 @@ QString NumericLabel::ValueText() const {
 }
 
 void NumericLabel::SetEmpty(bool empty) {
+    if (empty == empty_) return;
     empty_ = empty;
-    update();
+    update(ValueRect());
 }
 
 void NumericLabel::SetValueColour(const QColor& colour) {
+    if (colour == value_colour_) return;
     value_colour_ = colour;
-    update();
+    if (!empty_) update(ValueRect());
 }
 
 void NumericLabel::SetValueBackground(const QColor& colour) {
+    if (colour == value_background_) return;
     value_background_ = colour;
-    update();
+    update(ValueRect());
 }
 
 void NumericLabel::SetOuterBackground(const QColor& colour) {
+    if (colour == outer_background_) return;
     outer_background_ = colour;
     update();
 }

@@ -140,7 +140,10 @@ void TGroupanzeige4b::setvalues(const GroupValues& values) {
         SetAktiv(false);
         return;
     }
-    picture_->setPixmap(DeviceTypePicture(values.picture_index));
+    if (values.picture_index != picture_index_) {
+        picture_index_ = values.picture_index;
+        picture_->setPixmap(DeviceTypePicture(values.picture_index));
+    }
 
     if (values.blinking) {
         lamp_->SetColours(kBlack, kYellow);

@@ -79,6 +79,7 @@ private:
     NumericLabel* durchfluss_ = nullptr;
     NumericLabel* tmaxkk_ = nullptr;
     bool vm_mode_ = false;
+    int picture_index_ = 0; // the picture BT shows
 };
 
 } // namespace prx::veklib::ui
