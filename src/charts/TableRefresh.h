@@ -24,7 +24,7 @@ public:
     // The page is shown or refreshed: the order whose rows must be read now, or nothing
     // when the rows on hand (or on their way) are current. Clears the mark.
     std::optional<int32_t> TakeRefresh() {
-        const bool stale = mark_ || (requested_ ? *requested_ != key_ : loaded_ != key_);
+        const bool stale = mark_ || (requested_ >= 0 ? requested_ != key_ : loaded_ != key_);
         mark_ = false;
         if (!stale) return std::nullopt;
         requested_ = key_;
@@ -33,22 +33,22 @@ public:
     // The rows of `key` are on hand (or could not be read: the next refresh tries again).
     void Loaded(int32_t key) {
         loaded_ = key;
-        if (requested_ == key) requested_.reset();
+        if (requested_ == key) requested_ = -1;
     }
     void LoadFailed(int32_t key) {
-        if (requested_ == key) requested_.reset();
+        if (requested_ == key) requested_ = -1;
         loaded_ = -1;
     }
 
     bool Mark() const { return mark_; }
     int32_t CurrentKey() const { return key_; }
-    bool LoadPending() const { return requested_.has_value(); }
+    bool LoadPending() const { return requested_ >= 0; }
 
 private:
     bool mark_ = false;
-    int32_t key_ = 0;     // the current test
-    int32_t loaded_ = -1; // whose rows the table holds; -1: none yet
-    std::optional<int32_t> requested_;
+    int32_t key_ = 0;        // the current test
+    int32_t loaded_ = -1;    // whose rows the table holds; -1: none yet
+    int64_t requested_ = -1; // the load on its way; -1: none
 };
 
 } // namespace prx::charts
