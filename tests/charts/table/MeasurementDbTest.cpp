@@ -43,8 +43,8 @@ protected:
 
     // Three records of order 3 (stored out of time order) and one of order 4.
     void StoreFixture() {
-        const QString insert = QStringLiteral("INSERT INTO MESSDATEN (%1) VALUES (%2)")
-                                   .arg(QLatin1String(kColumns));
+        const QString insert =
+            QStringLiteral("INSERT INTO MESSDATEN (%1) VALUES (%2)").arg(QLatin1String(kColumns));
         probe_->Execute(insert.arg(QStringLiteral(
             "3, '2026-03-05 10:00:00', 122, 1, 0, 9, 'Türe offen', NULL, NULL, NULL, NULL, NULL, "
             "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
@@ -127,8 +127,7 @@ TEST_F(MeasurementDbTest, TheQueryReadsOneOrderInTimeOrderWithItsNulls) {
     EXPECT_EQ(table->Int(0, F::Zyklusnr), 120);
     EXPECT_EQ(table->Int(1, F::Zyklusnr), 121);
     EXPECT_EQ(table->Int(2, F::Zyklusnr), 122);
-    EXPECT_EQ(DateTimeOf(table->Time(0)),
-              QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 250)));
+    EXPECT_EQ(DateTimeOf(table->Time(0)), QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 250)));
     EXPECT_EQ(table->Int(0, F::Auftragkey), 3);
     EXPECT_EQ(table->Int(0, F::Bauteilnr), 14);
     EXPECT_DOUBLE_EQ(table->Double(0, F::Summenstrom), 12.5);
@@ -204,11 +203,10 @@ TEST_F(MeasurementDbTest, RecordsAreStoredWhileTheTableLoads) {
                          loaded = t;
                          done = true;
                      });
-    QObject::connect(&service, &MeasurementService::LoadFailed,
-                     [&](int32_t, const QString& e) {
-                         ADD_FAILURE() << e.toStdString();
-                         done = true;
-                     });
+    QObject::connect(&service, &MeasurementService::LoadFailed, [&](int32_t, const QString& e) {
+        ADD_FAILURE() << e.toStdString();
+        done = true;
+    });
     service.RequestLoad(5);
     int stored = 0;
     int cycle = 100000;
