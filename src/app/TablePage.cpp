@@ -134,14 +134,16 @@ void TablePage::ShowTable() {
 
 void TablePage::OnTableLoaded(int32_t key, const charts::TableSnapshot& table) {
     refresh_.Loaded(key);
+    const bool current = key == refresh_.CurrentKey() && !refresh_.LoadPending();
     // Rows of a test that is no longer current are not shown; the newer load follows.
-    if (key != refresh_.CurrentKey() || refresh_.LoadPending()) return;
-    grid_->SetTable(table);
+    if (current) grid_->SetTable(table);
     if (!export_target_.isEmpty()) {
-        const QString path = std::exchange(export_target_, QString());
-        BeginExport(path);
+        // The export writes the rows read for it, even when another test became current
+        // meanwhile: the operator chose the file for these.
+        BeginExport(std::exchange(export_target_, QString()), table);
         return;
     }
+    if (!current) return;
     grid_->GoToLast();
     emit TableShown();
 }
@@ -180,11 +182,10 @@ void TablePage::Export() {
         export_target_ = path;
         return;
     }
-    BeginExport(path);
+    BeginExport(path, grid_->TableModel()->Table());
 }
 
-void TablePage::BeginExport(const QString& path) {
-    charts::TableSnapshot table = grid_->TableModel()->Table();
+void TablePage::BeginExport(const QString& path, charts::TableSnapshot table) {
     if (!table) table = std::make_shared<charts::MeasurementTable>();
     grid_->GoToFirst();
     QApplication::setOverrideCursor(Qt::BusyCursor);

@@ -90,7 +90,7 @@ private:
     void ShowTable();
     void OnTableLoaded(int32_t key, const charts::TableSnapshot& table);
     void OnLoadFailed(int32_t key, const QString& error);
-    void BeginExport(const QString& path);
+    void BeginExport(const QString& path, charts::TableSnapshot table);
     void OnExportProgress(qulonglong done, qulonglong total);
     void OnExportFinished(const charts::ExportResult& result);
     void SetButtonsEnabled(bool enabled);

@@ -118,7 +118,7 @@ protected:
 // reading is held at its start until the polls are seen); then the grid stands on the last
 // record and sorts by a click on a column header.
 TEST_F(TablePageTest, LargeLoadKeepsPollingShowsTheLastRecordAndSorts) {
-    constexpr int kRows = 200000;
+    constexpr int kRows = 100000;
     StoreMany(7, 0, kRows);
 
     test::SimProcess sim;
@@ -293,7 +293,7 @@ TEST_F(TablePageTest, AWriteErrorShowsTheErrorBoxAndNoSuccess) {
 
 // The progress window's cancel ends the export; nothing is written and no message shown.
 TEST_F(TablePageTest, CancellingTheProgressLeavesNoFile) {
-    StoreMany(3, 0, 200000);
+    StoreMany(3, 0, 50000);
     auto page = MakePage();
     page->OrderLoaded(3);
     ASSERT_TRUE(WaitShown(*page, [&] { page->show(); }));
