@@ -4,6 +4,7 @@
 #include "charts/ui/MeasurementGrid.h"
 #include "charts/ui/MeasurementTableModel.h"
 #include "veklib/LibraryValues.h"
+#include "veklib/Log.h"
 #include "veklib/Settings.h"
 
 #include <QApplication>
@@ -150,6 +151,9 @@ void TablePage::OnTableLoaded(int32_t key, const charts::TableSnapshot& table) {
 
 void TablePage::OnLoadFailed(int32_t key, const QString& error) {
     refresh_.LoadFailed(key);
+    // The grid keeps the rows it had; the next show or refresh tries again.
+    veklib::Log(QStringLiteral("DB"),
+                QStringLiteral("Messdaten von Auftrag %1 lesen: %2").arg(key).arg(error));
     if (!export_target_.isEmpty()) {
         export_target_.clear();
         exporting_ = false;
