@@ -6,6 +6,7 @@
 #include "app/MailPage.h"
 #include "app/ParameterPanelBridge.h"
 #include "app/ServicePage.h"
+#include "app/TablePage.h"
 #include "app/WidgetActionDialogs.h"
 #include "app/WidgetColours.h"
 #include "app/WindowFit.h"
@@ -248,9 +249,13 @@ void TFoMainErfassung::BuildPages() {
     panel_->SetCalibrationFields(calibration_->StartField(), calibration_->EndField());
     logging_ = new LoggingPage(station_->Traffic());
     mail_ = new MailPage(station_->Mail(), station_->Mailer());
+    table_ = new TablePage(
+        settings_.export_path, [this] { return station_->CurrentOrder().versuchsnr; },
+        [this](const QString& text) { station_->ShowInfo(text); });
+    connect(station_.get(), &bench::Station::CycleReplyReceived, table_, &TablePage::RecordArrived);
 
-    page_widgets_ = {panel_,      bench_values_, calibration_, new QWidget, new QWidget,
-                     new QWidget, logging_,      mail_,        new QWidget};
+    page_widgets_ = {panel_, bench_values_, calibration_, new QWidget, new QWidget,
+                     table_, logging_,      mail_,        new QWidget};
     for (int i = 0; i < kPageCount; ++i) {
         QWidget* page = page_widgets_[static_cast<size_t>(i)];
         page->setObjectName(QString::fromLatin1(kPageNames[i]));
@@ -328,6 +333,9 @@ void TFoMainErfassung::AttachDataModule(store::TDM412& dm) {
 
     panel_->FillOrderLookup(dm.OrderList());
     panel_->Lookup()->setCurrentIndex(-1);
+
+    table_->AttachDatabase(dm.MakeAttachmentFactory());
+    connect(session_.get(), &bench::OrderSession::OrderLoaded, table_, &TablePage::OrderLoaded);
 }
 
 void TFoMainErfassung::AttachDialogs(store::ui::TFoDoku& documentation,
@@ -381,6 +389,7 @@ void TFoMainErfassung::Shutdown() {
     station_->BeginClosing();
     // An edit still waiting for its delayed save is written before the database goes.
     panel_->FlushPendingSave();
+    table_->Shutdown();
     if (dm_ != nullptr) dm_->Close();
     station_->CloseLink();
     WriteSmtpSettings(mail_->Settings());

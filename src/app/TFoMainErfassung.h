@@ -46,6 +46,7 @@ class LoggingPage;
 class MailPage;
 class ParameterPanelBridge;
 class ServicePage;
+class TablePage;
 class WidgetActionDialogs;
 class WindowMessages;
 
@@ -94,6 +95,7 @@ public:
     CalibrationPage* Calibration() const { return calibration_; }
     MailPage* Mail() const { return mail_; }
     ServicePage* Service() const { return service_; }
+    TablePage* Table() const { return table_; }
     LoggingPage* Logging() const { return logging_; }
     WidgetActionDialogs* Dialogs() const { return action_dialogs_.get(); }
 
@@ -158,6 +160,7 @@ private:
     LoggingPage* logging_ = nullptr;
     MailPage* mail_ = nullptr;
     ServicePage* service_ = nullptr;
+    TablePage* table_ = nullptr;
 
     QLabel* status_label_ = nullptr;      // LabStatus
     QLabel* mode_label_ = nullptr;        // LabBetriebsart

@@ -204,6 +204,7 @@ void Station::HandleCycleReply(const link::Reply& reply) {
     // the next record) at once.
     link_.SetBusy(false);
     link_.Requests().poll_at_once = true;
+    emit CycleReplyReceived();
 }
 
 void Station::HandleCalibrationReply(const link::Reply& reply) {

@@ -157,6 +157,9 @@ signals:
     // grid follows.
     void GateVoltageReported(int position, int voltage_mv);
     void PreRunSampleReady(const prx::bench::PreRunSample& sample);
+    // A cycle-record reply ("D") was received and handed on: the records of the current
+    // test changed (the measurement table marks itself for a refresh).
+    void CycleReplyReceived();
     // An action disabled its button; the enabling stands until the next refresh.
     void ButtonsChanged(const prx::bench::ButtonEnabling& buttons);
 

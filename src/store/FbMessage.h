@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <string_view>
 #include <vector>
 
 namespace prx::store {
@@ -61,6 +62,14 @@ public:
     }
     QDateTime Timestamp(int i) const; // NULL → invalid
     QString Text(int i) const;        // NULL → empty
+    // The text's Windows-1252 bytes as they lie in the buffer (valid until the next fetch);
+    // for readers that keep millions of texts without turning each into a QString.
+    std::string_view TextBytes(int i) const {
+        const unsigned char* p = buffer_.data() + fields_[i].offset;
+        uint16_t length;
+        std::memcpy(&length, p, sizeof length);
+        return {reinterpret_cast<const char*>(p + sizeof length), length};
+    }
     // The raw timestamp: days since 17.11.1858 and 1/10000 s since midnight.
     void RawTimestamp(int i, int32_t& date, uint32_t& time) const;
 

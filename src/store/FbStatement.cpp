@@ -56,6 +56,29 @@ void FbStatement::OpenAndDiscard(FbTransaction& transaction) {
     });
 }
 
+std::vector<FbColumn> FbStatement::Columns() {
+    return client_.Call([&] {
+        std::vector<FbColumn> result;
+        Firebird::IMessageMetadata* columns = statement_->getOutputMetadata(&status_);
+        try {
+            const unsigned count = columns->getCount(&status_);
+            result.reserve(count);
+            for (unsigned i = 0; i < count; ++i) {
+                const char* alias = columns->getAlias(&status_, i);
+                const char* field = columns->getField(&status_, i);
+                result.push_back(
+                    {QString::fromLatin1(alias != nullptr && *alias != 0 ? alias : field),
+                     columns->getType(&status_, i) & ~1u, columns->getLength(&status_, i)});
+            }
+        } catch (...) {
+            columns->release();
+            throw;
+        }
+        columns->release();
+        return result;
+    });
+}
+
 std::unique_ptr<FbCursor> FbStatement::Open(FbTransaction& transaction, FbMessage* in,
                                             const std::vector<FbType>& row_types) {
     return client_.Call([&] {

@@ -14,6 +14,13 @@ namespace prx::store {
 
 class FbCursor;
 
+// One result column as the engine describes it.
+struct FbColumn {
+    QString name;      // field name (the alias when the statement gives one)
+    unsigned sql_type; // SQL_* without the nullable bit
+    unsigned length;   // bytes in the engine's own type
+};
+
 class FbStatement {
 public:
     // Prepares `sql` (dialect 3). Throws FbError.
@@ -29,6 +36,8 @@ public:
     void Execute(FbTransaction& transaction, FbMessage* in = nullptr, FbMessage* out = nullptr);
     // Runs a statement that returns rows and throws them away (a select in a script).
     void OpenAndDiscard(FbTransaction& transaction);
+    // The result columns in statement order (empty for a statement without rows).
+    std::vector<FbColumn> Columns();
     // Opens a cursor over the rows, read in `row_types`.
     std::unique_ptr<FbCursor> Open(FbTransaction& transaction, FbMessage* in,
                                    const std::vector<FbType>& row_types);

@@ -618,6 +618,14 @@ void TDM412::ResetOrderHeader(TVersuchskopfDaten& header, bool full) const {
     model::ResetOrderHeader(header, full, program_start_);
 }
 
+TDM412::AttachmentFactory TDM412::MakeAttachmentFactory() const {
+    if (client_ == nullptr || !opened_) return {};
+    const FbClient* client = client_;
+    const QString database = config_.database.trimmed();
+    const FbLogin login{config_.user, config_.password, config_.role};
+    return [client, database, login] { return FbConnection::Attach(*client, database, login); };
+}
+
 void TDM412::CloseForMaintenance() {
     maintenance_ = true;
     Disconnect();

@@ -33,6 +33,12 @@ class FbMessage;
 // then ends.
 inline constexpr const char* kCannotOpenDatabaseText = "Kann Datenbank nicht öffnen";
 
+// The measurement query of the table page and the export: every record of one order
+// (the parameter) in time order.
+inline constexpr const char* kMeasurementQuery = "SELECT * FROM MESSDATEN \n"
+                                                 "where Auftragkey = ?\n"
+                                                 "order by Zeitpunkt";
+
 // Result of an insert. The numbers are those existing tools expect.
 enum class InsertResult {
     NotAttempted = 0, // order key 0, or the statement could not be prepared
@@ -115,6 +121,13 @@ public:
     const DatabaseLocation& Location() const { return location_; }
     // The loaded client library (after Open()).
     const FbClient* Client() const { return client_; }
+
+    // Opens further attachments to the same database with the module's settings, from any
+    // thread, so long reads (the measurement table, the export) run beside the poll and
+    // the record storage instead of blocking them. Empty before Open() succeeded. The
+    // attachments throw FbError when they cannot be opened.
+    using AttachmentFactory = std::function<std::unique_ptr<FbConnection>()>;
+    AttachmentFactory MakeAttachmentFactory() const;
 
 private:
     struct Statements;

@@ -1,0 +1,272 @@
+// The measurement table and the CSV export with an order of 1,000,000 records:
+// - a bare fetch of the measurement query (one reused row buffer, nothing kept) against
+//   the table page's whole way: the worker's own attachment, the rows into the typed
+//   columns, the grid showing its last rows (the target: at most 20 % above the fetch);
+// - the table's memory against the raw bytes of its columns (target: at most 1.5 times);
+// - the export of the order to a CSV file against the database's own command-line tool
+//   writing the same rows as text, in the same run (target: at most half its time).
+//
+// The million-row database is generated once into the build folder and reused. Run with
+// QT_QPA_PLATFORM=offscreen.
+
+#include "charts/MeasurementExport.h"
+#include "charts/MeasurementQuery.h"
+#include "charts/MeasurementService.h"
+#include "charts/ui/MeasurementGrid.h"
+#include "charts/ui/MeasurementTableModel.h"
+#include "store/FbStatement.h"
+#include "store/TDM412.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+using namespace prx;
+
+constexpr int kMillion = 1'000'000;
+constexpr int kOrderKey = 1;
+
+QString DatabasePath() {
+    return QDir(QStringLiteral(PRX_BINARY_DIR))
+        .filePath(QStringLiteral("bench_measurements_data/million.fdb"));
+}
+
+store::DatabaseConfig Config() {
+    store::DatabaseConfig config;
+    config.database = DatabasePath();
+    config.forced_writes = false;
+    return config;
+}
+
+// 1,000,000 cycle records of one order with every column filled.
+bool MakeDatabase() {
+    const QString path = DatabasePath();
+    const QString done = path + QStringLiteral(".complete");
+    if (QFile::exists(path) && QFile::exists(done)) return true;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::remove(path);
+    store::TDM412 dm(Config());
+    if (!dm.Open()) return false;
+    auto connection = dm.MakeAttachmentFactory()();
+    dm.Close();
+    store::FbTransaction transaction(*connection, store::FbTransactionKind::Write);
+    connection->ExecuteImmediate(
+        transaction,
+        QStringLiteral(
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; "
+            "DECLARE T0 TIMESTAMP = '2024-01-01 00:00:00'; DECLARE P INTEGER; BEGIN "
+            "WHILE (I < %1) DO BEGIN P = MOD(I, 36); "
+            "INSERT INTO MESSDATEN (AUFTRAGKEY, ZEITPUNKT, ZYKLUSNR, STRANG, BAUTEILNR, EREIGNIS, "
+            "EREIGNISTEXT, SUMMENSTROM, SPANNUNG, VORLAUFTEMPERATUR, RUECKLAUFTEMPERATUR, "
+            "WASSERTEMPERATUR, TEMP_MAX_A, TEMP_MIN_A, TEMP_MAX_B, TEMP_MIN_B, TEMP_MAXKK, "
+            "TEMP_MINKK, VF_ANFANG, VF_ENDE, VM_ANFANG, VM_ENDE, TVM_ANFANG, TVM_ENDE, DELTA_TVM, "
+            "IG, VG, FUNKTION, RTH_A, RTH_B, DURCHFLUSS_BAUTEIL, DURCHFLUSS_STRANG) VALUES ("
+            "%2, DATEADD(:I SECOND TO :T0), :I / 36 + 1, :P / 12 + 1, :P + 1, 4, 'Zyklusdaten', "
+            "250.5 + MOD(:I, 7), 48.1, 25.5, 35.5, 18.5, 120.5 + MOD(:I, 13), 20.5, 118.5, "
+            "21.5, 60.5, 30.5, 1500 + MOD(:I, 101), 1550 + :I / 10000.0, 500.5, 480.5, 40.5, "
+            "140.5, 100.5, 12.5, 15000, 7, 0.12 + :I / 1.0E8, 0.23, 3.5, 12.5); "
+            "I = I + 1; END END")
+            .arg(kMillion)
+            .arg(kOrderKey));
+    transaction.Commit();
+    connection->Detach();
+    QFile marker(done);
+    return marker.open(QIODevice::WriteOnly);
+}
+
+// The data module's attachment factory; the module itself stays closed.
+store::TDM412::AttachmentFactory Attachments(store::TDM412& dm) {
+    if (!dm.IsOpen() && !dm.Open()) return {};
+    auto factory = dm.MakeAttachmentFactory();
+    dm.Close();
+    return factory;
+}
+
+// The measurement query, every row fetched into one buffer in the engine's own types.
+void BM_BareFetch_MillionRows(benchmark::State& state) {
+    if (!MakeDatabase()) return state.SkipWithError("cannot create the database");
+    store::TDM412 dm(Config());
+    const auto attach = Attachments(dm);
+    size_t rows = 0;
+    for (auto _ : state) {
+        auto connection = attach();
+        {
+            store::FbTransaction transaction(*connection, store::FbTransactionKind::Read);
+            store::FbStatement statement(*connection, transaction,
+                                         QString::fromLatin1(store::kMeasurementQuery));
+            store::FbMessage params(connection->Client(), {{store::FbType::Int32}});
+            params.SetInt(0, kOrderKey);
+            store::FbStatus st(connection->Client());
+            Firebird::IMessageMetadata* out = statement.Handle()->getOutputMetadata(&st);
+            std::vector<unsigned char> buffer(out->getMessageLength(&st));
+            Firebird::IResultSet* cursor = statement.Handle()->openCursor(
+                &st, transaction.Handle(), params.Metadata(), params.Buffer(), out, 0);
+            rows = 0;
+            while (cursor->fetchNext(&st, buffer.data()) == Firebird::IStatus::RESULT_OK)
+                ++rows;
+            cursor->close(&st);
+            out->release();
+            transaction.Commit();
+        }
+        connection->Detach();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+long ResidentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * 4096 : 0;
+}
+
+// The table page's way: request on the main thread, reading on the worker with its own
+// attachment, the grid shows the rows and stands on the last one, painted.
+void BM_TableShowsLastRows_MillionRows(benchmark::State& state) {
+    if (!MakeDatabase()) return state.SkipWithError("cannot create the database");
+    store::TDM412 dm(Config());
+    charts::MeasurementService service(Attachments(dm));
+    charts::ui::MeasurementGrid grid;
+    grid.resize(1600, 900);
+    grid.show();
+    charts::TableSnapshot table;
+    long resident_growth = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        grid.SetTable({});
+        table.reset();
+        QApplication::processEvents();
+        const long before = ResidentBytes();
+        state.ResumeTiming();
+        QEventLoop loop;
+        QObject::connect(&service, &charts::MeasurementService::TableLoaded, &loop,
+                         [&](int32_t, const charts::TableSnapshot& t) {
+                             table = t;
+                             grid.SetTable(t);
+                             grid.GoToLast();
+                             grid.repaint();
+                             loop.quit();
+                         });
+        QObject::connect(&service, &charts::MeasurementService::LoadFailed, &loop,
+                         [&](int32_t, const QString& e) {
+                             state.SkipWithError(e.toStdString().c_str());
+                             loop.quit();
+                         });
+        service.RequestLoad(kOrderKey);
+        loop.exec();
+        state.PauseTiming();
+        resident_growth = ResidentBytes() - before;
+        state.ResumeTiming();
+    }
+    if (!table) return;
+    state.counters["rows"] = static_cast<double>(table->RowCount());
+    state.counters["memory_to_raw"] =
+        static_cast<double>(table->MemoryBytes()) / static_cast<double>(table->RawColumnBytes());
+    state.counters["table_MB"] = static_cast<double>(table->MemoryBytes()) / 1e6;
+    state.counters["raw_MB"] = static_cast<double>(table->RawColumnBytes()) / 1e6;
+    state.counters["rss_growth_MB"] = static_cast<double>(resident_growth) / 1e6;
+    service.Shutdown();
+}
+
+charts::TableSnapshot LoadedTable() {
+    static charts::TableSnapshot table;
+    if (table || !MakeDatabase()) return table;
+    store::TDM412 dm(Config());
+    auto connection = Attachments(dm)();
+    table = charts::LoadMeasurements(*connection, kOrderKey);
+    connection->Detach();
+    return table;
+}
+
+// The export of a loaded table (the page has the rows on hand when nothing arrived since).
+void BM_ExportLoadedTable_MillionRows(benchmark::State& state) {
+    const charts::TableSnapshot table = LoadedTable();
+    if (!table) return state.SkipWithError("cannot load the table");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("BENCH_Daten.csv"));
+    for (auto _ : state) {
+        const charts::ExportResult result = charts::WriteMeasurementCsv(*table, path, {';', ','});
+        if (result.status != charts::ExportStatus::Written)
+            return state.SkipWithError(result.error.toStdString().c_str());
+    }
+    state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
+}
+
+// The export after a refresh: the query read afresh, then the file written.
+void BM_ExportWithQuery_MillionRows(benchmark::State& state) {
+    if (!MakeDatabase()) return state.SkipWithError("cannot create the database");
+    store::TDM412 dm(Config());
+    const auto attach = Attachments(dm);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("BENCH_Daten.csv"));
+    for (auto _ : state) {
+        auto connection = attach();
+        const charts::TableSnapshot table = charts::LoadMeasurements(*connection, kOrderKey);
+        connection->Detach();
+        const charts::ExportResult result = charts::WriteMeasurementCsv(*table, path, {';', ','});
+        if (result.status != charts::ExportStatus::Written)
+            return state.SkipWithError(result.error.toStdString().c_str());
+    }
+}
+
+// The database's own tool writing the same rows as text into a file.
+void BM_IsqlWritesRows_MillionRows(benchmark::State& state) {
+    if (!MakeDatabase()) return state.SkipWithError("cannot create the database");
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("isql.txt"));
+    const QByteArray script =
+        QStringLiteral("SELECT * FROM MESSDATEN WHERE AUFTRAGKEY = %1 ORDER BY ZEITPUNKT;\n")
+            .arg(kOrderKey)
+            .toLatin1();
+    for (auto _ : state) {
+        QProcess isql;
+        isql.setStandardOutputFile(out);
+        isql.start(QStringLiteral("isql-fb"),
+                   {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("WIN1252"),
+                    QStringLiteral("-user"), QStringLiteral("SYSDBA"), DatabasePath()});
+        if (!isql.waitForStarted()) return state.SkipWithError("isql-fb does not start");
+        isql.write(script);
+        isql.closeWriteChannel();
+        isql.waitForFinished(-1);
+        if (isql.exitCode() != 0)
+            return state.SkipWithError(isql.readAllStandardError().constData());
+    }
+    state.counters["file_MB"] = static_cast<double>(QFileInfo(out).size()) / 1e6;
+}
+
+} // namespace
+
+BENCHMARK(BM_BareFetch_MillionRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_TableShowsLastRows_MillionRows)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(BM_IsqlWritesRows_MillionRows)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
+BENCHMARK(BM_ExportWithQuery_MillionRows)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
+BENCHMARK(BM_ExportLoadedTable_MillionRows)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
