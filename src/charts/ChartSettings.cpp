@@ -65,6 +65,7 @@ std::array<AxisSettings, kAxisCount> ChartSettings::DefaultAxes() {
 
 void LoadChartSettings(ChartSettings& s) {
     using namespace veklib;
+    const SettingsBatch batch;
     const QString& sec = kChartSection;
     s.use_stairs = ReadIniBool(sec, QStringLiteral("Usestairs"), s.use_stairs);
     for (int st = 1; st <= model::kStringCount; ++st)
@@ -118,6 +119,7 @@ void LoadChartSettings(ChartSettings& s) {
 
 void SaveChartSettings(const ChartSettings& s) {
     using namespace veklib;
+    const SettingsBatch batch;
     const QString& sec = kChartSection;
     WriteIniBool(sec, QStringLiteral("Usestairs"), s.use_stairs);
     for (int st = 1; st <= model::kStringCount; ++st)

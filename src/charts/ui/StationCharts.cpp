@@ -551,7 +551,8 @@ void StationCharts::LayoutTab(ChartTab* tab, const std::vector<StationPlot*>& ch
         plot->Bottom()->grid()->setVisible(true);
         top += h;
     }
-    current_axis_ = shown.back()->Bottom();
+    // The tab the operator looks at decides which bottom axis the axis commands mean.
+    if (tab->isVisible()) current_axis_ = shown.back()->Bottom();
 }
 
 void StationCharts::LayoutCharts() {
