@@ -107,8 +107,12 @@ void LoadChartSettings(ChartSettings& s) {
         axis.ticks = ReadReal(AxisKey(a, "ticks"), axis.ticks);
         axis.automatic = ReadIniBool(sec, AxisKey(a, "auto"), axis.automatic);
         axis.format = ReadIniString(sec, AxisKey(a, "Form"), axis.format);
-        axis.title = StripOneBracketPair(
-            ReadIniString(sec, AxisKey(a, "Title"), StripOneBracketPair(axis.title)));
+        const QString title_key = AxisKey(a, "Title");
+        // An axis without a title is written too, so the first save finds it in place.
+        if (!HasKey(sec, title_key))
+            WriteIniString(sec, title_key, StripOneBracketPair(axis.title));
+        axis.title =
+            StripOneBracketPair(ReadIniString(sec, title_key, StripOneBracketPair(axis.title)));
         axis.color = ReadIniColor(sec, AxisKey(a, "Color"), axis.color);
         axis.start = ReadReal(AxisKey(a, "IStart"), axis.start);
         axis.end = ReadReal(AxisKey(a, "IEnde"), axis.end);
