@@ -1,6 +1,9 @@
 #include "charts/ui/ListSeries.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <limits>
 
@@ -13,28 +16,47 @@ struct MinMax {
     double max;
 };
 
-// Four independent accumulators keep the loop free of a chain of dependent compares; a
-// pixel column of a long test holds hundreds of points.
+// A pixel column of a long test holds dozens of points; two values per instruction and two
+// independent chains keep this loop short.
 MinMax ScanMinMax(const double* v, size_t count) {
-    double lo0 = v[0], lo1 = v[0], lo2 = v[0], lo3 = v[0];
-    double hi0 = v[0], hi1 = v[0], hi2 = v[0], hi3 = v[0];
-    size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        lo0 = v[i] < lo0 ? v[i] : lo0;
-        hi0 = v[i] > hi0 ? v[i] : hi0;
-        lo1 = v[i + 1] < lo1 ? v[i + 1] : lo1;
-        hi1 = v[i + 1] > hi1 ? v[i + 1] : hi1;
-        lo2 = v[i + 2] < lo2 ? v[i + 2] : lo2;
-        hi2 = v[i + 2] > hi2 ? v[i + 2] : hi2;
-        lo3 = v[i + 3] < lo3 ? v[i + 3] : lo3;
-        hi3 = v[i + 3] > hi3 ? v[i + 3] : hi3;
+#if defined(__SSE2__)
+    if (count >= 4) {
+        __m128d lo0 = _mm_loadu_pd(v), hi0 = lo0;
+        __m128d lo1 = _mm_loadu_pd(v + 2), hi1 = lo1;
+        size_t i = 4;
+        for (; i + 4 <= count; i += 4) {
+            const __m128d a = _mm_loadu_pd(v + i);
+            const __m128d b = _mm_loadu_pd(v + i + 2);
+            lo0 = _mm_min_pd(lo0, a);
+            hi0 = _mm_max_pd(hi0, a);
+            lo1 = _mm_min_pd(lo1, b);
+            hi1 = _mm_max_pd(hi1, b);
+        }
+        lo0 = _mm_min_pd(lo0, lo1);
+        hi0 = _mm_max_pd(hi0, hi1);
+        double lo[2], hi[2];
+        _mm_storeu_pd(lo, lo0);
+        _mm_storeu_pd(hi, hi0);
+        MinMax mm{std::min(lo[0], lo[1]), std::max(hi[0], hi[1])};
+        for (; i < count; ++i) {
+            mm.min = v[i] < mm.min ? v[i] : mm.min;
+            mm.max = v[i] > mm.max ? v[i] : mm.max;
+        }
+        return mm;
     }
-    for (; i < count; ++i) {
-        lo0 = v[i] < lo0 ? v[i] : lo0;
-        hi0 = v[i] > hi0 ? v[i] : hi0;
+#endif
+    MinMax mm{v[0], v[0]};
+    for (size_t i = 1; i < count; ++i) {
+        mm.min = v[i] < mm.min ? v[i] : mm.min;
+        mm.max = v[i] > mm.max ? v[i] : mm.max;
     }
-    return {std::min(std::min(lo0, lo1), std::min(lo2, lo3)),
-            std::max(std::max(hi0, hi1), std::max(hi2, hi3))};
+    return mm;
+}
+
+// floor() without a library call (the baseline instruction set has no rounding instruction).
+inline double FastFloor(double x) {
+    const double t = static_cast<double>(static_cast<int64_t>(x));
+    return t > x ? t - 1 : t;
 }
 
 // Pixel position of a key or value on a linear axis: origin + (coordinate − lower) × scale.
@@ -43,7 +65,8 @@ struct Mapping {
     double origin = 0;
     double scale = 0;
     double operator()(double coordinate) const { return origin + (coordinate - lower) * scale; }
-    double Inverse(double pixel) const { return lower + (pixel - origin) / scale; }
+    double inverse_scale = 0;
+    double Inverse(double pixel) const { return lower + (pixel - origin) * inverse_scale; }
 };
 
 Mapping MappingOf(const QCPAxis* axis) {
@@ -53,6 +76,7 @@ Mapping MappingOf(const QCPAxis* axis) {
     m.origin = axis->coordToPixel(range.lower);
     const double span = range.upper - range.lower;
     m.scale = span != 0 ? (axis->coordToPixel(range.upper) - m.origin) / span : 0;
+    m.inverse_scale = m.scale != 0 ? 1 / m.scale : 0;
     return m;
 }
 
@@ -217,17 +241,17 @@ void ListSeries::DrawColumns(QCPPainter* painter, size_t begin, size_t end) {
                 // Empty columns between: the joining line crosses them as every point would
                 // draw it (a step runs level, then drops at this column).
                 const double joined = steps_ ? previous_last : first;
-                columns_.emplace_back(previous_x, vm(previous_last), x, vm(joined));
+                columns_.emplace_back(qRound(previous_x), qRound(vm(previous_last)), qRound(x),
+                                      qRound(vm(joined)));
             }
             if (!gap || steps_) {
                 mm.min = std::min(mm.min, previous_last);
                 mm.max = std::max(mm.max, previous_last);
             }
         }
-        const double y_lo = vm(mm.min);
-        double y_hi = vm(mm.max);
-        if (std::abs(y_hi - y_lo) < 0.5) y_hi = y_lo + (y_hi >= y_lo ? 0.5 : -0.5);
-        columns_.emplace_back(x, y_lo, x, y_hi);
+        // Whole pixels: the paint engine's fast path for thin lines.
+        const int xi = qRound(x);
+        columns_.emplace_back(xi, qRound(vm(mm.min)), xi, qRound(vm(mm.max)));
         previous_last = last;
         previous_x = x;
         previous_column = column;
@@ -236,12 +260,25 @@ void ListSeries::DrawColumns(QCPPainter* painter, size_t begin, size_t end) {
 
     size_t i = begin;
     if (ascending_) {
+        // Cycle numbers and times are spaced about evenly: the end of a column is guessed
+        // from the average spacing and then corrected by a step or two, which is far
+        // cheaper than a binary search per column over a long test.
+        const double spacing =
+            end - begin > 1 ? (k[end - 1] - k[begin]) / double(end - begin - 1) : 1;
+        const double per_spacing = spacing > 0 ? 1 / spacing : 0;
         while (i < end) {
             const double px = km(k[i]);
-            const double column = std::floor(px);
+            const double column = FastFloor(px);
             const double boundary = km.Inverse(column + 1);
-            size_t j = size_t(std::lower_bound(k + i + 1, k + end, boundary) - k);
-            if (j <= i) j = i + 1;
+            size_t j = i + 1;
+            if (per_spacing > 0) {
+                const double ahead = FastFloor((boundary - k[i]) * per_spacing) + 1;
+                if (ahead > 1) j = std::min(end, i + size_t(std::min(ahead, double(end - i))));
+            }
+            while (j > i + 1 && k[j - 1] >= boundary)
+                --j;
+            while (j < end && k[j] < boundary)
+                ++j;
             emit_column(px, column, v[i], v[j - 1], ScanMinMax(v + i, j - i));
             i = j;
         }
@@ -249,9 +286,9 @@ void ListSeries::DrawColumns(QCPPainter* painter, size_t begin, size_t end) {
         // Keys out of order: runs of points on the same column, in list order.
         while (i < end) {
             const double px = km(k[i]);
-            const double column = std::floor(px);
+            const double column = FastFloor(px);
             size_t j = i + 1;
-            while (j < end && std::floor(km(k[j])) == column)
+            while (j < end && FastFloor(km(k[j])) == column)
                 ++j;
             emit_column(px, column, v[i], v[j - 1], ScanMinMax(v + i, j - i));
             i = j;

@@ -81,7 +81,7 @@ private:
     bool draw_every_point_ = false;
 
     std::vector<QPointF> polyline_;
-    std::vector<QLineF> columns_;
+    std::vector<QLine> columns_;
 };
 
 } // namespace prx::charts::ui
