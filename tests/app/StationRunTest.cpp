@@ -10,6 +10,8 @@
 #include "app/CalibrationPage.h"
 #include "app/TFoMainErfassung.h"
 #include "bench/Station.h"
+#include "charts/ui/ListSeries.h"
+#include "charts/ui/StationCharts.h"
 #include "common/TestSupport.h"
 #include "model/TVersuchskopfDaten.h"
 #include "store/StoreTestSupport.h"
@@ -134,6 +136,10 @@ TEST_F(StationRun, OrderCalibrationPreRunRecordingStopAndLogOff) {
     // ---- pre-run and recording ----
     Click("BtnVorlauf");
     ASSERT_TRUE(WaitForMode(2));
+    // The pre-run charts are fed from the status replies.
+    charts::ui::StationCharts& charts = window().Charts();
+    ASSERT_TRUE(prx::test::WaitFor([&] { return charts.PreRunString(1, 0)->PointCount() > 0; },
+                                   seconds(30)));
     Click("BtnAufzeichnen");
     ASSERT_TRUE(WaitForMode(3));
     ASSERT_TRUE(prx::test::WaitFor(
@@ -148,6 +154,21 @@ TEST_F(StationRun, OrderCalibrationPreRunRecordingStopAndLogOff) {
     const int bench_records = core().Live().controller_record_count;
     const int bench_cycles = core().Live().controller_cycle_count;
     EXPECT_GE(bench_records, kRecordsWanted);
+
+    // ---- the trend charts hold exactly the stored records of the order ----
+    const model::TChartDaten& live = core().Charts();
+    EXPECT_EQ(charts.TrendPlant(1)->Values(), &live.anlage.summenstrom);
+    EXPECT_EQ(static_cast<int>(charts.TrendPlant(1)->PointCount()), bench_records);
+    model::TChartDaten stored;
+    ASSERT_TRUE(station_->Program().Data().LoadChartData(key, stored));
+    EXPECT_EQ(live.anlage.zyklus, stored.anlage.zyklus);
+    for (int p = 1; p <= model::kPositionCount; ++p) {
+        const size_t i = model::PositionIndex(p);
+        EXPECT_EQ(live.kanaele[i].zyklus, stored.kanaele[i].zyklus) << p;
+        EXPECT_EQ(live.kanaele[i].vf_ende, stored.kanaele[i].vf_ende) << p;
+        EXPECT_EQ(charts.TrendDevice(p, 0)->PointCount(), stored.kanaele[i].zyklus.size()) << p;
+    }
+    EXPECT_GT(live.kanaele[0].zyklus.size(), 0u);
 
     const QString database = station_->Program().Data().Config().database;
     window().close();
