@@ -196,6 +196,11 @@ int FormatDecimals(const QString& format) {
     return decimals;
 }
 
+bool OptionalDecimals(const QString& format) {
+    const qsizetype dot = format.indexOf(QLatin1Char('.'));
+    return dot >= 0 && format.indexOf(QLatin1Char('#'), dot) > dot;
+}
+
 veklib::ColorValue DeviceColor(const ChartSettings& s, int position) {
     const veklib::ColorValue own = s.device_colors[model::PositionIndex(position)];
     if (own != 0) return own;

@@ -81,6 +81,8 @@ QString StripOneBracketPair(QString title);
 QString ShownAxisTitle(const QString& title);
 // Decimals of a label format such as "#,##0.0".
 int FormatDecimals(const QString& format);
+// True when the format's decimals are optional ("#"), shown only where a value needs them.
+bool OptionalDecimals(const QString& format);
 
 // The colour a position's series are drawn in: its own, or its string's when it is black.
 veklib::ColorValue DeviceColor(const ChartSettings& settings, int position);

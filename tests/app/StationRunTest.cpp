@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace prx::app {
@@ -161,11 +162,23 @@ TEST_F(StationRun, OrderCalibrationPreRunRecordingStopAndLogOff) {
     EXPECT_EQ(static_cast<int>(charts.TrendPlant(1)->PointCount()), bench_records);
     model::TChartDaten stored;
     ASSERT_TRUE(station_->Program().Data().LoadChartData(key, stored));
-    EXPECT_EQ(live.anlage.zyklus, stored.anlage.zyklus);
+    // The database hands the records back by time; the fast simulated bench has its clock
+    // set back now and then, so the same records may come in another order. Compared as
+    // sets of (cycle, value) per list.
+    auto pairs = [](const std::vector<double>& keys, const std::vector<double>& values) {
+        std::vector<std::pair<double, double>> p;
+        for (size_t n = 0; n < std::min(keys.size(), values.size()); ++n)
+            p.emplace_back(keys[n], values[n]);
+        std::sort(p.begin(), p.end());
+        return p;
+    };
+    EXPECT_EQ(pairs(live.anlage.zyklus, live.anlage.summenstrom),
+              pairs(stored.anlage.zyklus, stored.anlage.summenstrom));
     for (int p = 1; p <= model::kPositionCount; ++p) {
         const size_t i = model::PositionIndex(p);
-        EXPECT_EQ(live.kanaele[i].zyklus, stored.kanaele[i].zyklus) << p;
-        EXPECT_EQ(live.kanaele[i].vf_ende, stored.kanaele[i].vf_ende) << p;
+        EXPECT_EQ(pairs(live.kanaele[i].zyklus, live.kanaele[i].vf_ende),
+                  pairs(stored.kanaele[i].zyklus, stored.kanaele[i].vf_ende))
+            << p;
         EXPECT_EQ(charts.TrendDevice(p, 0)->PointCount(), stored.kanaele[i].zyklus.size()) << p;
     }
     EXPECT_GT(live.kanaele[0].zyklus.size(), 0u);

@@ -125,6 +125,9 @@ TEST(ChartTitles, OnePairOfBracketsGoes) {
     EXPECT_EQ(FormatDecimals(QStringLiteral("#,##0")), 0);
     EXPECT_EQ(FormatDecimals(QStringLiteral("#,##0.0")), 1);
     EXPECT_EQ(FormatDecimals(QStringLiteral("#,##0.###")), 3);
+    EXPECT_TRUE(OptionalDecimals(QStringLiteral("#,##0.###")));
+    EXPECT_FALSE(OptionalDecimals(QStringLiteral("#,##0.00")));
+    EXPECT_FALSE(OptionalDecimals(QStringLiteral("#,##0")));
 }
 
 struct VisibilityCase {

@@ -341,6 +341,13 @@ void StationCharts::RescaleValueAxes(StationPlot* plot, const AxisSettings& left
         }
         if (any) axis->setRange(Padded(lo, hi));
     }
+    // An axis without a visible series shows no numbers of its own.
+    for (QCPAxis* axis : {plot->Left(), plot->Right()}) {
+        bool used = false;
+        for (int i = 0; i < plot->plottableCount() && !used; ++i)
+            used = plot->plottable(i)->valueAxis() == axis && plot->plottable(i)->visible();
+        axis->setTickLabels(used);
+    }
 }
 
 // ---- pre-run ----
@@ -510,8 +517,14 @@ void StationCharts::ApplyAxis(StationPlot* plot, QCPAxis* axis, const AxisSettin
     } else if (axis->ticker().dynamicCast<QCPAxisTickerFixed>()) {
         axis->setTicker(QSharedPointer<QCPAxisTicker>::create());
     }
-    axis->setNumberFormat(QStringLiteral("f"));
-    axis->setNumberPrecision(FormatDecimals(a.format));
+    // "0" places are always shown, "#" places only when needed ("#,##0.###": 25 and 0,35).
+    if (OptionalDecimals(a.format)) {
+        axis->setNumberFormat(QStringLiteral("g"));
+        axis->setNumberPrecision(6);
+    } else {
+        axis->setNumberFormat(QStringLiteral("f"));
+        axis->setNumberPrecision(FormatDecimals(a.format));
+    }
     axis->setLabel(ShownAxisTitle(a.title));
     const QColor colour = ToQColor(a.color);
     axis->setLabelColor(colour);
