@@ -33,6 +33,10 @@ ChartsWiring::ChartsWiring(StationCharts& charts, bench::Station& station, QTabW
     connect(&station_, &bench::Station::PreRunSampleReady, this, &ChartsWiring::FeedPreRun);
     connect(&charts_, &StationCharts::MenuRequested, this,
             [this](QPoint pos) { menu_->popup(pos); });
+    // The right mouse button anywhere on the pages opens the same menu.
+    pages_.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&pages_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { menu_->popup(pages_.mapToGlobal(pos)); });
     // Showing the calibration page makes its chart the one the editor and printouts mean.
     connect(&pages_, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == static_cast<int>(Page::Calibration)) {
