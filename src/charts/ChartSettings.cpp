@@ -44,9 +44,21 @@ void WriteSwitches(const std::array<bool, N>& switches, const QString& prefix, i
         veklib::WriteIniBool(kChartSection, prefix + QString::number(first + int(i)), switches[i]);
 }
 
-void ReadColorInt(const QString& key, veklib::ColorValue& value) {
-    value = veklib::ReadIniInteger(kChartSection, key, value);
-}
+// The chart colours and the two single-series colours, stored as plain integers.
+struct ColourKey {
+    const char* key;
+    veklib::ColorValue ChartSettings::*member;
+};
+constexpr ColourKey kColourKeys[] = {
+    {"Chart_E_Color", &ChartSettings::calibration_wall},
+    {"Chart_E_BGColor", &ChartSettings::calibration_panel},
+    {"Chart_v_Color", &ChartSettings::pre_run_wall},
+    {"Chart_v_BGColor", &ChartSettings::pre_run_panel},
+    {"Chart_s_Color", &ChartSettings::trend_wall},
+    {"Chart_s_BGColor", &ChartSettings::trend_panel},
+    {"Farbe_ISUm", &ChartSettings::total_current_color},
+    {"Farbe_TempExtern", &ChartSettings::water_temperature_color},
+};
 
 } // namespace
 
@@ -90,15 +102,9 @@ void LoadChartSettings(ChartSettings& s) {
         s.column_widths[c] = ReadIniInteger(
             kStatusGridSection, QStringLiteral("Columnwidth_") + Two(int(c)), s.column_widths[c]);
 
-    ReadColorInt(QStringLiteral("Chart_E_Color"), s.calibration_wall);
-    ReadColorInt(QStringLiteral("Chart_E_BGColor"), s.calibration_panel);
-    ReadColorInt(QStringLiteral("Chart_v_Color"), s.pre_run_wall);
-    ReadColorInt(QStringLiteral("Chart_v_BGColor"), s.pre_run_panel);
-    ReadColorInt(QStringLiteral("Chart_s_Color"), s.trend_wall);
-    ReadColorInt(QStringLiteral("Chart_s_BGColor"), s.trend_panel);
-    // Older files spell the key "Farbe_ISum"; keys are found in any letter case.
-    ReadColorInt(QStringLiteral("Farbe_ISUm"), s.total_current_color);
-    ReadColorInt(QStringLiteral("Farbe_TempExtern"), s.water_temperature_color);
+    // Older files spell "Farbe_ISUm" as "Farbe_ISum"; keys are found in any letter case.
+    for (const ColourKey& k : kColourKeys)
+        s.*k.member = ReadIniInteger(sec, QString::fromLatin1(k.key), s.*k.member);
 
     for (int a = 0; a < kAxisCount; ++a) {
         AxisSettings& axis = s.axes[size_t(a)];
@@ -145,14 +151,8 @@ void SaveChartSettings(const ChartSettings& s) {
         WriteIniInteger(kStatusGridSection, QStringLiteral("Columnwidth_") + Two(int(c)),
                         s.column_widths[c]);
 
-    WriteIniInteger(sec, QStringLiteral("Chart_E_Color"), s.calibration_wall);
-    WriteIniInteger(sec, QStringLiteral("Chart_E_BGColor"), s.calibration_panel);
-    WriteIniInteger(sec, QStringLiteral("Chart_v_Color"), s.pre_run_wall);
-    WriteIniInteger(sec, QStringLiteral("Chart_v_BGColor"), s.pre_run_panel);
-    WriteIniInteger(sec, QStringLiteral("Chart_s_Color"), s.trend_wall);
-    WriteIniInteger(sec, QStringLiteral("Chart_s_BGColor"), s.trend_panel);
-    WriteIniInteger(sec, QStringLiteral("Farbe_ISUm"), s.total_current_color);
-    WriteIniInteger(sec, QStringLiteral("Farbe_TempExtern"), s.water_temperature_color);
+    for (const ColourKey& k : kColourKeys)
+        WriteIniInteger(sec, QString::fromLatin1(k.key), s.*k.member);
 
     for (int a = 0; a < kAxisCount; ++a) {
         const AxisSettings& axis = s.axes[size_t(a)];

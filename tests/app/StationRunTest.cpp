@@ -172,8 +172,17 @@ TEST_F(StationRun, OrderCalibrationPreRunRecordingStopAndLogOff) {
         std::sort(p.begin(), p.end());
         return p;
     };
-    EXPECT_EQ(pairs(live.anlage.zyklus, live.anlage.summenstrom),
-              pairs(stored.anlage.zyklus, stored.anlage.summenstrom));
+    // Live, the plant lists also take the event records (start, stop ...); the loading
+    // takes only records with measurements.
+    auto measured = [&](const model::TAnlageDaten& plant) {
+        std::vector<std::pair<double, double>> p = pairs(plant.zyklus, plant.summenstrom);
+        std::erase_if(p, [](const auto& point) { return point.second == 0; });
+        return p;
+    };
+    EXPECT_EQ(measured(live.anlage), measured(stored.anlage));
+    EXPECT_EQ(stored.anlage.zyklus.size(), measured(stored.anlage).size());
+    const int live_plant_points = static_cast<int>(live.anlage.zyklus.size());
+    const int stored_plant_points = static_cast<int>(stored.anlage.zyklus.size());
     for (int p = 1; p <= model::kPositionCount; ++p) {
         const size_t i = model::PositionIndex(p);
         EXPECT_EQ(pairs(live.kanaele[i].zyklus, live.kanaele[i].vf_ende),
@@ -196,6 +205,10 @@ TEST_F(StationRun, OrderCalibrationPreRunRecordingStopAndLogOff) {
                      where + " GROUP BY 1, 2, 3, 4 HAVING COUNT(*) > 1)"),
               0);
     EXPECT_EQ(db.Int("SELECT ANZAHLDATENSAETZE FROM AUFTRAEGE" + where), bench_records);
+    EXPECT_EQ(live_plant_points,
+              stored_plant_points +
+                  db.Int("SELECT COUNT(*) FROM MESSDATEN" + where +
+                         " AND EREIGNIS <> 4 AND EREIGNIS NOT BETWEEN 110 AND 117"));
     EXPECT_EQ(db.Int("SELECT ANZAHLZYKLENBISHER FROM AUFTRAEGE" + where), bench_cycles);
 }
 

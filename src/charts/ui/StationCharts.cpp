@@ -56,6 +56,17 @@ protected:
     }
 };
 
+// The span covering several series' ranges.
+struct RangeUnion {
+    bool any = false;
+    double lo = 0, hi = 0;
+    void Add(const QCPRange& r) {
+        lo = any ? std::min(lo, r.lower) : r.lower;
+        hi = any ? std::max(hi, r.upper) : r.upper;
+        any = true;
+    }
+};
+
 QCPRange Padded(double lo, double hi) {
     if (!(lo <= hi)) return QCPRange(0, 1);
     if (lo == hi) return QCPRange(lo - 1, hi + 1);
@@ -307,19 +318,15 @@ void StationCharts::SchedulePreRunRepaint() {
 }
 
 void StationCharts::RescaleBottom(StationPlot* plot) {
-    bool any = false;
-    double lo = 0, hi = 0;
+    RangeUnion keys;
     for (int i = 0; i < plot->plottableCount(); ++i) {
         auto* s = qobject_cast<ListSeries*>(plot->plottable(i));
         if (s == nullptr || s == limit_line_ || !s->visible()) continue;
         bool found = false;
         const QCPRange r = s->getKeyRange(found);
-        if (!found) continue;
-        lo = any ? std::min(lo, r.lower) : r.lower;
-        hi = any ? std::max(hi, r.upper) : r.upper;
-        any = true;
+        if (found) keys.Add(r);
     }
-    if (any) plot->Bottom()->setRange(Padded(lo, hi));
+    if (keys.any) plot->Bottom()->setRange(Padded(keys.lo, keys.hi));
 }
 
 void StationCharts::RescaleValueAxes(StationPlot* plot, const AxisSettings& left,
@@ -327,19 +334,15 @@ void StationCharts::RescaleValueAxes(StationPlot* plot, const AxisSettings& left
     for (QCPAxis* axis : {plot->Left(), plot->Right()}) {
         const AxisSettings& a = axis == plot->Left() ? left : right;
         if (!a.automatic) continue;
-        bool any = false;
-        double lo = 0, hi = 0;
+        RangeUnion values;
         for (int i = 0; i < plot->plottableCount(); ++i) {
             QCPAbstractPlottable* s = plot->plottable(i);
             if (s->valueAxis() != axis || !s->visible()) continue;
             bool found = false;
             const QCPRange r = s->getValueRange(found);
-            if (!found) continue;
-            lo = any ? std::min(lo, r.lower) : r.lower;
-            hi = any ? std::max(hi, r.upper) : r.upper;
-            any = true;
+            if (found) values.Add(r);
         }
-        if (any) axis->setRange(Padded(lo, hi));
+        if (values.any) axis->setRange(Padded(values.lo, values.hi));
     }
     // An axis without a visible series shows no numbers of its own.
     for (QCPAxis* axis : {plot->Left(), plot->Right()}) {
