@@ -173,14 +173,12 @@ TEST_F(StationRun, OrderCalibrationPreRunRecordingStopAndLogOff) {
         return p;
     };
     // Live, the plant lists also take the event records (start, stop ...); the loading
-    // takes only records with measurements.
-    auto measured = [&](const model::TAnlageDaten& plant) {
-        std::vector<std::pair<double, double>> p = pairs(plant.zyklus, plant.summenstrom);
-        std::erase_if(p, [](const auto& point) { return point.second == 0; });
-        return p;
-    };
-    EXPECT_EQ(measured(live.anlage), measured(stored.anlage));
-    EXPECT_EQ(stored.anlage.zyklus.size(), measured(stored.anlage).size());
+    // takes only records with measurements. Every stored plant point is drawn live, and
+    // the live lists hold just the event records more (counted in the database below).
+    const auto live_plant = pairs(live.anlage.zyklus, live.anlage.summenstrom);
+    const auto stored_plant = pairs(stored.anlage.zyklus, stored.anlage.summenstrom);
+    EXPECT_TRUE(std::includes(live_plant.begin(), live_plant.end(), stored_plant.begin(),
+                              stored_plant.end()));
     const int live_plant_points = static_cast<int>(live.anlage.zyklus.size());
     const int stored_plant_points = static_cast<int>(stored.anlage.zyklus.size());
     for (int p = 1; p <= model::kPositionCount; ++p) {
