@@ -144,7 +144,8 @@ void BM_StreamingRecord(benchmark::State& state) {
     int cycle = static_cast<int>(state.range(0));
     // A loaded order's lists are trimmed; the first record after the load grows each list
     // once (a copy of the history, once per order). The steady state is measured.
-    for (int p = 1; p <= model::kPositionCount; ++p) AppendCycle(setup.data, p, cycle);
+    for (int p = 1; p <= model::kPositionCount; ++p)
+        AppendCycle(setup.data, p, cycle);
     ++cycle;
     int position = 1;
     for (auto _ : state) {
