@@ -5,7 +5,9 @@
 //   copying the same points into the chart library's own graphs and drawing every point;
 // - one streaming record (append, mark for repaint) with 1,000 and 100,000 points per
 //   series, and the throttled replot that follows at each length;
-// - resident memory of a loaded order of 1,000,000 records against the bytes of its lists.
+// - resident memory of a loaded order of 1,000,000 records against the bytes of its lists
+//   (run it alone, --benchmark_filter=Memory: memory the earlier benchmarks freed stays
+//   resident and would hide the growth).
 
 #include "charts/ChartSettings.h"
 #include "charts/ui/ListSeries.h"
