@@ -58,9 +58,19 @@ struct OptionSet {
                               QStringLiteral("Refuse connections for the first MS milliseconds."),
                               QStringLiteral("MS")};
 
+    QCommandLineOption start_test{
+        QStringLiteral("start-test"),
+        QStringLiteral("Start with order KEY registered and recording (the order must stand "
+                       "in the station's database)."),
+        QStringLiteral("KEY")};
+    QCommandLineOption start_positions{
+        QStringLiteral("start-positions"),
+        QStringLiteral("Positions 1..N occupied in the --start-test run (default 12)."),
+        QStringLiteral("N"), QStringLiteral("12")};
+
     QList<QCommandLineOption> All() const {
-        return {help,    port, control_port, speed,      seed,  record_every, lifetime,
-                verbose, mute, error,        drop_after, delay, stray,        refuse};
+        return {help, port,  control_port, speed, seed,  record_every, lifetime,   verbose,
+                mute, error, drop_after,   delay, stray, refuse,       start_test, start_positions};
     }
 };
 
@@ -115,6 +125,15 @@ std::optional<SimOptions> SimOptions::Parse(const QStringList& arguments, QStrin
         if (!ms) return fail(QStringLiteral("--refuse must be 0 or more milliseconds"));
         o.refuse_ms = *ms;
     }
+
+    if (parser.isSet(set.start_test)) {
+        const auto key = Whole<int>(parser.value(set.start_test), 1, 2147483647);
+        if (!key) return fail(QStringLiteral("--start-test must be an order key of 1 or more"));
+        o.start_test = *key;
+    }
+    const auto positions = Whole<int>(parser.value(set.start_positions), 1, 36);
+    if (!positions) return fail(QStringLiteral("--start-positions must be 1 to 36"));
+    o.start_positions = *positions;
 
     // The fault options speak the control language.
     QStringList lines;

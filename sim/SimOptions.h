@@ -21,6 +21,8 @@ struct SimOptions {
     int refuse_ms = 0;            // refuse connections for this long after the start
     QList<ControlCommand> faults; // fault options, as control instructions
     bool help = false;
+    int start_test = 0;       // order key of a test running from the start; 0: none
+    int start_positions = 12; // its occupied positions 1..N
 
     // Parses the arguments (the program name first). On a mistake returns nothing and sets
     // `error`.

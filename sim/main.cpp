@@ -13,6 +13,7 @@
 #include "sim/ControlChannel.h"
 #include "sim/SimOptions.h"
 #include "sim/SimServer.h"
+#include "sim/StartupTest.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -43,6 +44,14 @@ int main(int argc, char** argv) {
     SimServer server(model, options->speed, options->verbose);
     for (const ControlCommand& fault : options->faults)
         server.Apply(fault);
+    if (options->start_test > 0) {
+        if (const int refused =
+                StartTestAtStartup(model, options->start_test, options->start_positions)) {
+            std::fprintf(stderr, "prx412-sim: the bench refused the start-up test (error %d)\n",
+                         refused);
+            return 1;
+        }
+    }
 
     if (!server.Listen(options->port, &error)) {
         std::fprintf(stderr, "prx412-sim: cannot listen on 127.0.0.1:%u: %s\n",

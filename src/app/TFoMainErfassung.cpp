@@ -2,6 +2,7 @@
 
 #include "app/BenchValuesPage.h"
 #include "app/CalibrationPage.h"
+#include "app/ChartsWiring.h"
 #include "app/LoggingPage.h"
 #include "app/MailPage.h"
 #include "app/ParameterPanelBridge.h"
@@ -15,6 +16,8 @@
 #include "bench/OrderSession.h"
 #include "bench/Station.h"
 #include "bench/StationSettings.h"
+#include "charts/ui/StationCharts.h"
+#include "charts/ui/StationPlot.h"
 #include "store/DatabaseMaintenance.h"
 #include "store/NewOrderFlow.h"
 #include "store/TDM412.h"
@@ -116,6 +119,7 @@ TFoMainErfassung::TFoMainErfassung(QWidget* parent) : QMainWindow(parent) {
     connect(station_.get(), &Station::ErrorLabelChanged, this, &TFoMainErfassung::ApplyErrorLabel);
     connect(station_.get(), &Station::ButtonsChanged, this, &TFoMainErfassung::ApplyButtons);
     connect(station_.get(), &Station::MailQueueChanged, mail_, &MailPage::ShowQueue);
+    chart_wiring_ = std::make_unique<ChartsWiring>(*charts_, *station_, *pages_, *logging_, *mail_);
 
     // The window sees every key before the focused control.
     qApp->installEventFilter(this);
@@ -253,9 +257,14 @@ void TFoMainErfassung::BuildPages() {
         settings_.export_path, [this] { return station_->CurrentOrder().versuchsnr; },
         [this](const QString& text) { station_->ShowInfo(text); });
     connect(station_.get(), &bench::Station::CycleReplyReceived, table_, &TablePage::RecordArrived);
+    // The chart settings are read before the series are created.
+    charts_ =
+        std::make_unique<charts::ui::StationCharts>(station_->Charts(), station_->CurrentOrder());
+    calibration_->ChartArea()->addWidget(charts_->Calibration());
 
-    page_widgets_ = {panel_, bench_values_, calibration_, new QWidget, new QWidget,
-                     table_, logging_,      mail_,        new QWidget};
+    page_widgets_ = {
+        panel_,   bench_values_, calibration_, charts_->PreRunPage(), charts_->TrendPage(), table_,
+        logging_, mail_,         new QWidget};
     for (int i = 0; i < kPageCount; ++i) {
         QWidget* page = page_widgets_[static_cast<size_t>(i)];
         page->setObjectName(QString::fromLatin1(kPageNames[i]));
@@ -331,6 +340,9 @@ void TFoMainErfassung::AttachDataModule(store::TDM412& dm) {
     connect(service, &ServicePage::TestDeleted, this,
             [this] { panel_->Lookup()->setCurrentIndex(-1); });
 
+    chart_wiring_->AttachSession(*session_);
+    chart_wiring_->AttachPanel(*panel_);
+
     panel_->FillOrderLookup(dm.OrderList());
     panel_->Lookup()->setCurrentIndex(-1);
 
@@ -392,6 +404,8 @@ void TFoMainErfassung::Shutdown() {
     table_->Shutdown();
     if (dm_ != nullptr) dm_->Close();
     station_->CloseLink();
+    charts_->SaveSettings();
+    charts_->ClearPreRun(false);
     WriteSmtpSettings(mail_->Settings());
     emit Closed();
 }

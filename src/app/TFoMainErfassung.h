@@ -37,11 +37,15 @@ class TFoNeuerVersuch;
 class TFoVersuchsstart;
 class WidgetOrderDialogs;
 } // namespace prx::store::ui
+namespace prx::charts::ui {
+class StationCharts;
+}
 
 namespace prx::app {
 
 class BenchValuesPage;
 class CalibrationPage;
+class ChartsWiring;
 class LoggingPage;
 class MailPage;
 class ParameterPanelBridge;
@@ -98,6 +102,8 @@ public:
     TablePage* Table() const { return table_; }
     LoggingPage* Logging() const { return logging_; }
     WidgetActionDialogs* Dialogs() const { return action_dialogs_.get(); }
+    charts::ui::StationCharts& Charts() const { return *charts_; }
+    ChartsWiring& ChartWiring() const { return *chart_wiring_; }
 
     // True once the first activation ran (the poll cycle is running).
     bool Activated() const { return activated_; }
@@ -150,6 +156,8 @@ private:
     std::unique_ptr<store::DatabaseMaintenance> maintenance_;
     std::unique_ptr<WidgetActionDialogs> action_dialogs_;
     std::unique_ptr<store::ui::WidgetOrderDialogs> order_dialogs_;
+    std::unique_ptr<charts::ui::StationCharts> charts_;
+    std::unique_ptr<ChartsWiring> chart_wiring_;
     store::TDM412* dm_ = nullptr;
 
     QTabWidget* pages_ = nullptr;

@@ -26,6 +26,9 @@ struct SettingsState {
     // Set while an update is applied: the note dialogs of an undeletable update file let
     // timers run, and their settings reads must not start the same update again.
     bool applying_update = false;
+    // Open SettingsBatch scopes; while one is open writes reach the disk once, at its end.
+    int batch_depth = 0;
+    bool batch_dirty = false;
 };
 
 SettingsState& State() {
@@ -112,6 +115,10 @@ public:
         // of them made the station take seconds to show its window.
         if (ini_->Value(upper_section, key) == text) return;
         ini_->WriteString(upper_section, key, text);
+        if (State().batch_depth > 0) {
+            State().batch_dirty = true;
+            return;
+        }
         Flush(); // a failed write does not stop the station; the value stays in memory
     }
 
@@ -343,6 +350,17 @@ QString FloatDefaultText(double value) {
     const qsizetype point = text.indexOf(u'.');
     if (point >= 0) text[point] = DecimalSeparator();
     return text;
+}
+
+SettingsBatch::SettingsBatch() {
+    ++State().batch_depth;
+}
+
+SettingsBatch::~SettingsBatch() {
+    SettingsState& state = State();
+    if (--state.batch_depth > 0 || !state.batch_dirty) return;
+    state.batch_dirty = false;
+    Flush();
 }
 
 } // namespace prx::veklib

@@ -69,6 +69,17 @@ void WriteIniColor(const QString& section, const QString& key, ColorValue color)
 void WriteIniRect(const QString& section, const QString& key, int left, int top, int right,
                   int bottom);
 
+// Groups many writes into one write of the file (each write otherwise reaches the disk at
+// once, which for a few hundred chart keys kept the window frozen for seconds). The file is
+// written when the outermost scope ends.
+class SettingsBatch {
+public:
+    SettingsBatch();
+    ~SettingsBatch();
+    SettingsBatch(const SettingsBatch&) = delete;
+    SettingsBatch& operator=(const SettingsBatch&) = delete;
+};
+
 // How a real is written when it is the default of a missing key: up to 15 significant
 // digits, no trailing zeros, the station's decimal separator, never an exponent (the
 // number reader would take "1E20" for 120).

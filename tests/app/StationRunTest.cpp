@@ -10,6 +10,8 @@
 #include "app/CalibrationPage.h"
 #include "app/TFoMainErfassung.h"
 #include "bench/Station.h"
+#include "charts/ui/ListSeries.h"
+#include "charts/ui/StationCharts.h"
 #include "common/TestSupport.h"
 #include "model/TVersuchskopfDaten.h"
 #include "store/StoreTestSupport.h"
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace prx::app {
@@ -134,6 +137,10 @@ TEST_F(StationRun, OrderCalibrationPreRunRecordingStopAndLogOff) {
     // ---- pre-run and recording ----
     Click("BtnVorlauf");
     ASSERT_TRUE(WaitForMode(2));
+    // The pre-run charts are fed from the status replies.
+    charts::ui::StationCharts& charts = window().Charts();
+    ASSERT_TRUE(prx::test::WaitFor([&] { return charts.PreRunString(1, 0)->PointCount() > 0; },
+                                   seconds(30)));
     Click("BtnAufzeichnen");
     ASSERT_TRUE(WaitForMode(3));
     ASSERT_TRUE(prx::test::WaitFor(
@@ -149,6 +156,40 @@ TEST_F(StationRun, OrderCalibrationPreRunRecordingStopAndLogOff) {
     const int bench_cycles = core().Live().controller_cycle_count;
     EXPECT_GE(bench_records, kRecordsWanted);
 
+    // ---- the trend charts hold exactly the stored records of the order ----
+    const model::TChartDaten& live = core().Charts();
+    EXPECT_EQ(charts.TrendPlant(1)->Values(), &live.anlage.summenstrom);
+    EXPECT_EQ(static_cast<int>(charts.TrendPlant(1)->PointCount()), bench_records);
+    model::TChartDaten stored;
+    ASSERT_TRUE(station_->Program().Data().LoadChartData(key, stored));
+    // The database hands the records back by time; the fast simulated bench has its clock
+    // set back now and then, so the same records may come in another order. Compared as
+    // sets of (cycle, value) per list.
+    auto pairs = [](const std::vector<double>& keys, const std::vector<double>& values) {
+        std::vector<std::pair<double, double>> p;
+        for (size_t n = 0; n < std::min(keys.size(), values.size()); ++n)
+            p.emplace_back(keys[n], values[n]);
+        std::sort(p.begin(), p.end());
+        return p;
+    };
+    // Live, the plant lists also take the event records (start, stop ...); the loading
+    // takes only records with measurements. Every stored plant point is drawn live, and
+    // the live lists hold just the event records more (counted in the database below).
+    const auto live_plant = pairs(live.anlage.zyklus, live.anlage.summenstrom);
+    const auto stored_plant = pairs(stored.anlage.zyklus, stored.anlage.summenstrom);
+    EXPECT_TRUE(std::includes(live_plant.begin(), live_plant.end(), stored_plant.begin(),
+                              stored_plant.end()));
+    const int live_plant_points = static_cast<int>(live.anlage.zyklus.size());
+    const int stored_plant_points = static_cast<int>(stored.anlage.zyklus.size());
+    for (int p = 1; p <= model::kPositionCount; ++p) {
+        const size_t i = model::PositionIndex(p);
+        EXPECT_EQ(pairs(live.kanaele[i].zyklus, live.kanaele[i].vf_ende),
+                  pairs(stored.kanaele[i].zyklus, stored.kanaele[i].vf_ende))
+            << p;
+        EXPECT_EQ(charts.TrendDevice(p, 0)->PointCount(), stored.kanaele[i].zyklus.size()) << p;
+    }
+    EXPECT_GT(live.kanaele[0].zyklus.size(), 0u);
+
     const QString database = station_->Program().Data().Config().database;
     window().close();
     ASSERT_TRUE(window().ShutDown());
@@ -162,6 +203,10 @@ TEST_F(StationRun, OrderCalibrationPreRunRecordingStopAndLogOff) {
                      where + " GROUP BY 1, 2, 3, 4 HAVING COUNT(*) > 1)"),
               0);
     EXPECT_EQ(db.Int("SELECT ANZAHLDATENSAETZE FROM AUFTRAEGE" + where), bench_records);
+    EXPECT_EQ(live_plant_points,
+              stored_plant_points +
+                  db.Int("SELECT COUNT(*) FROM MESSDATEN" + where +
+                         " AND EREIGNIS <> 4 AND EREIGNIS NOT BETWEEN 110 AND 117"));
     EXPECT_EQ(db.Int("SELECT ANZAHLZYKLENBISHER FROM AUFTRAEGE" + where), bench_cycles);
 }
 

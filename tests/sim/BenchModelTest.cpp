@@ -5,11 +5,13 @@
 #include "BenchCommands.h"
 #include "sim/CommandHandler.h"
 #include "sim/CommandParser.h"
+#include "sim/StartupTest.h"
 
 #include <QMap>
 #include <QSet>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace prx::sim {
 namespace {
@@ -707,6 +709,32 @@ TEST(CalibrationTest, ADescendingRunEndsExactlyAtItsEndTemperature) {
         temperatures << static_cast<int>(std::lround(FieldInt(reply, 5) / 10.0));
     }
     EXPECT_EQ(temperatures, (QList<int>{150, 100, 50, 25}));
+}
+
+} // namespace
+} // namespace prx::sim
+
+namespace prx::sim {
+namespace {
+
+// The demo's start-up test: registered, recording, records of the occupied positions only.
+TEST(StartupTestTest, BenchRecordsTheOrderFromTheStart) {
+    BenchConfig config;
+    config.record_every = 10;
+    config.lifetime_cycles = 1e7;
+    BenchModel model(config);
+    ASSERT_EQ(StartTestAtStartup(model, 42, 3), 0);
+    EXPECT_EQ(model.OrderKey(), 42);
+    EXPECT_EQ(model.Mode(), OperatingMode::Recording);
+    model.AdvanceTo(100);
+    EXPECT_GT(model.CycleCount(), 20);
+    std::set<int> positions;
+    BenchRecord record;
+    while (model.PendingRecords() > 0 && model.TakeRecord(record) == 0)
+        if (record.position > 0) positions.insert(record.position);
+    EXPECT_EQ(positions, (std::set<int>{1, 2, 3}));
+    // A second start of the same kind is refused while the bench records.
+    EXPECT_NE(StartTestAtStartup(model, 43, 3), 0);
 }
 
 } // namespace

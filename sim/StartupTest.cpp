@@ -1,0 +1,29 @@
+#include "sim/StartupTest.h"
+
+#include <algorithm>
+
+namespace prx::sim {
+
+int StartTestAtStartup(BenchModel& model, int key, int positions) {
+    OrderParameters order;
+    order.key = key;
+    order.load_current_a = {30, 30, 30};
+    order.load_s = {0.5, 0.5, 0.5};
+    order.pause_s = {0.5, 0.5, 0.5};
+    if (const int error = model.RegisterOrder(order)) return error;
+
+    GateSettings gates;
+    gates.key = key;
+    RunProfile profile;
+    profile.key = key;
+    for (int k = 0; k < std::clamp(positions, 1, kPositions); ++k) {
+        profile.types[size_t(k)] = 2;
+        profile.channels[size_t(k)] = k + 1;
+        gates.gate_mv[size_t(k)] = 15000;
+    }
+    if (const int error = model.SetGates(gates)) return error;
+    if (const int error = model.StartPreRun(profile)) return error;
+    return model.StartRecording(profile);
+}
+
+} // namespace prx::sim

@@ -1,0 +1,196 @@
+#include "app/ChartsWiring.h"
+
+#include "app/LoggingPage.h"
+#include "app/MailPage.h"
+#include "app/TFoMainErfassung.h"
+#include "bench/OrderSession.h"
+#include "bench/PreRunSample.h"
+#include "bench/Station.h"
+#include "charts/ui/ListSeries.h"
+#include "charts/ui/StationCharts.h"
+#include "charts/ui/StationPlot.h"
+#include "store/ui/ParameterPanel.h"
+#include "veklib/LibraryValues.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QTabWidget>
+
+namespace prx::app {
+
+using charts::ui::StationCharts;
+using charts::ui::StationPlot;
+
+ChartsWiring::ChartsWiring(StationCharts& charts, bench::Station& station, QTabWidget& pages,
+                           LoggingPage& logging, MailPage& mail, QObject* parent)
+    : QObject(parent), charts_(charts), station_(station), pages_(pages), logging_(logging),
+      mail_(mail) {
+    BuildMenu();
+    connect(&station_, &bench::Station::PreRunSampleReady, this, &ChartsWiring::FeedPreRun);
+    connect(&charts_, &StationCharts::MenuRequested, this,
+            [this](QPoint pos) { menu_->popup(pos); });
+    // The right mouse button anywhere on the pages opens the same menu.
+    pages_.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&pages_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { menu_->popup(pages_.mapToGlobal(pos)); });
+    // Showing the calibration page makes its chart the one the editor and printouts mean.
+    connect(&pages_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == static_cast<int>(Page::Calibration)) {
+            charts_.SetCurrentChart(charts_.Calibration());
+            charts_.SetCurrentAxis(charts_.Calibration()->Bottom());
+        }
+        charts_.LayoutCharts();
+    });
+}
+
+void ChartsWiring::AttachSession(bench::OrderSession& session) {
+    using bench::OrderSession;
+    connect(&session, &OrderSession::OrderLoaded, this, &ChartsWiring::OnOrderLoaded);
+    connect(&session, &OrderSession::PreRunCleared, &charts_,
+            [this] { charts_.ClearPreRun(false); });
+    connect(&session, &OrderSession::CalibrationChanged, &charts_,
+            &StationCharts::ShowCalibrationCurves);
+    connect(&session, &OrderSession::ChartDataChanged, &charts_,
+            &StationCharts::ScheduleTrendRepaint);
+}
+
+void ChartsWiring::AttachPanel(store::ui::ParameterPanel& panel) {
+    // Diodes have no gate: their gate-voltage curves are switched off.
+    connect(&panel, &store::ui::ParameterPanel::GateVoltageCurvesOff, &charts_, [this] {
+        charts_.Settings().chart2_groups[4] = false;
+        charts_.ApplyChartSettings();
+    });
+}
+
+void ChartsWiring::OnOrderLoaded() {
+    charts_.DrawTrendCharts();
+    charts_.ApplyChartSettings();
+}
+
+void ChartsWiring::FeedPreRun(const bench::PreRunSample& sample) {
+    if (!sample.time.isValid()) return;
+    const double t = double(sample.time.toSecsSinceEpoch());
+    const int p = sample.device_position;
+    if (model::IsPosition(p)) {
+        const bool calibrated = station_.CurrentOrder().eichdaten_vorhanden;
+        for (size_t k = 0; k < charts::kDeviceSeries.size(); ++k) {
+            const int slot = charts::kDeviceSeries[k].pre_run_slot;
+            if (slot < 0) continue;
+            // The tVM values mean something only with the calibration curves.
+            if (slot >= link::DeviceLiveValues::kTvmStart &&
+                slot <= link::DeviceLiveValues::kDeltaTvm && !calibrated)
+                continue;
+            charts_.AddPreRunPoint(charts_.PreRunDevice(p, k), t,
+                                   sample.device.values[size_t(slot)]);
+        }
+    }
+    if (sample.has_total_current)
+        charts_.AddPreRunPoint(charts_.PreRunPlant(1), t, sample.total_current);
+    for (int s = 1; s <= model::kStringCount; ++s) {
+        const size_t i = model::StringIndex(s);
+        for (size_t k = 0; k < charts::kStringSeries.size(); ++k) {
+            double value = 0;
+            switch (charts::kStringSeries[k].feed) {
+            case charts::StringFeed::FlowTemperature:
+                value = sample.flow_temperatures[i];
+                break;
+            case charts::StringFeed::ReturnTemperature:
+                value = sample.return_temperatures[i];
+                break;
+            case charts::StringFeed::CoolantFlow:
+                value = sample.coolant_flows[i];
+                break;
+            }
+            charts_.AddPreRunPoint(charts_.PreRunString(s, k), t, value);
+        }
+    }
+    charts_.UpdatePreRunTimeAxes(t);
+    charts_.SchedulePreRunRepaint();
+}
+
+void ChartsWiring::BuildMenu() {
+    menu_ = new QMenu;
+    menu_->setObjectName(QStringLiteral("MainPopup"));
+    menu_->addAction(QStringLiteral("Alle Kurven an"), this, &ChartsWiring::AllCurvesOn);
+    menu_->addAction(QStringLiteral("Grafik-Setup"), this, &ChartsWiring::ChartSetup);
+    menu_->addSeparator();
+    menu_->addAction(QStringLiteral("Ausdruck"), this, &ChartsWiring::Print);
+    menu_->addAction(QStringLiteral("Hardcopy Detail"), this, &ChartsWiring::HardcopyDetail);
+    menu_->addAction(QStringLiteral("Hardcopy Bildschirm"), this, &ChartsWiring::HardcopyScreen);
+    menu_->addSeparator();
+    // These two mirror the boxes of the "Logging" and "Mail-System" pages; the mail page
+    // keeps its own menu item in step with its box.
+    logging_action_ = menu_->addAction(QStringLiteral("Logging aktiv"));
+    logging_action_->setCheckable(true);
+    menu_->addAction(mail_.MenuItem());
+    QCheckBox* logging_box = logging_.LoggingSwitch();
+    connect(menu_, &QMenu::aboutToShow, this,
+            [this, logging_box] { logging_action_->setChecked(logging_box->isChecked()); });
+    connect(logging_action_, &QAction::triggered, logging_box, &QCheckBox::setChecked);
+    menu_->addSeparator();
+    menu_->addAction(QStringLiteral("Vorlauf löschen"), &charts_,
+                     [this] { charts_.ClearPreRun(true); });
+    connect(this, &QObject::destroyed, menu_, &QObject::deleteLater);
+}
+
+void ChartsWiring::AllCurvesOn() {
+    charts::SwitchEverythingOn(charts_.Settings());
+    charts_.ApplyChartSettings();
+    charts_.SaveSettings();
+}
+
+void ChartsWiring::ChartSetup() {
+    charts_.NormaliseAxes();
+    charts_.SaveSettings();
+    if (show_setup_) show_setup_();
+    charts_.SaveSettings();
+    if (!veklib::IsClosing()) charts_.ApplyChartSettings();
+}
+
+void ChartsWiring::Print() {
+    StationPlot* plot = charts_.CurrentChart();
+    const auto page = static_cast<Page>(pages_.currentIndex());
+    if (page == Page::Calibration) plot = charts_.Calibration();
+    charts_.OutputChart(plot, StationCharts::Output::Preview);
+}
+
+void ChartsWiring::HardcopyDetail() {
+    const auto page = static_cast<Page>(pages_.currentIndex());
+    switch (page) {
+    case Page::BenchValues:
+    case Page::Table:
+    case Page::Service: {
+        QWidget* shown = pages_.currentWidget();
+        QApplication::clipboard()->setPixmap(shown->grab());
+        return;
+    }
+    case Page::Calibration:
+        charts_.OutputChart(charts_.Calibration(), StationCharts::Output::Copy);
+        return;
+    case Page::PreRun:
+    case Page::Trend: {
+        StationPlot* plot = charts_.CurrentChart();
+        const bool on_page =
+            page == Page::Trend ? charts_.IsTrendChart(plot) : charts_.IsPreRunChart(plot);
+        if (!on_page) plot = page == Page::Trend ? charts_.Trend(1) : charts_.PreRun(1);
+        charts_.OutputChart(plot, StationCharts::Output::Copy);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void ChartsWiring::HardcopyScreen() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect area = screen->availableGeometry();
+    QApplication::clipboard()->setPixmap(
+        screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()));
+}
+
+} // namespace prx::app

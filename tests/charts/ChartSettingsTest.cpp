@@ -1,0 +1,220 @@
+// The chart settings in a real settings file: defaults of a new station, the round trip,
+// the forms keys are written in, titles with brackets, colours, and the visibility rules.
+
+#include "charts/ChartSettings.h"
+#include "../bench/StationHome.h"
+#include "veklib/Settings.h"
+
+#include <gtest/gtest.h>
+
+namespace prx::charts {
+namespace {
+
+class ChartSettingsFile : public testing::Test {
+protected:
+    void SetUp() override {
+        home_.WriteIni(QStringLiteral("[PRX412]\r\nIPAdresse=127.0.0.1\r\n") + extra_);
+        ASSERT_TRUE(home_.Start());
+    }
+    void Restart(const QString& ini) {
+        veklib::DiscardSettings();
+        home_.WriteIni(ini);
+    }
+
+    test::StationHome home_;
+    QString extra_;
+};
+
+TEST_F(ChartSettingsFile, NewStationShowsNoChartButEveryPositionAndLoadSaveChangesNothing) {
+    ChartSettings s;
+    LoadChartSettings(s);
+    for (bool on : s.show_chart)
+        EXPECT_FALSE(on);
+    for (bool on : s.chart1_groups)
+        EXPECT_FALSE(on);
+    for (bool on : s.show_string)
+        EXPECT_FALSE(on);
+    for (bool on : s.show_device)
+        EXPECT_TRUE(on);
+    EXPECT_TRUE(s.use_stairs);
+    EXPECT_EQ(s.axes[0].start, 5.2);
+    EXPECT_EQ(s.axes[6].format, QStringLiteral("#,##0.0"));
+    EXPECT_EQ(s.trend_panel, 16777088);
+
+    // The first start wrote every key in the form a save writes it.
+    const QString after_load = home_.ReadIni();
+    EXPECT_TRUE(after_load.contains(QStringLiteral("Axis_01IStart=5,20")));
+    EXPECT_TRUE(after_load.contains(QStringLiteral("Axis_07Title=%")));
+    EXPECT_TRUE(after_load.contains(QStringLiteral("Farbe_Pruefling_36=clBlack")));
+    SaveChartSettings(s);
+    EXPECT_EQ(home_.ReadIni().toStdString(), after_load.toStdString());
+
+    ChartSettings again;
+    LoadChartSettings(again);
+    SaveChartSettings(again);
+    EXPECT_EQ(home_.ReadIni(), after_load);
+    EXPECT_EQ(again, s);
+}
+
+TEST_F(ChartSettingsFile, EveryValueSurvivesSaveAndLoad) {
+    ChartSettings s;
+    s.use_stairs = false;
+    s.string_colors = {veklib::RgbColor(255, 0, 0), veklib::RgbColor(0, 128, 0), 0x123456};
+    s.device_colors[4] = veklib::RgbColor(0, 0, 255);
+    s.show_device[7] = false;
+    s.show_string[2] = true;
+    s.show_chart[3] = true;
+    s.chart2_groups[4] = true;
+    s.chart5_groups[0] = true;
+    s.total_current_color = 255;
+    s.pre_run_wall = 0x00FF00;
+    s.axes[3] = AxisSettings{-12.25,
+                             17.5,
+                             2.5,
+                             false,
+                             QStringLiteral("#,##0.00"),
+                             QStringLiteral("V"),
+                             veklib::RgbColor(0, 0, 255),
+                             10,
+                             90};
+    s.trend_margins = {1, 2, 3, 4};
+    s.column_widths = {80, 120};
+    SaveChartSettings(s);
+
+    ChartSettings read;
+    read.column_widths = {0, 0};
+    LoadChartSettings(read);
+    EXPECT_EQ(read, s);
+    // The external water temperature switch lives only for the run.
+    s.show_water_temperature = true;
+    SaveChartSettings(s);
+    ChartSettings fresh;
+    fresh.column_widths = {0, 0};
+    LoadChartSettings(fresh);
+    EXPECT_FALSE(fresh.show_water_temperature);
+}
+
+TEST_F(ChartSettingsFile, StoredFormsAreReadAsOlderStationsWroteThem) {
+    Restart(QStringLiteral("[CHARTSETTINGS]\r\nAxis_03Title=[mV]\r\nAxis_04Title=mA\r\n"
+                           "Farbe_Strang_2=clRed\r\nFarbe_Pruefling_13=clBlack\r\n"
+                           "Farbe_Pruefling_14=clLime\r\nFarbe_ISum=255\r\n"
+                           "Axis_01low=-5,5\r\nAnzeigen_Chart_3=ja\r\n"));
+    ChartSettings s;
+    LoadChartSettings(s);
+    EXPECT_EQ(s.axes[2].title, QStringLiteral("mV"));
+    EXPECT_EQ(ShownAxisTitle(s.axes[2].title), QStringLiteral("[mV]"));
+    EXPECT_EQ(ShownAxisTitle(s.axes[3].title), QStringLiteral("[mA]"));
+    EXPECT_EQ(DeviceColor(s, 13), veklib::RgbColor(255, 0, 0));
+    EXPECT_EQ(DeviceColor(s, 14), veklib::RgbColor(0, 255, 0));
+    EXPECT_EQ(DeviceColor(s, 1), 0); // string 1 left black
+    EXPECT_EQ(s.total_current_color, 255);
+    EXPECT_EQ(s.axes[0].low, -5.5);
+    EXPECT_TRUE(s.show_chart[2]);
+    SaveChartSettings(s);
+    EXPECT_TRUE(home_.ReadIni().contains(QStringLiteral("Axis_03Title=mV\r\n")));
+    EXPECT_TRUE(home_.ReadIni().contains(QStringLiteral("Axis_01low=-5,50\r\n")));
+}
+
+TEST(ChartTitles, OnePairOfBracketsGoes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"[mV]", "mV"}, {"mV", "mV"}, {"[[mV]]", "[mV]"}, {"", ""}, {"K/KW]", "K/KW"}};
+    for (const auto& [stored, held] : cases)
+        EXPECT_EQ(StripOneBracketPair(QString::fromUtf8(stored)), QString::fromUtf8(held))
+            << stored;
+    EXPECT_EQ(ShownAxisTitle(QString()), QString());
+    EXPECT_EQ(FormatDecimals(QStringLiteral("#,##0")), 0);
+    EXPECT_EQ(FormatDecimals(QStringLiteral("#,##0.0")), 1);
+    EXPECT_EQ(FormatDecimals(QStringLiteral("#,##0.###")), 3);
+    EXPECT_TRUE(OptionalDecimals(QStringLiteral("#,##0.###")));
+    EXPECT_FALSE(OptionalDecimals(QStringLiteral("#,##0.00")));
+    EXPECT_FALSE(OptionalDecimals(QStringLiteral("#,##0")));
+}
+
+struct VisibilityCase {
+    const char* name;
+    void (*change)(ChartSettings&);
+    ChartKind kind;
+    size_t series; // index in kDeviceSeries
+    int position;
+    bool shown;
+};
+
+TEST(ChartVisibility, APositionSeriesNeedsPositionGroupAndChart) {
+    const VisibilityCase cases[] = {
+        {"all on", [](ChartSettings&) {}, ChartKind::Trend, 0, 1, true},
+        {"position off", [](ChartSettings& s) { s.show_device[0] = false; }, ChartKind::Trend, 0, 1,
+         false},
+        {"other position off", [](ChartSettings& s) { s.show_device[1] = false; }, ChartKind::Trend,
+         0, 1, true},
+        {"chart off", [](ChartSettings& s) { s.show_chart[0] = false; }, ChartKind::PreRun, 0, 1,
+         false},
+        {"group off", [](ChartSettings& s) { s.chart1_groups[0] = false; }, ChartKind::Trend, 2, 1,
+         false},
+        {"heat sink max trend follows group 2",
+         [](ChartSettings& s) { s.chart1_groups[2] = false; }, ChartKind::Trend, 4, 1, false},
+        {"heat sink max pre-run follows group 0",
+         [](ChartSettings& s) { s.chart1_groups[2] = false; }, ChartKind::PreRun, 4, 1, true},
+        {"heat sink min pre-run off with group 1",
+         [](ChartSettings& s) { s.chart1_groups[1] = false; }, ChartKind::PreRun, 5, 1, false},
+        {"gate voltage off", [](ChartSettings& s) { s.chart2_groups[4] = false; }, ChartKind::Trend,
+         10, 5, false},
+        {"both Rth with group 2", [](ChartSettings& s) { s.chart4_groups[2] = false; },
+         ChartKind::Trend, 16, 5, false},
+        {"device flow", [](ChartSettings& s) { s.chart5_groups[1] = false; }, ChartKind::Trend, 17,
+         36, false},
+    };
+    for (const VisibilityCase& c : cases) {
+        ChartSettings s;
+        SwitchEverythingOn(s);
+        c.change(s);
+        EXPECT_EQ(DeviceSeriesVisible(s, c.kind, kDeviceSeries[c.series], c.position), c.shown)
+            << c.name;
+    }
+}
+
+TEST(ChartVisibility, StringPlantAndLimitLineSwitches) {
+    ChartSettings s;
+    SwitchEverythingOn(s);
+    EXPECT_TRUE(StringSeriesVisible(s, kStringSeries[0], 2));
+    s.show_string[1] = false;
+    EXPECT_FALSE(StringSeriesVisible(s, kStringSeries[0], 2));
+    s.chart1_groups[5] = false;
+    EXPECT_FALSE(StringSeriesVisible(s, kStringSeries[1], 1));
+    EXPECT_TRUE(StringSeriesVisible(s, kStringSeries[2], 1));
+
+    EXPECT_FALSE(PlantSeriesVisible(s, kPlantSeries[0])); // water: its own switch, off
+    s.show_water_temperature = true;
+    EXPECT_TRUE(PlantSeriesVisible(s, kPlantSeries[0]));
+    s.show_chart[0] = false;
+    EXPECT_FALSE(PlantSeriesVisible(s, kPlantSeries[0]));
+    EXPECT_TRUE(PlantSeriesVisible(s, kPlantSeries[1]));
+    s.chart5_groups[0] = false;
+    EXPECT_FALSE(PlantSeriesVisible(s, kPlantSeries[1]));
+
+    EXPECT_TRUE(LimitLineVisible(s));
+    s.chart4_groups[1] = false;
+    EXPECT_FALSE(LimitLineVisible(s));
+    s.chart4_groups[1] = true;
+    s.show_chart[3] = false;
+    EXPECT_FALSE(LimitLineVisible(s));
+    // A calibration curve needs only its position.
+    s.show_device[3] = false;
+    EXPECT_FALSE(CalibrationCurveVisible(s, 4));
+    EXPECT_TRUE(CalibrationCurveVisible(s, 5));
+}
+
+TEST(PreRunTime, RangeEndsAtTheNextStepThatReachesTheControllerTime) {
+    const double t0 = 1'700'000'000;
+    const std::pair<double, double> cases[] = {
+        {0, 1}, {0.5, 1}, {1, 1}, {1.01, 2}, {2.5, 3}, {5, 6}, {8.9, 9}, {11, 12}, {12, 12},
+    };
+    for (const auto& [elapsed_h, end_h] : cases) {
+        const TimeRange r = PreRunTimeRange(t0, t0 + elapsed_h * 3600);
+        EXPECT_EQ(r.lower, t0);
+        EXPECT_EQ(r.upper, t0 + end_h * 3600) << elapsed_h;
+    }
+    EXPECT_EQ(PreRunTimeRange(t0, t0 + 13 * 3600).upper, t0 + 13 * 3600);
+}
+
+} // namespace
+} // namespace prx::charts
