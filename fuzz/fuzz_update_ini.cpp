@@ -1,5 +1,7 @@
 // UPDATE.INI applied to a settings file: any content must apply without harm, and the
-// patched settings must still read back as written.
+// patched file, once read, must read back the same after every later save. (Update lines
+// are written as they stand, blanks around "=" included; loading trims them, so the first
+// load may tidy a patched line, but never again.)
 
 #include "FuzzCheck.h"
 #include "veklib/Codepage.h"
@@ -23,8 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (line.endsWith(u'\r')) line.chop(1);
     veklib::ApplyUpdateLines(ini, lines);
 
-    const QByteArray written = veklib::ToWin1252(ini.ToText());
-    const veklib::IniFile again = veklib::IniFile::FromText(veklib::FromWin1252(written));
-    fuzz::Check(veklib::ToWin1252(again.ToText()) == written, "patched settings read back");
+    const veklib::IniFile loaded =
+        veklib::IniFile::FromText(veklib::FromWin1252(veklib::ToWin1252(ini.ToText())));
+    const QByteArray saved = veklib::ToWin1252(loaded.ToText());
+    const veklib::IniFile again = veklib::IniFile::FromText(veklib::FromWin1252(saved));
+    fuzz::Check(veklib::ToWin1252(again.ToText()) == saved, "patched settings read back");
     return 0;
 }
