@@ -5,8 +5,8 @@
 // store anything that is not a number or does not fit its column. Records go through the
 // real record processing into an embedded database.
 
+#include "DatabaseRecording.h"
 #include "StationRecorders.h"
-#include "bench/CycleRecordProcessor.h"
 #include "bench/Station.h"
 #include "common/TestSupport.h"
 #include "link/Framing.h"
@@ -218,21 +218,9 @@ protected:
         station_->SetCurrentOrder(order);
         station_->SetOperatorMessages(&messages_);
 
-        CycleRecordHooks hooks;
-        hooks.set_controller_order_key = [this](int32_t key) {
-            station_->SetControllerOrderKey(key);
-        };
-        hooks.load_order = [this](int32_t key) {
-            dm_->LoadOrderHeader(key, station_->EditCurrentOrder());
-        };
-        hooks.clear_data_request = [] {};
-        hooks.show_order = [] {};
-        hooks.charts_changed = [] {};
-        hooks.storage_log = [this](const QString& line) { storage_log_ << line; };
-        hooks.message_text = [](int32_t, bool) { return QString(); };
-        processor_ = std::make_unique<CycleRecordProcessor>(station_->EditCurrentOrder(), charts_,
-                                                            *dm_, hooks);
-        station_->SetCycleRecordSink(processor_.get());
+        recording_ = std::make_unique<test::DatabaseRecording>(
+            *station_, *dm_, [this](const QString& line) { storage_log_ << line; });
+        station_->SetCycleRecordSink(&recording_->Processor());
 
         QObject::connect(&station_->Link(), &link::ControllerLink::BlockReceived, [this] {
             largest_buffer_ =
@@ -269,9 +257,8 @@ protected:
     int32_t key_ = 0;
     HostilePeer peer_;
     test::RecordingMessages messages_;
-    model::TChartDaten charts_;
     std::unique_ptr<Station> station_;
-    std::unique_ptr<CycleRecordProcessor> processor_;
+    std::unique_ptr<test::DatabaseRecording> recording_;
     qsizetype largest_buffer_ = 0;
     QStringList storage_log_;
 };

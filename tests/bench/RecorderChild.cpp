@@ -4,6 +4,7 @@
 // Arguments: <database> <config folder> <controller port> <order key> [start]
 // With "start" it first sends the test's parameters, a pre-run and the recording.
 
+#include "DatabaseRecording.h"
 #include "bench/CycleRecordProcessor.h"
 #include "bench/OperatorMessages.h"
 #include "bench/Station.h"
@@ -24,22 +25,6 @@ struct QuietMessages : bench::OperatorMessages {
     }
     void ShowInfo(const QString&) override {}
 };
-
-QString ParameterCommand(const QString& key) {
-    return QStringLiteral("P%1,10000000,0,0,1,300,250,250,250,0,0,0,1000,1000,1000,100,10,10,"
-                          "10,10,10,10,10,10,20,25,0,10000,-200,0,10,1600,16000,10000,10,50,0,"
-                          "50,360,20,360,20,100,50,0;")
-        .arg(key);
-}
-
-QString RunCommand(QChar letter, const QString& key) {
-    QString command = letter + key + QStringLiteral(",0");
-    for (int i = 0; i < 36; ++i)
-        command += QStringLiteral(",2");
-    for (int i = 0; i < 36; ++i)
-        command += QStringLiteral(",1");
-    return command + u';';
-}
 
 } // namespace
 
@@ -73,18 +58,9 @@ int main(int argc, char** argv) {
     QuietMessages messages;
     station.SetOperatorMessages(&messages);
 
-    model::TChartDaten charts;
-    bench::CycleRecordHooks hooks;
-    hooks.set_controller_order_key = [&](int32_t k) { station.SetControllerOrderKey(k); };
-    hooks.load_order = [&](int32_t k) { dm.LoadOrderHeader(k, station.EditCurrentOrder()); };
-    hooks.clear_data_request = [] {};
-    hooks.show_order = [] {};
-    hooks.charts_changed = [] {};
-    hooks.storage_log = [](const QString& line) {
+    test::DatabaseRecording recording(station, dm, [](const QString& line) {
         std::fprintf(stderr, "record: %s\n", qPrintable(line));
-    };
-    hooks.message_text = [](int32_t, bool) { return QString(); };
-    bench::CycleRecordProcessor processor(station.EditCurrentOrder(), charts, dm, hooks);
+    });
     struct Reporting : bench::CycleRecordSink {
         bench::CycleRecordProcessor& inner;
         const model::TVersuchskopfDaten& order;
@@ -95,7 +71,7 @@ int main(int argc, char** argv) {
             std::printf("stored %d\n", order.anzahldatensaetze);
             std::fflush(stdout);
         }
-    } reporting(processor, station.CurrentOrder());
+    } reporting(recording.Processor(), station.CurrentOrder());
     station.SetCycleRecordSink(&reporting);
     station.Start();
 
@@ -106,9 +82,9 @@ int main(int argc, char** argv) {
         QObject::connect(&starter, &QTimer::timeout, [&] {
             if (!station.IsLinkUp()) return;
             starter.stop();
-            station.Link().SendCommand(ParameterCommand(args[4]));
-            station.Link().SendCommand(RunCommand(u'V', args[4]));
-            station.Link().SendCommand(RunCommand(u'S', args[4]));
+            station.Link().SendCommand(test::AllPositionsParameterCommand(args[4].toInt()));
+            station.Link().SendCommand(test::AllPositionsRunCommand(u'V', args[4].toInt()));
+            station.Link().SendCommand(test::AllPositionsRunCommand(u'S', args[4].toInt()));
         });
         starter.start(50);
     }

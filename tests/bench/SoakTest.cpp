@@ -7,9 +7,9 @@
 // PRX_SOAK_SECONDS sets the length of the fault loop (default 20 s); from 180 s on the
 // resident memory at the end must lie within 10 % of the level after the first minute.
 
+#include "DatabaseRecording.h"
 #include "SimProcess.h"
 #include "StationRecorders.h"
-#include "bench/CycleRecordProcessor.h"
 #include "bench/Station.h"
 #include "common/TestSupport.h"
 #include "store/StoreTestSupport.h"
@@ -55,25 +55,6 @@ void Pause(int ms) {
     loop.exec();
 }
 
-// Test `key` with long load and pause times, limits off, far more cycles than the run
-// reaches.
-QString ParameterCommand(int32_t key) {
-    return QStringLiteral("P%1,10000000,0,0,1,300,250,250,250,0,0,0,1000,1000,1000,100,10,10,"
-                          "10,10,10,10,10,10,20,25,0,10000,-200,0,10,1600,16000,10000,10,50,0,"
-                          "50,360,20,360,20,100,50,0;")
-        .arg(key);
-}
-
-// "V" or "S" with every position occupied by an IGBT on temperature channel 1.
-QString RunCommand(QChar letter, int32_t key) {
-    QString command = letter + QString::number(key) + QStringLiteral(",0");
-    for (int i = 0; i < kPositions; ++i)
-        command += QStringLiteral(",2");
-    for (int i = 0; i < kPositions; ++i)
-        command += QStringLiteral(",1");
-    return command + u';';
-}
-
 // One fault: switched on, left on for a while, switched off.
 struct Fault {
     const char* on;
@@ -112,19 +93,9 @@ protected:
         station_->SetCurrentOrder(order);
         station_->SetOperatorMessages(&messages_);
 
-        CycleRecordHooks hooks;
-        hooks.set_controller_order_key = [this](int32_t k) { station_->SetControllerOrderKey(k); };
-        hooks.load_order = [this](int32_t k) {
-            dm_->LoadOrderHeader(k, station_->EditCurrentOrder());
-        };
-        hooks.clear_data_request = [] {};
-        hooks.show_order = [] {};
-        hooks.charts_changed = [] {};
-        hooks.storage_log = [this](const QString& line) { storage_log_ << line; };
-        hooks.message_text = [](int32_t, bool) { return QString(); };
-        processor_ = std::make_unique<CycleRecordProcessor>(station_->EditCurrentOrder(), charts_,
-                                                            *dm_, hooks);
-        station_->SetCycleRecordSink(processor_.get());
+        recording_ = std::make_unique<test::DatabaseRecording>(
+            *station_, *dm_, [this](const QString& line) { storage_log_ << line; });
+        station_->SetCycleRecordSink(&recording_->Processor());
     }
 
     int64_t DbInt(const QString& sql) const { return DbProbe(store_.DatabasePath()).Int(sql); }
@@ -150,18 +121,17 @@ protected:
                            QStringLiteral("--record-every"), QString::number(kRecordEvery),
                            QStringLiteral("--lifetime"), QStringLiteral("100000000")}};
     test::RecordingMessages messages_;
-    model::TChartDaten charts_;
     std::unique_ptr<Station> station_;
-    std::unique_ptr<CycleRecordProcessor> processor_;
+    std::unique_ptr<test::DatabaseRecording> recording_;
     QStringList storage_log_;
 };
 
 TEST_F(SoakTest, EveryScheduledRecordIsStoredExactlyOnceThroughFaults) {
     station_->Start();
     ASSERT_TRUE(test::WaitFor([&] { return station_->IsLinkUp(); }, seconds(20)));
-    station_->Link().SendCommand(ParameterCommand(key_));
-    station_->Link().SendCommand(RunCommand(u'V', key_));
-    station_->Link().SendCommand(RunCommand(u'S', key_));
+    station_->Link().SendCommand(test::AllPositionsParameterCommand(key_));
+    station_->Link().SendCommand(test::AllPositionsRunCommand(u'V', key_));
+    station_->Link().SendCommand(test::AllPositionsRunCommand(u'S', key_));
     ASSERT_TRUE(test::WaitFor([&] { return station_->Live().operating_mode == kDauerversuch; },
                               seconds(30)));
 
