@@ -4,6 +4,7 @@
 // record that was not fetched. The station's recording core runs as a child process
 // (prx_recorder_child) so that it can really be killed.
 
+#include "RecordSchedule.h"
 #include "SimProcess.h"
 #include "common/TestSupport.h"
 #include "store/StoreTestSupport.h"
@@ -18,7 +19,6 @@ namespace prx::bench {
 namespace {
 
 using std::chrono::seconds;
-using store::FbType;
 using store::test::DbProbe;
 using store::test::TempStore;
 
@@ -111,18 +111,11 @@ TEST(CrashTest, KilledDuringRecordingTheDatabaseValidatesAndRecordsJoin) {
     EXPECT_EQ(db.Int(QStringLiteral("SELECT COUNT(*)") + order), after_restart);
     for (int position = 1; position <= kPositions; ++position) {
         SCOPED_TRACE(position);
-        std::vector<int64_t> cycles;
-        for (const auto& row : db.Rows(QStringLiteral("SELECT ZYKLUSNR") + order +
-                                           QStringLiteral(" AND BAUTEILNR = %1 AND EREIGNIS = 4 "
-                                                          "ORDER BY ZYKLUSNR")
-                                               .arg(position),
-                                       {FbType::Int32}))
-            cycles.push_back(row.at(0).toLongLong());
+        const std::vector<int64_t> cycles = test::StoredCycles(db, key, position);
         ASSERT_FALSE(cycles.empty());
-        std::vector<int64_t> expected{1};
-        for (int64_t c = kRecordEvery; c <= cycles.back(); c += kRecordEvery)
-            expected.push_back(c);
-        EXPECT_EQ(cycles, expected);
+        // The run goes on: the last record of every position is an N-th cycle.
+        EXPECT_EQ(cycles.back() % kRecordEvery, 0);
+        EXPECT_EQ(cycles, test::ScheduledCycles(kRecordEvery, cycles.back()));
     }
     std::printf("crash: %d records before the kill, %d after the restart\n", before_crash,
                 after_restart);

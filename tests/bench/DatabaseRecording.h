@@ -42,6 +42,17 @@ private:
     std::unique_ptr<bench::CycleRecordProcessor> processor_;
 };
 
+// A station polling a controller on 127.0.0.1:`port` quickly, with a reply timeout that
+// notices a silent controller within a second.
+inline bench::StationSettings QuickPollSettings(quint16 port) {
+    bench::StationSettings settings;
+    settings.link.host = QStringLiteral("127.0.0.1");
+    settings.link.port = QString::number(port);
+    settings.link.status_period_ms = 50;
+    settings.link.reply_timeout_ms = 700;
+    return settings;
+}
+
 // Test `key` with 1 s load and 1 s pause, limits off, far more cycles than a test reaches.
 inline QString AllPositionsParameterCommand(int32_t key) {
     return QStringLiteral("P%1,10000000,0,0,1,300,250,250,250,0,0,0,1000,1000,1000,100,10,10,"

@@ -209,11 +209,7 @@ protected:
         key_ = order.auftragkey;
         peer_.order_key = key_;
 
-        StationSettings settings;
-        settings.link.host = QStringLiteral("127.0.0.1");
-        settings.link.port = QString::number(peer_.Port());
-        settings.link.status_period_ms = 50;
-        settings.link.reply_timeout_ms = 700;
+        const StationSettings settings = test::QuickPollSettings(peer_.Port());
         station_ = std::make_unique<Station>(settings, [](const QString&, const QString&) {});
         station_->SetCurrentOrder(order);
         station_->SetOperatorMessages(&messages_);

@@ -6,6 +6,7 @@
 // case of a server restart).
 
 #include "DatabaseRecording.h"
+#include "RecordSchedule.h"
 #include "SimProcess.h"
 #include "StationRecorders.h"
 #include "common/TestSupport.h"
@@ -27,7 +28,6 @@ namespace prx::bench {
 namespace {
 
 using std::chrono::seconds;
-using store::FbType;
 using store::test::PrivateFirebirdServer;
 
 constexpr int kRecordEvery = 25;
@@ -50,11 +50,7 @@ struct Bench {
         : dm(config), order_key(order.auftragkey) {
         EXPECT_TRUE(sim.Start());
         EXPECT_TRUE(dm.Open()) << dm.LastError().toStdString();
-        StationSettings settings;
-        settings.link.host = QStringLiteral("127.0.0.1");
-        settings.link.port = QString::number(sim.Port());
-        settings.link.status_period_ms = 50;
-        settings.link.reply_timeout_ms = 700;
+        const StationSettings settings = test::QuickPollSettings(sim.Port());
         station = std::make_unique<Station>(settings, [](const QString&, const QString&) {});
         station->SetCurrentOrder(order);
         station->SetOperatorMessages(&messages);
@@ -99,19 +95,9 @@ void ExpectRecordsOfOrder(store::test::DbProbe& db, int32_t key, int records) {
     EXPECT_EQ(db.Int(QStringLiteral("SELECT COUNT(*)") + where), records);
     for (int position = 1; position <= 36; ++position) {
         SCOPED_TRACE(position);
-        std::vector<int64_t> cycles;
-        for (const auto& row : db.Rows(QStringLiteral("SELECT ZYKLUSNR") + where +
-                                           QStringLiteral(" AND BAUTEILNR = %1 AND EREIGNIS = 4 "
-                                                          "ORDER BY ZYKLUSNR")
-                                               .arg(position),
-                                       {FbType::Int32}))
-            cycles.push_back(row.at(0).toLongLong());
+        const std::vector<int64_t> cycles = test::StoredCycles(db, key, position);
         ASSERT_FALSE(cycles.empty());
-        std::vector<int64_t> expected{1};
-        for (int64_t c = kRecordEvery; c < cycles.back(); c += kRecordEvery)
-            expected.push_back(c);
-        if (cycles.back() != 1) expected.push_back(cycles.back());
-        EXPECT_EQ(cycles, expected);
+        EXPECT_EQ(cycles, test::ScheduledCycles(kRecordEvery, cycles.back()));
     }
 }
 

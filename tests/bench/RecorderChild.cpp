@@ -48,11 +48,7 @@ int main(int argc, char** argv) {
     model::TVersuchskopfDaten order;
     if (!dm.LoadOrderHeader(args[4].toInt(), order)) return 1;
 
-    bench::StationSettings settings;
-    settings.link.host = QStringLiteral("127.0.0.1");
-    settings.link.port = args[3];
-    settings.link.status_period_ms = 50;
-    settings.link.reply_timeout_ms = 700;
+    const bench::StationSettings settings = test::QuickPollSettings(args[3].toUShort());
     bench::Station station(settings, [](const QString&, const QString&) {});
     station.SetCurrentOrder(order);
     QuietMessages messages;

@@ -8,6 +8,7 @@
 // resident memory at the end must lie within 10 % of the level after the first minute.
 
 #include "DatabaseRecording.h"
+#include "RecordSchedule.h"
 #include "SimProcess.h"
 #include "StationRecorders.h"
 #include "bench/Station.h"
@@ -28,7 +29,6 @@ namespace prx::bench {
 namespace {
 
 using std::chrono::seconds;
-using store::FbType;
 using store::test::DbProbe;
 using store::test::TempStore;
 
@@ -84,11 +84,7 @@ protected:
         key_ = order.auftragkey;
         ASSERT_TRUE(sim_.Start());
 
-        StationSettings settings;
-        settings.link.host = QStringLiteral("127.0.0.1");
-        settings.link.port = QString::number(sim_.Port());
-        settings.link.status_period_ms = 50;
-        settings.link.reply_timeout_ms = 700;
+        const StationSettings settings = test::QuickPollSettings(sim_.Port());
         station_ = std::make_unique<Station>(settings, [](const QString&, const QString&) {});
         station_->SetCurrentOrder(order);
         station_->SetOperatorMessages(&messages_);
@@ -99,20 +95,6 @@ protected:
     }
 
     int64_t DbInt(const QString& sql) const { return DbProbe(store_.DatabasePath()).Int(sql); }
-
-    // The cycle numbers stored for one position, in stored order.
-    std::vector<int64_t> StoredCycles(int position) const {
-        DbProbe db(store_.DatabasePath());
-        std::vector<int64_t> cycles;
-        for (const auto& row : db.Rows(QStringLiteral("SELECT ZYKLUSNR FROM MESSDATEN WHERE "
-                                                      "AUFTRAGKEY = %1 AND BAUTEILNR = %2 AND "
-                                                      "EREIGNIS = 4 ORDER BY ZYKLUSNR")
-                                           .arg(key_)
-                                           .arg(position),
-                                       {FbType::Int32}))
-            cycles.push_back(row.at(0).toLongLong());
-        return cycles;
-    }
 
     TempStore store_;
     std::unique_ptr<store::TDM412> dm_;
@@ -179,13 +161,10 @@ TEST_F(SoakTest, EveryScheduledRecordIsStoredExactlyOnceThroughFaults) {
     int64_t checked = 0;
     for (int position = 1; position <= kPositions; ++position) {
         SCOPED_TRACE(position);
-        const std::vector<int64_t> cycles = StoredCycles(position);
+        DbProbe db(store_.DatabasePath());
+        const std::vector<int64_t> cycles = test::StoredCycles(db, key_, position);
         ASSERT_FALSE(cycles.empty());
-        std::vector<int64_t> expected{1};
-        for (int64_t c = kRecordEvery; c < cycles.back(); c += kRecordEvery)
-            expected.push_back(c);
-        if (cycles.back() != 1) expected.push_back(cycles.back());
-        EXPECT_EQ(cycles, expected);
+        EXPECT_EQ(cycles, test::ScheduledCycles(kRecordEvery, cycles.back()));
         checked += static_cast<int64_t>(cycles.size());
     }
     std::printf("soak: %d s, %d fault rounds, %d records, %lld cycle records checked; "
