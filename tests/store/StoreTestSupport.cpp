@@ -38,6 +38,11 @@ DbProbe::DbProbe(const QString& database) {
         {QLatin1String(kDefaultDatabaseUser), QLatin1String(kDefaultDatabasePassword), {}});
 }
 
+DbProbe::DbProbe(const QString& database, const FbLogin& login) {
+    const FbClient& client = FbClient::Load(DatabaseConfig::DefaultClientLibrary(), QString());
+    connection_ = FbConnection::Attach(client, database, login);
+}
+
 DbProbe::~DbProbe() = default;
 
 void DbProbe::Execute(const QString& sql) {

@@ -40,6 +40,8 @@ private:
 class DbProbe {
 public:
     explicit DbProbe(const QString& database);
+    // With a login of its own, e.g. for a database on a server.
+    DbProbe(const QString& database, const FbLogin& login);
     ~DbProbe();
 
     void Execute(const QString& sql);
