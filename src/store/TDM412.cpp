@@ -1,5 +1,6 @@
 #include "store/TDM412.h"
 
+#include "store/ChangeDocumentation.h"
 #include "store/FbClient.h"
 #include "store/FbConnection.h"
 #include "store/FbStatement.h"
@@ -329,6 +330,8 @@ bool TDM412::SaveOrderHeader(TVersuchskopfDaten& header, bool is_new) {
             header.belegung[i] = header.belegung_aktuell[i];
         }
     }
+    // Cut at the end, the newest documentation lines would be lost first.
+    if (FitHistory(header.kommentar) && history_cut_) history_cut_(header.versuchsnr);
     if (!EnsureConnected()) return false;
     try {
         FbTransaction transaction(*connection_, FbTransactionKind::Write);
