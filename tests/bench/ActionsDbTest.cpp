@@ -327,8 +327,13 @@ TEST_F(ActionsDb, ANewTestBecomesCurrentUnlessTheBenchRunsOne) {
     panel_.edits = [](model::TVersuchskopfDaten& order) { order.laststrom[2] = 55; };
     NewOrderDialog dialog;
     dialog.test_number = QStringLiteral("Neu-1");
+    const int reads_before = panel_.reads;
 
     const store::NewOrderResult created = actions_->NewTest(dialog);
+
+    // A waiting edit of the order on display is written before the panel is read for the
+    // new one.
+    EXPECT_EQ(panel_.reads_at_first_flush, reads_before);
 
     EXPECT_TRUE(created.saved);
     EXPECT_EQ(dialog.existing, QStringList{"ALT-1"});
