@@ -190,6 +190,10 @@ bool TDM412::Connect(bool allow_create) {
     try {
         client_ = &FbClient::Load(config_.client_library, config_.lock_folder);
         if (allow_create && !location_.remote && !QFileInfo::exists(location_.path)) {
+            // A typo or a moved file must not start a running test on an empty database.
+            if (!config_.create_without_asking &&
+                !(create_question_ && create_question_(location_.path)))
+                throw FbError(QStringLiteral("Datenbankdatei fehlt: ") + location_.path, 0);
             CreateDatabase();
         } else {
             connection_ = FbConnection::Attach(*client_, config_.database.trimmed(),

@@ -74,6 +74,11 @@ public:
 
     // While the station closes, chart data are not loaded any more.
     void SetClosingCheck(std::function<bool()> is_closing) { is_closing_ = std::move(is_closing); }
+    // Asked (with the file's path) whether a missing local database file may be created
+    // when the configuration does not allow it without asking; no question: not created.
+    void SetCreateQuestion(std::function<bool(const QString&)> question) {
+        create_question_ = std::move(question);
+    }
     // Told the test number when a save had to drop the oldest history lines to fit.
     void SetHistoryCutNote(std::function<void(const QString&)> note) {
         history_cut_ = std::move(note);
@@ -139,6 +144,7 @@ private:
     QDate program_start_;
     std::function<bool()> is_closing_;
     std::function<void(const QString&)> history_cut_;
+    std::function<bool(const QString&)> create_question_;
     const FbClient* client_ = nullptr;
     std::unique_ptr<FbConnection> connection_;
     std::unique_ptr<Statements> statements_;
