@@ -23,6 +23,7 @@ public:
     AbortIgnoreChoice AskAbortIgnore(const QString&) override { return AbortIgnoreChoice::Ignore; }
     void ShowNote(const QString&, const QString&) override {}
     void ShowInfoBox(const QString&) override {}
+    bool AskYesNo(const QString&) override { return false; }
 };
 
 // A fresh station folder, started.

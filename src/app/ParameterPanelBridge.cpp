@@ -13,4 +13,13 @@ void ParameterPanelBridge::ShowOrder(const model::TVersuchskopfDaten& order) {
     panel_.ShowOrder(order);
 }
 
+void ParameterPanelBridge::ShowRecordProgress(const model::TVersuchskopfDaten& order,
+                                              int position) {
+    panel_.ShowRecordProgress(order, position);
+}
+
+void ParameterPanelBridge::FlushPendingSave() {
+    panel_.FlushPendingSave();
+}
+
 } // namespace prx::app

@@ -17,6 +17,8 @@ public:
 
     void ReadOrderPanel(model::TVersuchskopfDaten& order) override;
     void ShowOrder(const model::TVersuchskopfDaten& order) override;
+    void ShowRecordProgress(const model::TVersuchskopfDaten& order, int position) override;
+    void FlushPendingSave() override;
 
 private:
     store::ui::ParameterPanel& panel_;

@@ -60,12 +60,25 @@ ServicePage::ServicePage(store::DatabaseMaintenance& maintenance, store::TDM412&
             [this] { emit OrderListChanged(); });
 }
 
+namespace {
+
+const QString kBackupFailedText =
+    QStringLiteral("Backup fehlgeschlagen oder abgebrochen: es wurde nichts gelöscht.");
+
+} // namespace
+
 void ServicePage::DeleteTestData() {
     if (questions_ == nullptr || maintenance_.IsBusy()) return;
     // The backup must be complete before anything is deleted, or the operator's safety
     // copy would miss the very test being removed.
-    if (questions_->ConfirmWarning(QStringLiteral("Bitte erstellen Sie zuerst ein Backup")))
-        Backup(true);
+    const bool backup_wanted =
+        questions_->ConfirmWarning(QStringLiteral("Bitte erstellen Sie zuerst ein Backup"));
+    if (backup_wanted && (!Backup(true) || !maintenance_.LastSucceeded())) {
+        // Without the safety copy the operator asked for, nothing is deleted.
+        log_->appendPlainText(kBackupFailedText);
+        questions_->ShowMaintenanceError(kBackupFailedText);
+        return;
+    }
     const int32_t key = order_.auftragkey;
     const QString test_number = order_.versuchsnr;
     const std::optional<QString> password = questions_->AskPassword(
@@ -74,7 +87,7 @@ void ServicePage::DeleteTestData() {
 
     emit TestDeleted();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    maintenance_.DeleteTestData(key, test_number);
+    maintenance_.DeleteTestData(key, test_number, backup_wanted);
     emit OrderListChanged();
     QApplication::restoreOverrideCursor();
 }

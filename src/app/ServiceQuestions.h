@@ -24,6 +24,8 @@ public:
     // files; for a restore one or more existing files. Empty when cancelled.
     virtual QStringList ChooseBackupFiles(bool for_backup, const QString& folder,
                                           const QString& proposed) = 0;
+    // A maintenance step failed and what followed it was not done.
+    virtual void ShowMaintenanceError(const QString& text) { (void)text; }
 };
 
 } // namespace prx::app

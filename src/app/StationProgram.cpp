@@ -28,6 +28,13 @@ bool StationProgram::Create() {
     dm_ = std::make_unique<store::TDM412>(store::ReadDatabaseConfig(), [](const QString& text) {
         veklib::Log(QStringLiteral("DB"), text);
     });
+    // A configured database that is missing is created only when the operator says so;
+    // otherwise the program ends as for any database it cannot open.
+    dm_->SetCreateQuestion([](const QString& path) {
+        return veklib::Dialogs().AskYesNo(QString::fromUtf8(store::kCannotOpenDatabaseText) +
+                                          QStringLiteral(":\n") + path +
+                                          QStringLiteral("\n\nNeue leere Datenbank anlegen?"));
+    });
     if (!dm_->Open()) {
         veklib::Log(QStringLiteral("DB"), dm_->LastError());
         veklib::Dialogs().ShowStartupError(QString::fromUtf8(store::kCannotOpenDatabaseText));

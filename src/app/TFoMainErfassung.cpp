@@ -324,7 +324,8 @@ void TFoMainErfassung::AttachDataModule(store::TDM412& dm) {
     connect(replay_button_, &QPushButton::clicked, this, &TFoMainErfassung::ReplayLogFile);
     connect(actions_.get(), &OperatorActions::ReplayProgress, test_label_, &QLabel::setText);
 
-    connect(panel_, &ParameterPanel::SaveDue, session_.get(), [this] { session_->SaveOrder(); });
+    connect(panel_, &ParameterPanel::SaveDue, session_.get(),
+            [this] { session_->SavePanelEdits(); });
     connect(panel_, &ParameterPanel::SavePendingChanged, this, [this](bool pending) {
         station_->SetOrderSavePending(pending);
         station_->RefreshStatusDisplay();
@@ -516,55 +517,53 @@ bool TFoMainErfassung::eventFilter(QObject* watched, QEvent* event) {
 
 bool TFoMainErfassung::HandleKey(QEvent* event) {
     auto* key_event = static_cast<QKeyEvent*>(event);
-    const int key = key_event->key();
     const bool press = event->type() == QEvent::KeyPress;
     const bool override = event->type() == QEvent::ShortcutOverride;
 
-    if (key == Qt::Key_Space) return true;
+    // The buttons as they are enabled now: a shortcut never does what its button cannot.
+    bench::ButtonEnabling buttons;
+    buttons.transfer_parameters = transfer_button_->isEnabled();
+    buttons.start_prerun = prerun_button_->isEnabled();
+    buttons.start_recording = recording_button_->isEnabled();
+    buttons.stop_test = stop_button_->isEnabled();
+    buttons.log_off = log_off_button_->isEnabled();
+    buttons.start_calibration = calibration_->StartButton()->isEnabled();
+    buttons.new_test = new_test_button_->isEnabled();
+    const bench::KeyDecision decision =
+        bench::DecideKey(key_event->key(), key_event->modifiers(), buttons);
 
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F9) {
-        if (override) {
-            event->accept();
-            return true;
-        }
-        if (press) pages_->setCurrentIndex(key - Qt::Key_F1);
-        return true;
-    }
-
-    if (!(key_event->modifiers() & Qt::AltModifier)) return false;
-    QPushButton* button = nullptr;
-    switch (key) {
-    case Qt::Key_A:
-        button = stop_button_;
-        break;
-    case Qt::Key_B:
-        button = log_off_button_;
-        break;
-    case Qt::Key_K:
-        button = calibration_->StartButton();
-        break;
-    case Qt::Key_N:
-        button = new_test_button_;
-        break;
-    case Qt::Key_P:
-        button = transfer_button_;
-        break;
-    case Qt::Key_S:
-        button = recording_button_;
-        break;
-    case Qt::Key_V:
-        button = prerun_button_;
-        break;
-    default:
-        return false;
-    }
+    using Kind = bench::KeyDecision::Kind;
+    if (decision.kind == Kind::PassOn) return false;
     if (override) {
         // Taken here, not by a button's own mnemonic.
-        event->accept();
+        if (key_event->key() != Qt::Key_Space) event->accept();
         return true;
     }
-    if (press && !key_event->isAutoRepeat() && button->isEnabled()) button->click();
+    if (!press) return true;
+    if (decision.kind == Kind::SelectPage) pages_->setCurrentIndex(decision.page);
+    if (decision.kind == Kind::RunAction && !key_event->isAutoRepeat())
+        ActionButton(decision.action)->click();
     return true;
+}
+
+QPushButton* TFoMainErfassung::ActionButton(bench::OperatorAction action) const {
+    switch (action) {
+    case bench::OperatorAction::TransferParameters:
+        return transfer_button_;
+    case bench::OperatorAction::StartPreRun:
+        return prerun_button_;
+    case bench::OperatorAction::StartRecording:
+        return recording_button_;
+    case bench::OperatorAction::StopTest:
+        return stop_button_;
+    case bench::OperatorAction::LogOff:
+        return log_off_button_;
+    case bench::OperatorAction::StartCalibration:
+        return calibration_->StartButton();
+    case bench::OperatorAction::NewTest:
+        return new_test_button_;
+    }
+    return transfer_button_;
 }
 
 } // namespace prx::app

@@ -9,6 +9,7 @@
 // The poll cycle starts at the first activation; closing runs the shutdown order.
 
 #include "app/MainWindowSettings.h"
+#include "bench/ActionRules.h"
 #include "bench/StatusDisplay.h"
 
 #include <QMainWindow>
@@ -141,6 +142,7 @@ private:
     // The keyboard as the window sees it before the focused control; true when the key
     // was taken here.
     bool HandleKey(QEvent* event);
+    QPushButton* ActionButton(bench::OperatorAction action) const;
     bool IsInThisWindow(QObject* watched) const;
 
     void ChooseOrder(int index);

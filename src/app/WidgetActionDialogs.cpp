@@ -80,6 +80,11 @@ std::optional<QString> WidgetActionDialogs::ChooseFileToOpen(const QString& titl
     return files.first();
 }
 
+void WidgetActionDialogs::ShowMaintenanceError(const QString& text) {
+    QMessageBox box(QMessageBox::Warning, kWarningCaption, text, QMessageBox::Ok, parent_);
+    box.exec();
+}
+
 bool WidgetActionDialogs::ConfirmWarning(const QString& text) {
     return ConfirmWarning(kWarningCaption, text);
 }

@@ -34,6 +34,7 @@ public:
                                             const QString& folder) override;
 
     bool ConfirmWarning(const QString& text) override;
+    void ShowMaintenanceError(const QString& text) override;
     QStringList ChooseDatabaseFiles(bool for_backup, const QString& current) override;
     QStringList ChooseBackupFiles(bool for_backup, const QString& folder,
                                   const QString& proposed) override;

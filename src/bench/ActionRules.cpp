@@ -23,6 +23,22 @@ QString UnmonitoredStartHeading(const QString& test_number) {
     return QStringLiteral("Versuch     ") + test_number;
 }
 
+QString ParametersNotSavedText(const QString& test_number) {
+    return QStringLiteral("Versuch %1 konnte nicht gespeichert werden. "
+                          "Die Parameter wurden nicht gesendet.")
+        .arg(test_number);
+}
+
+QString NewOrderNotSavedText(const QString& test_number) {
+    return QStringLiteral("Neuer Versuch %1 konnte nicht gespeichert werden.").arg(test_number);
+}
+
+QString HistoryCutText(const QString& test_number) {
+    return QStringLiteral("Die Historie von Versuch %1 ist zu lang: "
+                          "die ältesten Zeilen wurden entfernt.")
+        .arg(test_number);
+}
+
 QString HistoryLine(const QDateTime& now, const QString& text) {
     const veklib::LibraryValues& library = veklib::Library();
     return QStringLiteral("\r\n") + now.date().toString(library.date_format) + u' ' +

@@ -23,6 +23,15 @@ enum class TransferKind { Parameters, PreRun, Recording };
 // "Parameter für Auftrag <number> können nicht übertragen werden." and its two twins.
 QString RefusalText(TransferKind kind, const QString& test_number);
 
+// The order's values could not be written before "Versuchsparameter senden": nothing went
+// to the bench, which would otherwise run values the database does not hold.
+QString ParametersNotSavedText(const QString& test_number);
+// A new order could not be written; the dialog opens again with the operator's values.
+QString NewOrderNotSavedText(const QString& test_number);
+
+// The history of the order outgrew its column and lost its oldest lines.
+QString HistoryCutText(const QString& test_number);
+
 // Heading of the confirmation to record without limit monitoring.
 QString UnmonitoredStartHeading(const QString& test_number);
 

@@ -113,7 +113,10 @@ void CycleRecordProcessor::ProcessCycleReply(const QString& payload) {
     const store::StoreOutcome stored = dm_.StoreRecord(
         record_, measurement ? store::RecordKind::Measurement : store::RecordKind::Event);
 
-    if (hooks_.show_order) hooks_.show_order();
+    if (hooks_.show_progress)
+        hooks_.show_progress(record_.IsMeasurement() && model::IsPosition(record_.bauteilnr)
+                                 ? record_.bauteilnr
+                                 : 0);
 
     model::AppendRecord(charts_, record_, record_.zeitpunkt.toMSecsSinceEpoch() / 1000.0);
     if (hooks_.charts_changed) hooks_.charts_changed();

@@ -41,8 +41,9 @@ struct CycleRecordHooks {
     std::function<void(int32_t key)> load_order;
     // The record has arrived: the next status reply decides whether more are waiting.
     std::function<void()> clear_data_request;
-    // The parameter panel shows the current order again (its counters moved).
-    std::function<void()> show_order;
+    // The parameter panel shows what the record changed: counters, finished flag and the
+    // gate voltage of the record's position (0 for none).
+    std::function<void(int position)> show_progress;
     // The chart data grew; the trend charts repaint.
     std::function<void()> charts_changed;
     // A traffic log entry without direction mark.

@@ -46,7 +46,8 @@ bool OperatorActions::RefusedDuringEndurance(TransferKind kind) {
     return true;
 }
 
-void OperatorActions::TransferOrder(bool document, QStringList (OperatorActions::*build)()) {
+void OperatorActions::TransferOrder(bool document, QStringList (OperatorActions::*build)(),
+                                    bool must_be_saved) {
     link::ControllerLink& link = station_.Link();
     // While the parameters go out, status polls keep their normal pace.
     link.Requests().poll_at_once = false;
@@ -61,7 +62,11 @@ void OperatorActions::TransferOrder(bool document, QStringList (OperatorActions:
 
     session_.ReadOrderPanel();
     if (document) DocumentChange();
-    session_.SaveOrder();
+    const bool saved = session_.SaveOrder();
+    if (!saved && must_be_saved) {
+        station_.ShowError(ParametersNotSavedText(station_.CurrentOrder().versuchsnr));
+        return;
+    }
     session_.ShowOrder();
     // Built at once from the saved order: a reply handled while a command waits may make
     // another order current, and the bench must get one order's values, not a mixture.
@@ -115,7 +120,8 @@ QStringList OperatorActions::RecordingCommands() {
 
 void OperatorActions::TransferParameters() {
     if (RefusedDuringEndurance(TransferKind::Parameters)) return;
-    TransferOrder(station_.Settings().document_parameters, &OperatorActions::ParameterCommands);
+    TransferOrder(station_.Settings().document_parameters, &OperatorActions::ParameterCommands,
+                  true);
 }
 
 void OperatorActions::StartPreRun() {
@@ -162,9 +168,12 @@ link::CalibrationRunValues OperatorActions::StartCalibration(link::CalibrationRu
 }
 
 store::NewOrderResult OperatorActions::NewTest(store::OrderDialogs& dialogs) {
+    // The operator's waiting edit belongs to the order on display, not to the new one.
+    session_.FlushPendingSave();
     session_.ReadOrderPanel();
     const store::NewOrderResult result = store::CreateNewOrder(
-        station_.CurrentOrder(), dialogs, session_.Data(), station_.Live().test_registered);
+        station_.CurrentOrder(), dialogs, session_.Data(), station_.Live().test_registered,
+        [this](const QString& number) { station_.ShowError(NewOrderNotSavedText(number)); });
     if (result.key_to_load) session_.LoadOrder(*result.key_to_load);
     station_.RefreshStatusDisplay();
     return result;

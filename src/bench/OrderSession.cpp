@@ -1,5 +1,6 @@
 #include "bench/OrderSession.h"
 
+#include "bench/ActionRules.h"
 #include "bench/OrderPanel.h"
 #include "bench/Station.h"
 #include "charts/CalibrationReply.h"
@@ -34,7 +35,7 @@ CycleRecordHooks HooksFor(Station& station, OrderSession& session) {
         station.RefreshStatusDisplay();
     };
     hooks.clear_data_request = [&station] { station.Link().Requests().data_request = false; };
-    hooks.show_order = [&session] { session.ShowOrder(); };
+    hooks.show_progress = [&session](int position) { session.ShowRecordProgress(position); };
     hooks.charts_changed = [&session] { emit session.ChartDataChanged(); };
     hooks.storage_log = [&station](const QString& line) {
         station.Traffic().Write(link::TrafficMark::Storage, line);
@@ -54,9 +55,16 @@ OrderSession::OrderSession(Station& station, store::TDM412& dm, QString calibrat
     station_.SetOrderLoader(this);
     station_.SetCalibrationSink(this);
     station_.SetCycleRecordSink(&processor_);
+    // Once per order: the next save of the same long history would cut it again.
+    dm_.SetHistoryCutNote([this](const QString& test_number) {
+        if (history_cut_noted_ == test_number) return;
+        history_cut_noted_ = test_number;
+        station_.ShowInfo(HistoryCutText(test_number));
+    });
 }
 
 OrderSession::~OrderSession() {
+    dm_.SetHistoryCutNote({});
     station_.SetOrderLoader(nullptr);
     station_.SetCalibrationSink(nullptr);
     station_.SetCycleRecordSink(nullptr);
@@ -65,6 +73,9 @@ OrderSession::~OrderSession() {
 void OrderSession::LoadOrder(int order_key) {
     model::TVersuchskopfDaten& order = station_.EditCurrentOrder();
     if (order_key == 0 || order_key == order.auftragkey || loading_) return;
+    // The operator's waiting edit belongs to the order on display: it is written before
+    // another order replaces it, whoever asked for the switch.
+    FlushPendingSave();
     {
         FlagGuard loading(loading_);
         emit PreRunCleared();
@@ -113,6 +124,19 @@ void OrderSession::ReadOrderPanel() {
 
 void OrderSession::ShowOrder() {
     if (panel_ != nullptr) panel_->ShowOrder(station_.CurrentOrder());
+}
+
+void OrderSession::ShowRecordProgress(int position) {
+    if (panel_ != nullptr) panel_->ShowRecordProgress(station_.CurrentOrder(), position);
+}
+
+void OrderSession::FlushPendingSave() {
+    if (panel_ != nullptr) panel_->FlushPendingSave();
+}
+
+bool OrderSession::SavePanelEdits() {
+    ReadOrderPanel();
+    return SaveOrder();
 }
 
 bool OrderSession::SaveOrder() {

@@ -55,6 +55,13 @@ public:
     // The panel's values into the current order; the panel shows the current order.
     void ReadOrderPanel();
     void ShowOrder();
+    // After a cycle record: the panel shows what it changed (see OrderPanel).
+    void ShowRecordProgress(int position);
+    // An edit waiting for its delayed save is written now (before an order switch).
+    void FlushPendingSave();
+    // The panel's values into the current order, then saved: the delayed save of the
+    // operator's edits. False when the database did not take it.
+    bool SavePanelEdits();
     // Saves the current order's header (update). False when the database did not take it.
     bool SaveOrder();
 
@@ -67,6 +74,7 @@ public:
     store::TDM412& Data() { return dm_; }
     const charts::CalibrationData& Calibration() const { return calibration_; }
     const CycleRecordProcessor& Records() const { return processor_; }
+    CycleRecordProcessor& EditRecords() { return processor_; }
 
 signals:
     // Another order is current: the trend charts redraw from its chart data, the
@@ -89,6 +97,7 @@ private:
     CycleRecordProcessor processor_;
     OrderPanel* panel_ = nullptr;
     bool loading_ = false;
+    QString history_cut_noted_;
 };
 
 } // namespace prx::bench

@@ -17,6 +17,14 @@ struct ChangeDocumentationFields {
     QString element;
 };
 
+// What the order's history column holds (bytes in the database's code page).
+inline constexpr int kHistoryBytes = 4000;
+
+// Makes `history` fit `max_bytes`: the oldest lines go first, so the newest documentation
+// lines stay; a single line still too long loses its beginning. True when anything was
+// cut.
+bool FitHistory(QString& history, int max_bytes = kHistoryBytes);
+
 class ChangeDocumentation {
 public:
     // Whether the dialog for `order_key` starts with empty fields.

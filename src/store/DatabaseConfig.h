@@ -31,6 +31,10 @@ struct DatabaseConfig {
     // New databases write every page through to the disk, so a power cut loses nothing
     // that was committed.
     bool forced_writes = true;
+    // A missing local database file is created without asking: a first installation
+    // (the database key was just written with its default, or its folder holds no
+    // database yet). Otherwise `TDM412::SetCreateQuestion` decides.
+    bool create_without_asking = true;
     // A backup spread over several files puts this many bytes into every file but the last.
     qint64 backup_volume_bytes = 2000LL * 1024 * 1024;
     // A restore into several database files puts this many pages into every file but the

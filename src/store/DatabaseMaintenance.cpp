@@ -25,8 +25,8 @@ DatabaseMaintenance::~DatabaseMaintenance() {
     }
 }
 
-bool DatabaseMaintenance::DeleteTestData(int32_t key, const QString& test_number) {
-    emit LogCleared();
+bool DatabaseMaintenance::DeleteTestData(int32_t key, const QString& test_number, bool keep_log) {
+    if (!keep_log) emit LogCleared();
     emit LogLine(test_number + QStringLiteral(" Daten werden gelöscht."));
     emit LogLine(QStringLiteral("=================== Delete started ===================="));
     QStringList lines;
@@ -111,6 +111,7 @@ void DatabaseMaintenance::OnServiceDone(bool ok) {
     worker_->wait();
     delete worker_;
     worker_ = nullptr;
+    last_ok_ = ok;
     emit LogLine(end_line_);
     if (!dm_.ReopenAfterMaintenance()) emit LogLine(QLatin1String(kCannotOpenDatabaseText));
     emit BusyChanged(false);

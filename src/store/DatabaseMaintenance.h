@@ -28,7 +28,10 @@ public:
 
     // Deletes the order `key` and all its records; the order list is reloaded afterwards.
     // Returns whether both deletes committed.
-    bool DeleteTestData(int32_t key, const QString& test_number);
+    // `keep_log`: the lines of the backup made just before stay above the deletion's.
+    bool DeleteTestData(int32_t key, const QString& test_number, bool keep_log = false);
+    // Whether the last backup or restore ended without an error from the service.
+    bool LastSucceeded() const { return last_ok_; }
     // Starts a backup of `database_file` into `backup_files` (in order). False when a
     // service action is already running.
     bool StartBackup(const QString& database_file, const QStringList& backup_files);
@@ -52,6 +55,7 @@ private:
     void LogFiles(const QString& heading, const QStringList& files);
 
     TDM412& dm_;
+    bool last_ok_ = false;
     QThread* worker_ = nullptr;
     QString end_line_;
 };

@@ -5,6 +5,7 @@
 #include "veklib/Settings.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace prx::store {
 
@@ -20,8 +21,21 @@ const QString kServicePasswordKey = QStringLiteral("Servicepasswort");
 DatabaseConfig ReadDatabaseConfig() {
     using namespace veklib;
     DatabaseConfig config;
-    config.database = ReadIniString(kPathSection, QStringLiteral("PRX412DB"),
+    const QString database_key = QStringLiteral("PRX412DB");
+    bool key_written_before = false;
+    for (const QString& line : SettingsSectionLines(kPathSection)) {
+        if (line.section(u'=', 0, 0).trimmed().compare(database_key, Qt::CaseInsensitive) == 0)
+            key_written_before = true;
+    }
+    config.database = ReadIniString(kPathSection, database_key,
                                     QDir(Datapath()).filePath(QLatin1String(kDatabaseFileName)));
+    // A first installation gets its database without a question; a configured file that
+    // is missing beside other databases is more likely a typo or a moved file.
+    const QDir folder = QFileInfo(config.database.trimmed()).absoluteDir();
+    const bool folder_holds_database =
+        !folder.entryList({QStringLiteral("*.fdb"), QStringLiteral("*.FDB")}, QDir::Files)
+             .isEmpty();
+    config.create_without_asking = !key_written_before || !folder_holds_database;
     config.client_library = ReadIniString(kPathSection, QStringLiteral("Firebird_DLL"),
                                           DatabaseConfig::DefaultClientLibrary());
     config.lock_folder = ReadIniString(kPathSection, QStringLiteral("Firebird_Lock"), QString());

@@ -3,13 +3,20 @@
 namespace prx::store {
 
 NewOrderResult CreateNewOrder(const model::TVersuchskopfDaten& current, OrderDialogs& dialogs,
-                              TDM412& store, bool test_registered) {
+                              TDM412& store, bool test_registered,
+                              const std::function<void(const QString&)>& save_failed) {
     NewOrderResult result;
     model::TVersuchskopfDaten copy = current;
-    if (!dialogs.ExecuteNewOrder(copy, TestNumbers(store.OrderList()))) return result;
-    result.confirmed = true;
-    result.test_number = copy.versuchsnr;
-    result.saved = store.SaveOrderHeader(copy, true);
+    while (dialogs.ExecuteNewOrder(copy, TestNumbers(store.OrderList()))) {
+        result.confirmed = true;
+        result.test_number = copy.versuchsnr;
+        // The operator's input is kept for the next try: the row is written from a copy.
+        model::TVersuchskopfDaten row = copy;
+        result.saved = store.SaveOrderHeader(row, true);
+        if (result.saved || !save_failed) break;
+        save_failed(result.test_number);
+    }
+    if (!result.confirmed) return result;
     store.LoadOrderList();
     result.list_index = FindTestNumber(store.OrderList(), result.test_number.toUpper());
     if (!test_registered && result.list_index >= 0) {

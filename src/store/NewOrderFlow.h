@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -24,9 +25,13 @@ struct NewOrderResult {
     std::optional<int32_t> key_to_load;
 };
 
-// `current` must already hold the panel's values.
+// `current` must already hold the panel's values. When the new row cannot be written,
+// `save_failed` is told the test number and the dialog opens again with what the operator
+// entered, until the row is written or the dialog is cancelled; without `save_failed` the
+// flow ends unsaved.
 NewOrderResult CreateNewOrder(const model::TVersuchskopfDaten& current, OrderDialogs& dialogs,
-                              TDM412& store, bool test_registered);
+                              TDM412& store, bool test_registered,
+                              const std::function<void(const QString&)>& save_failed = {});
 
 QStringList TestNumbers(const std::vector<TAuftragsKeyID>& orders);
 // The first entry whose test number equals `number` in any letter case; -1 if none.

@@ -1,5 +1,6 @@
 #include "store/TDM412.h"
 
+#include "store/ChangeDocumentation.h"
 #include "store/FbClient.h"
 #include "store/FbConnection.h"
 #include "store/FbStatement.h"
@@ -189,6 +190,10 @@ bool TDM412::Connect(bool allow_create) {
     try {
         client_ = &FbClient::Load(config_.client_library, config_.lock_folder);
         if (allow_create && !location_.remote && !QFileInfo::exists(location_.path)) {
+            // A typo or a moved file must not start a running test on an empty database.
+            if (!config_.create_without_asking &&
+                !(create_question_ && create_question_(location_.path)))
+                throw FbError(QStringLiteral("Datenbankdatei fehlt: ") + location_.path, 0);
             CreateDatabase();
         } else {
             connection_ = FbConnection::Attach(*client_, config_.database.trimmed(),
@@ -330,6 +335,8 @@ bool TDM412::SaveOrderHeader(TVersuchskopfDaten& header, bool is_new) {
             header.belegung[i] = header.belegung_aktuell[i];
         }
     }
+    // Cut at the end, the newest documentation lines would be lost first.
+    if (FitHistory(header.kommentar) && history_cut_) history_cut_(header.versuchsnr);
     if (!EnsureConnected()) return false;
     try {
         FbTransaction transaction(*connection_, FbTransactionKind::Write);

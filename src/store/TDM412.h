@@ -80,6 +80,15 @@ public:
 
     // While the station closes, chart data are not loaded any more.
     void SetClosingCheck(std::function<bool()> is_closing) { is_closing_ = std::move(is_closing); }
+    // Asked (with the file's path) whether a missing local database file may be created
+    // when the configuration does not allow it without asking; no question: not created.
+    void SetCreateQuestion(std::function<bool(const QString&)> question) {
+        create_question_ = std::move(question);
+    }
+    // Told the test number when a save had to drop the oldest history lines to fit.
+    void SetHistoryCutNote(std::function<void(const QString&)> note) {
+        history_cut_ = std::move(note);
+    }
 
     void LoadOrderList();
     const std::vector<TAuftragsKeyID>& OrderList() const { return order_list_; }
@@ -88,7 +97,8 @@ public:
     bool LoadOrderHeader(int32_t key, model::TVersuchskopfDaten& header);
     // Writes `header` as a new row (key from GEN_AUFTRAGKEY, written back into `header`)
     // or over the row of its key. A new order gets the master gate voltage at every
-    // position (unless mode D) and its occupancy at creation — in `header` too.
+    // position (unless mode D) and its occupancy at creation — in `header` too. A history
+    // longer than its column loses its oldest lines, in `header` too.
     bool SaveOrderHeader(model::TVersuchskopfDaten& header, bool is_new);
     // Fills `data` from the order's cycle data and limit-error rows in time order. True
     // when the order has any row at all.
@@ -149,6 +159,8 @@ private:
     LogSink log_;
     QDate program_start_;
     std::function<bool()> is_closing_;
+    std::function<void(const QString&)> history_cut_;
+    std::function<bool(const QString&)> create_question_;
     const FbClient* client_ = nullptr;
     std::unique_ptr<FbConnection> connection_;
     std::unique_ptr<Statements> statements_;

@@ -1,5 +1,8 @@
 #include "veklib/Codepage.h"
 
+#include <QStringDecoder>
+
+#include <algorithm>
 #include <array>
 
 namespace prx::veklib {
@@ -40,6 +43,19 @@ QString FromWin1252(const QByteArray& bytes) {
     for (qsizetype i = 0; i < bytes.size(); ++i)
         out[i] = QChar(CharOfByte(static_cast<unsigned char>(bytes[i])));
     return text;
+}
+
+QString FromTextFileBytes(const QByteArray& bytes) {
+    static const QByteArray kUtf8Mark = QByteArrayLiteral("\xEF\xBB\xBF");
+    if (bytes.startsWith(kUtf8Mark)) return QString::fromUtf8(bytes.sliced(kUtf8Mark.size()));
+    const bool any_high = std::any_of(bytes.cbegin(), bytes.cend(),
+                                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (any_high) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = decoder.decode(bytes);
+        if (!decoder.hasError()) return text;
+    }
+    return FromWin1252(bytes);
 }
 
 QByteArray ToWin1252(const QString& text) {

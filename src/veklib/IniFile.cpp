@@ -61,7 +61,8 @@ std::optional<IniFile> IniFile::LoadFile(const QString& path) {
     if (!info.isFile() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) return std::nullopt;
-    return FromText(FromWin1252(bytes));
+    // Written back in Windows-1252; read also when an editor saved it as UTF-8.
+    return FromText(FromTextFileBytes(bytes));
 }
 
 QStringList IniFile::Lines() const {

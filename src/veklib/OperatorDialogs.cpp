@@ -31,6 +31,12 @@ public:
 
     void ShowInfoBox(const QString& text) override { Write(text); }
 
+    // Unattended, nothing is decided for the operator: the default answer No.
+    bool AskYesNo(const QString& text) override {
+        Write(text + QStringLiteral(" [Nein]"));
+        return false;
+    }
+
 private:
     static void Write(const QString& text) {
         QTextStream err(stderr);

@@ -26,6 +26,8 @@ public:
     virtual void ShowNote(const QString& caption, const QString& text) = 0;
     // A plain information box with an OK button.
     virtual void ShowInfoBox(const QString& text) = 0;
+    // A question with the buttons Yes and No, No the default; true only for Yes.
+    virtual bool AskYesNo(const QString& text) = 0;
 };
 
 // The implementation in use; never null.

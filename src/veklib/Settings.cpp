@@ -72,7 +72,7 @@ bool ApplyUpdateIni() {
     if (!bytes) return false;
     if (!state.applied_update.isNull() && *bytes == state.applied_update) return true;
 
-    QStringList lines = FromWin1252(*bytes).split(u'\n');
+    QStringList lines = FromTextFileBytes(*bytes).split(u'\n');
     for (QString& line : lines) {
         if (line.endsWith(u'\r')) line.chop(1);
     }

@@ -34,8 +34,14 @@ public:
         password_caption = caption;
         return password;
     }
-    QStringList ChooseDatabaseFiles(bool, const QString&) override { return {}; }
-    QStringList ChooseBackupFiles(bool, const QString&, const QString&) override { return {}; }
+    QStringList database_files;
+    QStringList backup_files;
+    QStringList errors;
+    QStringList ChooseDatabaseFiles(bool, const QString&) override { return database_files; }
+    QStringList ChooseBackupFiles(bool, const QString&, const QString&) override {
+        return backup_files;
+    }
+    void ShowMaintenanceError(const QString& text) override { errors << text; }
 };
 
 struct DeleteCase {
@@ -91,6 +97,58 @@ INSTANTIATE_TEST_SUITE_P(Passwords, ServiceDelete,
                                          DeleteCase{"cancelled", std::nullopt, false}),
                          [](const testing::TestParamInfo<DeleteCase>& info) {
                              return info.param.name;
+                         });
+
+struct BackupCase {
+    const char* name;
+    bool database_exists; // the chosen database file; a missing one fails the backup
+    bool files_chosen;    // false: the operator cancelled the file choice
+    bool deleted;
+};
+
+class BackupBeforeDelete : public testing::TestWithParam<BackupCase> {};
+
+TEST_P(BackupBeforeDelete, OnlyAFinishedBackupLetsTheDeletionGoOn) {
+    const BackupCase& c = GetParam();
+    const QString ini = QStringLiteral("[PRX412]\r\nIPAdresse=127.0.0.1\r\nPort=9\r\n");
+    test::StationFixture station(&ini);
+    ASSERT_TRUE(station.Start());
+    TFoMainErfassung& window = station.Window();
+    store::TDM412& dm = station.Program().Data();
+    model::TVersuchskopfDaten order;
+    order.versuchsnr = QStringLiteral("B-1");
+    ASSERT_TRUE(dm.SaveOrderHeader(order, true));
+    dm.LoadOrderList();
+    window.Session()->LoadOrder(order.auftragkey);
+
+    ScriptedQuestions questions;
+    questions.backup_wanted = true;
+    questions.password = QStringLiteral("quillbend");
+    if (c.files_chosen) {
+        questions.database_files = {c.database_exists
+                                        ? dm.Location().path
+                                        : station.Home().Root() + QStringLiteral("/fehlt.fdb")};
+        questions.backup_files = {station.Home().Root() + QStringLiteral("/sicherung.fbk")};
+    }
+    window.Service()->SetQuestions(&questions);
+    window.Service()->DeleteTestData();
+
+    dm.LoadOrderList();
+    EXPECT_EQ(dm.OrderList().empty(), c.deleted);
+    EXPECT_EQ(questions.passwords, c.deleted ? 1 : 0);
+    const QString log = window.Service()->Log()->toPlainText();
+    EXPECT_EQ(questions.errors.isEmpty(), c.deleted);
+    EXPECT_EQ(log.contains(QStringLiteral("Delete ended")), c.deleted) << log.toStdString();
+    // The backup's lines stay in the log, whatever followed.
+    EXPECT_EQ(log.contains(QStringLiteral("Backup started")), c.files_chosen) << log.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BackupBeforeDelete,
+                         testing::Values(BackupCase{"BackupDone", true, true, true},
+                                         BackupCase{"BackupFailed", false, true, false},
+                                         BackupCase{"BackupCancelled", true, false, false}),
+                         [](const testing::TestParamInfo<BackupCase>& info) {
+                             return std::string(info.param.name);
                          });
 
 } // namespace

@@ -8,6 +8,11 @@
 #include "app/TerminationSignals.h"
 #include "common/TestSupport.h"
 #include "veklib/IniFile.h"
+#include "veklib/OperatorDialogs.h"
+#include "veklib/StationFolder.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -110,6 +115,67 @@ const KeyCase kFirstStartKeys[] = {
 std::optional<QString> Value(const veklib::IniFile& ini, const char* section, const char* key) {
     return ini.Value(QString::fromLatin1(section), QString::fromLatin1(key));
 }
+
+struct MissingDatabaseCase {
+    const char* name;
+    bool key_written;    // the settings name the database file
+    bool other_database; // the file's folder holds another database
+    bool answer_yes;     // the operator's answer, if asked
+    bool asked;
+    bool started;
+};
+
+void PrintTo(const MissingDatabaseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MissingDatabase : public testing::TestWithParam<MissingDatabaseCase> {};
+
+TEST_P(MissingDatabase, IsCreatedSilentlyOnlyOnAFirstInstallation) {
+    const MissingDatabaseCase& c = GetParam();
+    test::StationFixture station(nullptr);
+    const QString folder = station.Home().Root() + QStringLiteral("/Datenbanken");
+    const QString path = folder + QStringLiteral("/DB412PRX.FDB");
+    QString ini = QStringLiteral("[PRX412]\r\nIPAdresse=127.0.0.1\r\nPort=9\r\n");
+    if (c.key_written) ini += QStringLiteral("[Path]\r\nPRX412DB=%1\r\n").arg(path);
+    station.Home().WriteIni(ini);
+    if (c.other_database) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile other(folder + QStringLiteral("/ALT.FDB"));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    }
+    veklib::test::ScriptedDialogs dialogs;
+    dialogs.yes = c.answer_yes;
+    veklib::SetDialogs(&dialogs);
+
+    const bool started = station.Start();
+    veklib::SetDialogs(nullptr);
+
+    EXPECT_EQ(started, c.started);
+    ASSERT_EQ(dialogs.yes_no_questions.size(), c.asked ? 1 : 0);
+    if (c.asked) {
+        EXPECT_TRUE(
+            dialogs.yes_no_questions[0].startsWith(QStringLiteral("Kann Datenbank nicht öffnen")));
+        EXPECT_TRUE(dialogs.yes_no_questions[0].contains(path));
+    }
+    if (c.key_written) {
+        EXPECT_EQ(QFile::exists(path), c.started);
+    }
+    EXPECT_EQ(dialogs.startup_errors,
+              c.started ? QStringList{}
+                        : QStringList{QStringLiteral("Kann Datenbank nicht öffnen")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MissingDatabase,
+    testing::Values(
+        MissingDatabaseCase{"FirstStartWithoutKey", false, false, false, false, true},
+        MissingDatabaseCase{"KeyButNoDatabaseInItsFolder", true, false, false, false, true},
+        MissingDatabaseCase{"OtherDatabaseBesideItOperatorSaysNo", true, true, false, true, false},
+        MissingDatabaseCase{"OtherDatabaseBesideItOperatorSaysYes", true, true, true, true, true}),
+    [](const testing::TestParamInfo<MissingDatabaseCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST(StationStartup, FirstStartWritesEveryKeyWithItsDefault) {
     qputenv("PRX_ABORT_IGNORE_ANSWER", "Ignore");

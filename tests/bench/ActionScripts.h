@@ -70,11 +70,16 @@ struct ScriptedPanel : bench::OrderPanel {
     std::function<void(model::TVersuchskopfDaten&)> edits;
     int reads = 0;
     int shows = 0;
+    int flushes = 0;
+    int reads_at_first_flush = -1; // panel reads before the first flush
     model::TVersuchskopfDaten last_shown;
 
     void ReadOrderPanel(model::TVersuchskopfDaten& order) override {
         ++reads;
         if (edits) edits(order);
+    }
+    void FlushPendingSave() override {
+        if (flushes++ == 0) reads_at_first_flush = reads;
     }
     void ShowOrder(const model::TVersuchskopfDaten& order) override {
         ++shows;

@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -326,8 +327,13 @@ TEST_F(ActionsDb, ANewTestBecomesCurrentUnlessTheBenchRunsOne) {
     panel_.edits = [](model::TVersuchskopfDaten& order) { order.laststrom[2] = 55; };
     NewOrderDialog dialog;
     dialog.test_number = QStringLiteral("Neu-1");
+    const int reads_before = panel_.reads;
 
     const store::NewOrderResult created = actions_->NewTest(dialog);
+
+    // A waiting edit of the order on display is written before the panel is read for the
+    // new one.
+    EXPECT_EQ(panel_.reads_at_first_flush, reads_before);
 
     EXPECT_TRUE(created.saved);
     EXPECT_EQ(dialog.existing, QStringList{"ALT-1"});
@@ -349,6 +355,32 @@ TEST_F(ActionsDb, ANewTestBecomesCurrentUnlessTheBenchRunsOne) {
 }
 
 // ---- loading an order ----
+
+TEST_F(ActionsDb, AHistoryTooLongLosesItsOldestLinesAndSaysSoOnce) {
+    MakeStation();
+    const int32_t key = MakeOrder(QStringLiteral("HIST-1"));
+    model::TVersuchskopfDaten& order = station_->EditCurrentOrder();
+    // 100 lines of 48 characters: 4800 bytes, more than the column's 4000.
+    order.kommentar.clear();
+    for (int line = 1; line <= 100; ++line)
+        order.kommentar += QStringLiteral("\r\n%1 Änderung dokumentiert, Strang 1 geprüft")
+                               .arg(line, 3, 10, QLatin1Char('0'));
+    ASSERT_TRUE(session_->SaveOrder());
+    ASSERT_TRUE(session_->SaveOrder());
+
+    const QString stored = Probe().Text(
+        QStringLiteral("SELECT KOMMENTAR FROM AUFTRAEGE WHERE AUFTRAGKEY = %1").arg(key));
+    EXPECT_LE(veklib::ToWin1252(stored).size(), 4000);
+    EXPECT_TRUE(stored.endsWith(QStringLiteral("100 Änderung dokumentiert, Strang 1 geprüft")));
+    // Whole lines are gone from the front, the CR LF line ends stay.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{3} Änderung")).match(stored).hasMatch())
+        << stored.left(60).toStdString();
+    EXPECT_FALSE(stored.contains(QStringLiteral("001 Änderung")));
+    EXPECT_EQ(stored.count(QStringLiteral("\r\n")), stored.count(u'\n'));
+    EXPECT_EQ(messages_.infos,
+              QStringList{QStringLiteral("Die Historie von Versuch HIST-1 ist zu lang: "
+                                         "die ältesten Zeilen wurden entfernt.")});
+}
 
 TEST_F(ActionsDb, LoadingAnOrderBringsItsCurvesAndChartData) {
     MakeStation();

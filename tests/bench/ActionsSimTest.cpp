@@ -125,6 +125,28 @@ protected:
     std::unique_ptr<OperatorActions> actions_;
 };
 
+TEST_F(ActionsSim, ParametersTheDatabaseDidNotTakeAreNotSent) {
+    MakeStation({});
+    const int32_t key = MakeOrder(QStringLiteral("SIM-9"));
+    Connect();
+    panel_.edits = [](model::TVersuchskopfDaten& order) { order.laststrom[0] = 42.5; };
+    // The database goes away (as for a backup) just before the operator sends.
+    dm_->CloseForMaintenance();
+
+    actions_->TransferParameters();
+
+    EXPECT_TRUE(sent_.isEmpty()) << sent_.join('|').toStdString();
+    EXPECT_EQ(messages_.errors,
+              QStringList{QStringLiteral("Versuch SIM-9 konnte nicht gespeichert werden. "
+                                         "Die Parameter wurden nicht gesendet.")});
+    // Back again, the same action stores and sends.
+    ASSERT_TRUE(dm_->ReopenAfterMaintenance());
+    actions_->TransferParameters();
+    EXPECT_EQ(Words(), (QStringList{"P", "G"}));
+    const QString where = QStringLiteral(" FROM AUFTRAEGE WHERE AUFTRAGKEY = %1").arg(key);
+    EXPECT_EQ(DbInt("SELECT CAST(LASTSTROM1 * 10 AS INTEGER)" + where), 425);
+}
+
 TEST_F(ActionsSim, ParametersAreSavedAndSentWhenTheDocumentationIsCancelled) {
     StationSettings settings;
     settings.document_parameters = true;

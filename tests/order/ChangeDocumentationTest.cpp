@@ -5,6 +5,32 @@
 namespace prx::store {
 namespace {
 
+TEST(FitHistory, DropsTheOldestLinesFirst) {
+    struct Case {
+        const char* name;
+        QString history;
+        int max_bytes;
+        QString fitted;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"fits", QStringLiteral("a\r\nb"), 4, QStringLiteral("a\r\nb"), false},
+        {"oldest line goes", QStringLiteral("alt\r\nneu1\r\nneu2"), 12,
+         QStringLiteral("neu1\r\nneu2"), true},
+        {"several lines go", QStringLiteral("1111\r\n2222\r\n3333\r\n4444"), 7,
+         QStringLiteral("4444"), true},
+        // Umlauts are one byte each in the database's code page.
+        {"umlauts count once", QStringLiteral("äöü\r\nÄÖÜ"), 5, QStringLiteral("ÄÖÜ"), true},
+        {"one long line loses its start", QStringLiteral("x\r\nabcdefgh"), 5,
+         QStringLiteral("defgh"), true},
+    };
+    for (const Case& c : cases) {
+        QString history = c.history;
+        EXPECT_EQ(FitHistory(history, c.max_bytes), c.cut) << c.name;
+        EXPECT_EQ(history, c.fitted) << c.name;
+    }
+}
+
 TEST(ChangeDocumentation, TakesTrimmedTextAndWholeNumbersOnly) {
     struct Case {
         const char* memo;

@@ -15,7 +15,8 @@ public:
                          const QStringList& existing_numbers) override {
         seen_numbers = existing_numbers;
         seen_header = header;
-        if (!confirm) return false;
+        ++shown;
+        if (shown > confirmations) return false;
         model::ResetOrderHeader(header, false, QDate(2024, 1, 15));
         header.versuchsnr = new_number;
         return true;
@@ -23,7 +24,8 @@ public:
     bool AskChangeDocumentation(ChangeDocumentationAnswer&, int32_t) override { return false; }
     bool ConfirmUnmonitoredStart(const QString&) override { return false; }
 
-    bool confirm = true;
+    int confirmations = 1000; // how often the operator confirms; then cancels
+    int shown = 0;
     QString new_number = QStringLiteral("neu-9");
     QStringList seen_numbers;
     model::TVersuchskopfDaten seen_header;
@@ -87,7 +89,7 @@ TEST_F(NewOrderFlowTest, RegisteredTestStaysOnDisplay) {
 }
 
 TEST_F(NewOrderFlowTest, CancelledDialogStoresNothing) {
-    dialogs.confirm = false;
+    dialogs.confirmations = 0;
     const NewOrderResult result = CreateNewOrder(current, dialogs, *dm, false);
     EXPECT_FALSE(result.confirmed);
     EXPECT_FALSE(result.saved);
@@ -95,6 +97,47 @@ TEST_F(NewOrderFlowTest, CancelledDialogStoresNothing) {
     dm->LoadOrderList();
     EXPECT_EQ(dm->OrderList().size(), 2u);
 }
+
+struct FailedSaveCase {
+    const char* name;
+    bool database_back; // the database is back before the second try
+};
+
+class NewOrderFailedSave : public NewOrderFlowTest,
+                           public testing::WithParamInterface<FailedSaveCase> {};
+
+TEST_P(NewOrderFailedSave, DialogOpensAgainWithWhatTheOperatorEntered) {
+    dialogs.confirmations = GetParam().database_back ? 2 : 1;
+    dm->CloseForMaintenance();
+    QStringList failures;
+    const NewOrderResult result =
+        CreateNewOrder(current, dialogs, *dm, false, [&](const QString& number) {
+            failures << number;
+            if (GetParam().database_back) {
+                ASSERT_TRUE(dm->ReopenAfterMaintenance());
+            }
+        });
+
+    EXPECT_EQ(failures, QStringList{QStringLiteral("neu-9")});
+    ASSERT_EQ(dialogs.shown, 2);
+    // The second showing starts from the first one's input, not from the current order.
+    EXPECT_EQ(dialogs.seen_header.versuchsnr, QStringLiteral("neu-9"));
+    EXPECT_EQ(result.saved, GetParam().database_back);
+    EXPECT_EQ(result.key_to_load.has_value(), GetParam().database_back);
+    if (!GetParam().database_back) {
+        ASSERT_TRUE(dm->ReopenAfterMaintenance());
+    }
+    dm->LoadOrderList();
+    EXPECT_EQ(FindTestNumber(dm->OrderList(), QStringLiteral("neu-9")) >= 0,
+              GetParam().database_back);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NewOrderFailedSave,
+                         testing::Values(FailedSaveCase{"DatabaseBack", true},
+                                         FailedSaveCase{"OperatorCancels", false}),
+                         [](const testing::TestParamInfo<FailedSaveCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(FindTestNumber, IgnoresLetterCase) {
     const std::vector<TAuftragsKeyID> orders = {{3, QStringLiteral("Abc-7")},

@@ -125,7 +125,7 @@ protected:
             if (!dm_->LoadChartData(key, charts_)) model::ResetChartData(charts_);
         };
         hooks.clear_data_request = [this] { calls_ << QStringLiteral("clear"); };
-        hooks.show_order = [this] { calls_ << QStringLiteral("show"); };
+        hooks.show_progress = [this](int) { calls_ << QStringLiteral("show"); };
         hooks.charts_changed = [this] { calls_ << QStringLiteral("charts"); };
         hooks.storage_log = [this](const QString& line) { traffic_ << line; };
         hooks.message_text = [this](int32_t number, bool notify) {

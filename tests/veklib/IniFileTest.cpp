@@ -1,5 +1,6 @@
 #include "veklib/IniFile.h"
 #include "StationFolder.h"
+#include "veklib/Codepage.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -101,6 +102,55 @@ TEST(IniFile, SavesWindows1252WithCrLfAndReadsItBack) {
     const std::optional<IniFile> back = IniFile::LoadFile(path);
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->Lines(), ini.Lines());
+}
+
+TEST(IniFile, ReadsAFileSavedAsUtf8LikeItsWindows1252Twin) {
+    const QString text = QStringLiteral("[PRX412]\r\nAnlagenname=Prüfstand Süd\r\n"
+                                        "Kühlung=20 °C\r\n[Mail]\r\nAbsender=Grüße €\r\n");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"Windows-1252", ToWin1252(text)},
+        {"UTF-8", text.toUtf8()},
+        {"UTF-8 with byte-order mark", QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8()},
+        // Plain ASCII is the same in both.
+        {"ASCII only", QByteArrayLiteral("[PRX412]\r\nPort=4001\r\n")},
+    };
+    QTemporaryDir dir;
+    const std::optional<IniFile> twin = IniFile::LoadFile([&] {
+        const QString path = dir.filePath(QStringLiteral("twin.ini"));
+        test::WriteBytes(path, ToWin1252(text));
+        return path;
+    }());
+    ASSERT_TRUE(twin.has_value());
+    const QString twin_saved = dir.filePath(QStringLiteral("twin-saved.ini"));
+    ASSERT_TRUE(twin->SaveFile(twin_saved));
+    const QByteArray expected = test::ReadBytes(twin_saved);
+    EXPECT_FALSE(expected.startsWith("\xEF"));
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("MERIDANT.INI"));
+        test::WriteBytes(path, c.bytes);
+        const std::optional<IniFile> ini = IniFile::LoadFile(path);
+        ASSERT_TRUE(ini.has_value()) << c.name;
+        if (QByteArray(c.name) == "ASCII only") {
+            EXPECT_EQ(ini->ReadString(QStringLiteral("PRX412"), QStringLiteral("Port"), {}),
+                      QStringLiteral("4001"));
+            continue;
+        }
+        // The first section survives the mark; umlauts and symbols read as written.
+        EXPECT_EQ(ini->Lines(), twin->Lines()) << c.name;
+        EXPECT_EQ(ini->ReadString(QStringLiteral("PRX412"), QStringLiteral("Anlagenname"), {}),
+                  QStringLiteral("Prüfstand Süd"))
+            << c.name;
+        EXPECT_EQ(ini->ReadString(QStringLiteral("Mail"), QStringLiteral("Absender"), {}),
+                  QStringLiteral("Grüße €"))
+            << c.name;
+        // Written back the station's way: Windows-1252, no mark.
+        ASSERT_TRUE(ini->SaveFile(path));
+        EXPECT_EQ(test::ReadBytes(path), expected) << c.name;
+    }
 }
 
 TEST(IniFile, MissingFileIsEmptyUnreadableFileIsAnError) {

@@ -31,12 +31,18 @@ public:
         notes.append(caption + QStringLiteral(": ") + text);
     }
     void ShowInfoBox(const QString& text) override { info_boxes.append(text); }
+    bool AskYesNo(const QString& text) override {
+        yes_no_questions.append(text);
+        return yes;
+    }
 
     AbortIgnoreChoice answer = AbortIgnoreChoice::Ignore;
     QStringList startup_errors;
     QStringList questions;
     QStringList notes;
     QStringList info_boxes;
+    bool yes = false;
+    QStringList yes_no_questions;
 };
 
 class StationFolder {

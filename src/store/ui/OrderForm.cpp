@@ -281,6 +281,7 @@ QWidget* OrderForm::BuildGridBox() {
     for (int s = 1; s <= kStringCount; ++s) {
         auto* grid = new PositionGrid(s, box);
         connect(grid, &PositionGrid::RightClicked, this, &OrderForm::OnGridRightClicked);
+        connect(grid, &PositionGrid::Edited, this, [this] { emit Edited(EditSource::Other, -1); });
         grids_[static_cast<size_t>(s - 1)] = grid;
         row->addWidget(grid);
     }
@@ -319,6 +320,26 @@ void OrderForm::SetValues(const PanelValues& values) {
     history_->setPlainText(values.history);
     history_->document()->setModified(false);
     ShowPositions(values);
+    ClearGridEdits();
+}
+
+void OrderForm::ShowRecordProgress(const PanelValues& values, int position) {
+    shown_.finished = values.finished;
+    shown_.cycles_so_far = values.cycles_so_far;
+    shown_.record_count = values.record_count;
+    if (finished_ != nullptr) finished_->setChecked(values.finished);
+    cycles_so_far_->setText(QString::number(values.cycles_so_far));
+    record_count_->setText(QString::number(values.record_count));
+    SetCreatorLocked(values.cycles_so_far > 0);
+    if (position < 1 || position > model::kPositionCount) return;
+    PositionGrid* grid = Grid((position - 1) / model::kPositionsPerString + 1);
+    const int row = position - grid->Offset();
+    if (!grid->GateCellInUse(row)) grid->ShowGateVoltage(row, values.Row(position).gate_voltage);
+}
+
+void OrderForm::ClearGridEdits() {
+    for (PositionGrid* grid : grids_)
+        grid->ClearGateEdits();
 }
 
 void OrderForm::ShowPositions(const PanelValues& values) {
@@ -341,7 +362,10 @@ PanelValues OrderForm::Values() const {
     v.heating_on = heating_on_->isChecked();
     v.device_type = device_type_->text();
     v.operator_name = operator_->text();
+    // The history keeps the CR LF line ends its documentation lines are written with.
     v.history = history_->toPlainText();
+    v.history.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    v.history.replace(u'\n', QStringLiteral("\r\n"));
     for (PositionGrid* grid : grids_)
         grid->ReadRows(v);
     return v;
@@ -403,6 +427,7 @@ void OrderForm::RunGridCommand(GridCommand command) {
     menu_grid_->ReadRows(values);
     ApplyGridCommand(command, menu_grid_->String(), values);
     menu_grid_->ShowRows(values);
+    emit Edited(EditSource::Other, -1);
 }
 
 bool OrderForm::eventFilter(QObject* watched, QEvent* event) {

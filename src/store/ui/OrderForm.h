@@ -52,6 +52,13 @@ public:
     PanelRuleInput RuleInput(const OrderSettings& settings) const;
     // Shows what the rules decided: values, limits, hints, enabling, the gate column.
     void ApplyState(const PanelState& state);
+    // What a cycle record changed, shown without touching any field the operator edits:
+    // counters, the finished flag, the creator lock and the gate voltage of the record's
+    // position (unless its cell is in use, see PositionGrid::GateCellInUse).
+    void ShowRecordProgress(const PanelValues& values, int position);
+    // The operator's gate voltage edits are saved: reported values may show again.
+    void ClearGridEdits();
+
     // Once a test has run cycles its creator and device kind are history.
     void SetCreatorLocked(bool locked);
 

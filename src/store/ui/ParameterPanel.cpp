@@ -120,6 +120,11 @@ void ParameterPanel::ShowOrder(const model::TVersuchskopfDaten& order) {
     order_area_->show();
 }
 
+void ParameterPanel::ShowRecordProgress(const model::TVersuchskopfDaten& order, int position) {
+    const FlagGuard loading(loading_, true);
+    form_->ShowRecordProgress(OrderToPanel(order), position);
+}
+
 void ParameterPanel::ReadOrderPanel(model::TVersuchskopfDaten& order) const {
     PanelToOrder(form_->Values(), OrderFormKind::Panel, order);
 }
@@ -146,8 +151,9 @@ void ParameterPanel::ApplyPanelRules() {
 void ParameterPanel::ShowGateVoltage(int position, int voltage_mv) {
     if (position < 1 || position > model::kPositionCount) return;
     const int string = (position - 1) / model::kPositionsPerString + 1;
-    form_->Grid(string)->ShowGateVoltage(position - (string - 1) * model::kPositionsPerString,
-                                         voltage_mv);
+    PositionGrid* grid = form_->Grid(string);
+    const int row = position - grid->Offset();
+    if (!grid->GateCellInUse(row)) grid->ShowGateVoltage(row, voltage_mv);
 }
 
 void ParameterPanel::ChangeEditData(OrderForm::EditSource source) {
@@ -174,6 +180,7 @@ void ParameterPanel::OnFieldLeft(int) {
 
 void ParameterPanel::OnSaveDue() {
     emit SaveDue();
+    form_->ClearGridEdits();
     if (!test_registered_) lookup_->setEnabled(true);
 }
 

@@ -40,12 +40,17 @@ public:
     // Copies the order into the panel, then the panel rules; the creator and device kind
     // are locked once the test has run cycles. Shows PanelVersuch.
     void ShowOrder(const model::TVersuchskopfDaten& order);
+    // After a cycle record: only what the record changed (counters, finished flag, the
+    // gate voltage of `position`), never a field the operator edits or that waits for its
+    // save — with a record every second, a long history entry could not be written.
+    void ShowRecordProgress(const model::TVersuchskopfDaten& order, int position);
     // Copies the panel into `order`.
     void ReadOrderPanel(model::TVersuchskopfDaten& order) const;
     // Enables, limits and corrects the fields (guarded against re-entry).
     void ApplyPanelRules();
     // The bench regulates gate voltages itself in some modes and reports them; the grid must
-    // show them, or the next save of the panel would write the old values back.
+    // show them, or the next save of the panel would write the old values back. A cell the
+    // operator is typing in or changed since the last save keeps the operator's value.
     void ShowGateVoltage(int position, int voltage_mv);
     // The handler of every editable field.
     void ChangeEditData(OrderForm::EditSource source);

@@ -63,6 +63,38 @@ PositionGrid::PositionGrid(int string, QWidget* parent)
     for (int row = 1; row <= kPositionsPerString; ++row)
         SetRow(row, {false, offset_ + row, 0});
     SetGateColumnEditable(false);
+    connect(this, &QTableWidget::itemChanged, this, &PositionGrid::OnItemChanged);
+}
+
+// Counts nested fills of the program, so only the operator's changes are edits.
+class PositionGrid::Showing {
+public:
+    explicit Showing(int& depth) : depth_(depth) { ++depth_; }
+    ~Showing() { --depth_; }
+    Showing(const Showing&) = delete;
+    Showing& operator=(const Showing&) = delete;
+
+private:
+    int& depth_;
+};
+
+void PositionGrid::OnItemChanged(QTableWidgetItem* cell) {
+    if (showing_ > 0 || cell == nullptr) return;
+    if (cell->column() == kGateVoltage) edited_gates_[static_cast<size_t>(cell->row())] = true;
+    emit Edited();
+}
+
+void PositionGrid::ShowGateVoltage(int row, int gate_voltage) {
+    if (row < 1 || row > kPositionsPerString) return;
+    SetGateItem(row, gate_voltage);
+}
+
+bool PositionGrid::GateCellInUse(int row) const {
+    if (row < 1 || row > kPositionsPerString) return false;
+    if (edited_gates_[static_cast<size_t>(row - 1)]) return true;
+    const QModelIndex current = currentIndex();
+    return state() == QAbstractItemView::EditingState && current.row() == row - 1 &&
+           current.column() == kGateVoltage;
 }
 
 QSize PositionGrid::minimumSizeHint() const {
@@ -94,6 +126,7 @@ void PositionGrid::ShowGateVoltages(const PanelValues& values) {
 }
 
 void PositionGrid::SetGateColumnEditable(bool editable) {
+    const Showing showing(showing_);
     gate_editable_ = editable;
     for (int row = 0; row < kPositionsPerString; ++row) {
         QTableWidgetItem* cell = item(row, kGateVoltage);
@@ -117,6 +150,7 @@ PositionRow PositionGrid::Row(int row) const {
 }
 
 void PositionGrid::SetRow(int row, const PositionRow& values) {
+    const Showing showing(showing_);
     const int r = row - 1;
     auto* occupied = new QTableWidgetItem;
     occupied->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
@@ -129,6 +163,7 @@ void PositionGrid::SetRow(int row, const PositionRow& values) {
 }
 
 void PositionGrid::SetGateItem(int row, int gate_voltage) {
+    const Showing showing(showing_);
     const int r = row - 1;
     QTableWidgetItem* cell = item(r, kGateVoltage);
     if (cell == nullptr) {

@@ -56,4 +56,17 @@ void WidgetDialogs::ShowInfoBox(const QString& text) {
     ShowOkBox(QMessageBox::Information, text);
 }
 
+bool WidgetDialogs::AskYesNo(const QString& text) {
+    QMessageBox box;
+    PrepareBox(box, QMessageBox::Question, text);
+    QPushButton* yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
+    yes->setObjectName(QStringLiteral("Yes"));
+    QPushButton* no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
+    no->setObjectName(QStringLiteral("No"));
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
 } // namespace prx::veklib::ui

@@ -13,6 +13,7 @@ public:
     AbortIgnoreChoice AskAbortIgnore(const QString& text) override;
     void ShowNote(const QString& caption, const QString& text) override;
     void ShowInfoBox(const QString& text) override;
+    bool AskYesNo(const QString& text) override;
 };
 
 } // namespace prx::veklib::ui
