@@ -4,9 +4,12 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QThread>
+#include <unistd.h>
 
 namespace prx::test {
 
@@ -40,6 +43,15 @@ QString BinaryPath(const QString& relative) {
 
 QString SourcePath(const QString& relative) {
     return QDir(QStringLiteral(PRX_SOURCE_DIR)).filePath(relative);
+}
+
+void UseOwnDatabaseLockFolder(const char* program) {
+    if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) return;
+    const QString name = QFileInfo(QString::fromLocal8Bit(program)).fileName();
+    const QString folder = QDir::temp().filePath(
+        QStringLiteral("prx-test-lock-%1-%2").arg(name).arg(static_cast<qulonglong>(getuid())));
+    QDir().mkpath(folder);
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
 }
 
 } // namespace prx::test

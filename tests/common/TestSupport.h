@@ -15,6 +15,12 @@ quint16 FreeLoopbackPort();
 bool WaitFor(const std::function<bool()>& condition,
              std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// Gives this test program (and the processes it starts) a database lock folder of its own,
+// unless the caller named one: the embedded engine's lock table is shared by every process
+// that uses the same folder, so a station a test killed or stopped must not hold up the
+// databases of other test programs running beside it.
+void UseOwnDatabaseLockFolder(const char* program);
+
 // Path of the simulator executable of this build.
 QString SimulatorPath();
 
