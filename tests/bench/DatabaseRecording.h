@@ -27,7 +27,7 @@ public:
             dm.LoadOrderHeader(k, station.EditCurrentOrder());
         };
         hooks.clear_data_request = [] {};
-        hooks.show_order = [] {};
+        hooks.show_progress = [](int) {};
         hooks.charts_changed = [] {};
         hooks.storage_log = std::move(storage_log);
         hooks.message_text = [](int32_t, bool) { return QString(); };
