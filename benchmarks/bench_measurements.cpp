@@ -9,6 +9,7 @@
 // The million-row database is generated once into the build folder and reused. Run with
 // QT_QPA_PLATFORM=offscreen.
 
+#include "MillionRecords.h"
 #include "charts/MeasurementExport.h"
 #include "charts/MeasurementQuery.h"
 #include "charts/MeasurementService.h"
@@ -57,26 +58,7 @@ bool MakeDatabase() {
     if (!dm.Open()) return false;
     auto connection = dm.MakeAttachmentFactory()();
     dm.Close();
-    store::FbTransaction transaction(*connection, store::FbTransactionKind::Write);
-    connection->ExecuteImmediate(
-        transaction,
-        QStringLiteral(
-            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; "
-            "DECLARE T0 TIMESTAMP = '2024-01-01 00:00:00'; DECLARE P INTEGER; BEGIN "
-            "WHILE (I < %1) DO BEGIN P = MOD(I, 36); "
-            "INSERT INTO MESSDATEN (AUFTRAGKEY, ZEITPUNKT, ZYKLUSNR, STRANG, BAUTEILNR, EREIGNIS, "
-            "EREIGNISTEXT, SUMMENSTROM, SPANNUNG, VORLAUFTEMPERATUR, RUECKLAUFTEMPERATUR, "
-            "WASSERTEMPERATUR, TEMP_MAX_A, TEMP_MIN_A, TEMP_MAX_B, TEMP_MIN_B, TEMP_MAXKK, "
-            "TEMP_MINKK, VF_ANFANG, VF_ENDE, VM_ANFANG, VM_ENDE, TVM_ANFANG, TVM_ENDE, DELTA_TVM, "
-            "IG, VG, FUNKTION, RTH_A, RTH_B, DURCHFLUSS_BAUTEIL, DURCHFLUSS_STRANG) VALUES ("
-            "%2, DATEADD(:I SECOND TO :T0), :I / 36 + 1, :P / 12 + 1, :P + 1, 4, 'Zyklusdaten', "
-            "250.5 + MOD(:I, 7), 48.1, 25.5, 35.5, 18.5, 120.5 + MOD(:I, 13), 20.5, 118.5, "
-            "21.5, 60.5, 30.5, 1500 + MOD(:I, 101), 1550 + :I / 10000.0, 500.5, 480.5, 40.5, "
-            "140.5, 100.5, 12.5, 15000, 7, 0.12 + :I / 1.0E8, 0.23, 3.5, 12.5); "
-            "I = I + 1; END END")
-            .arg(kMillion)
-            .arg(kOrderKey));
-    transaction.Commit();
+    benchmarks::InsertCycleRecords(*connection, kMillion, kOrderKey, QStringLiteral("Zyklusdaten"));
     connection->Detach();
     QFile marker(done);
     return marker.open(QIODevice::WriteOnly);
