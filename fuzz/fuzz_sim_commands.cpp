@@ -11,7 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QByteArray buffer;
     size_t at = 0;
     while (at < size) {
-        const size_t piece = std::min<size_t>(data[at++] + 1u, size - at);
+        const size_t wanted = data[at] + 1u;
+        ++at;
+        const size_t piece = std::min(wanted, size - at);
         buffer.append(reinterpret_cast<const char*>(data + at), static_cast<qsizetype>(piece));
         at += piece;
         while (const std::optional<sim::SimCommand> command =
