@@ -176,7 +176,6 @@ bool ControllerLink::SendRaw(const QString& text) {
     command_sent_.start();
     traffic_.Write(TrafficMark::Out, text);
     NoteCommandSent(state_, text);
-    sent_since_receipt_ = true;
     ArmReceiptWatchdog();
     return true;
 }
@@ -192,7 +191,8 @@ void ControllerLink::ArmReceiptWatchdog() {
 }
 
 void ControllerLink::OnReceiptWatchdog() {
-    if (closing_ || !IsLinkUp() || !sent_since_receipt_) return;
+    // Armed by a command sent and stopped by any received block: firing means silence.
+    if (closing_ || !IsLinkUp()) return;
     const qint64 silent = last_receipt_.elapsed();
     if (silent < SilenceLimitMs()) {
         ArmReceiptWatchdog();
@@ -270,7 +270,6 @@ void ControllerLink::OnReadyRead() {
         BusyGuard busy(*this);
         const QByteArray bytes = socket_->readAll();
         last_receipt_.start();
-        sent_since_receipt_ = false;
         receipt_watchdog_.stop();
         traffic_.Write(TrafficMark::In, QString::fromLatin1(bytes));
         if (!bytes.isEmpty()) AppendReceived(state_, bytes);
@@ -304,14 +303,12 @@ void ControllerLink::OnConnected() {
     if (closing_) return;
     EnableKeepAlive(*socket_, SilenceLimitMs(), SilenceLimitMs());
     last_receipt_.start();
-    sent_since_receipt_ = false;
     emit Connected();
 }
 
 void ControllerLink::OnDisconnected() {
     lost_by_watchdog_ = false;
     receipt_watchdog_.stop();
-    sent_since_receipt_ = false;
     last_receipt_.start();
     if (!in_tick_) poll_timer_.stop();
     // Nothing sent over the old connection can be answered any more, and a half reply left

@@ -139,8 +139,7 @@ private:
     bool in_tick_ = false;
     bool started_ = false;
     bool connected_in_attempt_ = false;
-    bool sent_since_receipt_ = false; // a command went out after the last received block
-    bool lost_by_watchdog_ = false;   // aborted by the watchdog, no disconnect seen yet
+    bool lost_by_watchdog_ = false; // aborted by the watchdog, no disconnect seen yet
     QAbstractSocket::SocketState client_state_ = QAbstractSocket::UnconnectedState;
 };
 
