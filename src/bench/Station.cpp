@@ -62,6 +62,7 @@ void Station::Start() {
 }
 
 void Station::BeginClosing() {
+    link_.FinishCommandInFlight();
     veklib::SetClosing(true);
     link_.BeginClosing();
     blink_timer_.stop();

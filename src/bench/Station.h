@@ -64,7 +64,8 @@ public:
     // First activation of the main window: no test counts as registered, the string and
     // device displays are repainted, the poll cycle starts.
     void Start();
-    // The window begins to close: nothing is sent, parsed or polled any more.
+    // The window begins to close: the reply to the command on the wire is still taken in,
+    // then nothing is sent, parsed or polled any more.
     void BeginClosing();
     // Closes the controller connection and waits until the socket reports it closed.
     void CloseLink();

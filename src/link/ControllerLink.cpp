@@ -98,6 +98,20 @@ void ControllerLink::Start() {
     poll_timer_.start(kTickMs);
 }
 
+void ControllerLink::FinishCommandInFlight() {
+    if (closing_) return;
+    // A cycle record the controller has handed out is gone from it: the station that asked
+    // for it takes it in before it closes, or it is lost for good.
+    poll_timer_.stop();
+    const qint64 timeout = std::max(settings_.reply_timeout_ms, 0);
+    while (!closing_ && IsLinkUp() && state_.awaiting_reply) {
+        const qint64 left = timeout - command_sent_.elapsed();
+        if (left <= 0) break;
+        WaitForPendingReply(left);
+    }
+    poll_timer_.stop();
+}
+
 void ControllerLink::BeginClosing() {
     closing_ = true;
     poll_timer_.stop();

@@ -51,6 +51,9 @@ public:
 
     // Starts the poll timer; the first tick opens the connection.
     void Start();
+    // Before the station closes: no new command goes out, and the reply to the command on
+    // the wire is still taken in (for at most what is left of its reply timeout).
+    void FinishCommandInFlight();
     // Sets the closing flag: from now on nothing is sent, parsed or polled.
     void BeginClosing();
     // Closes the connection and waits (processing events) until the socket reports it

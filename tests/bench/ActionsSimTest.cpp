@@ -366,5 +366,47 @@ TEST_F(ActionsSim, SlowRepliesDuringActionsLoseNoRecord) {
               handed_out);
 }
 
+TEST_F(ActionsSim, ARecordOnTheWireWhenTheStationClosesIsStored) {
+    StationSettings settings;
+    settings.document_recording = false;
+    MakeStation(settings);
+    const int32_t key = MakeOrder(QStringLiteral("SIM-4"));
+    Connect();
+    actions_->TransferParameters();
+    ASSERT_TRUE(test::WaitFor([&] { return station_->LastDisplay().buttons.start_calibration; },
+                              seconds(10)));
+    actions_->StartCalibration({30, 10, 50, 0.1, 0.1, true});
+    ASSERT_TRUE(
+        test::WaitFor([&] { return station_->CurrentOrder().eichdaten_vorhanden; }, seconds(20)));
+    ASSERT_TRUE(WaitForMode(kInaktiv));
+    ASSERT_TRUE(
+        test::WaitFor([&] { return station_->LastDisplay().buttons.start_prerun; }, seconds(10)));
+    actions_->StartPreRun();
+    ASSERT_TRUE(WaitForMode(kVorlauf));
+    ASSERT_TRUE(test::WaitFor([&] { return station_->LastDisplay().buttons.start_recording; },
+                              seconds(10)));
+    actions_->StartRecording();
+    ASSERT_TRUE(WaitForMode(kDauerversuch));
+    // A slow answer to "D;" keeps a record on the wire most of the time while records wait.
+    ASSERT_TRUE(sim_.Control(QStringLiteral("delay D 400")).startsWith("ok"));
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            const QString status = sim_.Control("status");
+            return StatusNumber(status, "pending") >= 3 &&
+                   StatusNumber(status, "records") - StatusNumber(status, "pending") >= 3;
+        },
+        seconds(30)));
+
+    station_->BeginClosing();
+    station_->CloseLink();
+
+    const QString status = sim_.Control("status");
+    const int handed_out = StatusNumber(status, "records") - StatusNumber(status, "pending");
+    EXPECT_EQ(
+        DbInt(QStringLiteral("SELECT COUNT(*) FROM MESSDATEN WHERE AUFTRAGKEY = %1").arg(key)),
+        handed_out)
+        << status.toStdString();
+}
+
 } // namespace
 } // namespace prx::bench
