@@ -22,18 +22,31 @@ struct OptionSet {
                                             "clock (default 1); its clock keeps wall time."),
                              QStringLiteral("F"), QStringLiteral("1")};
     QCommandLineOption seed{QStringLiteral("seed"),
-                            QStringLiteral("Seed of device properties, lifetimes and noise "
-                                           "(default 1); the same seed gives the same records."),
+                            QStringLiteral("Seed of device properties and noise (default 1); "
+                                           "the same seeds give the same records."),
                             QStringLiteral("N"), QStringLiteral("1")};
     QCommandLineOption record_every{
         QStringLiteral("record-every"),
         QStringLiteral("Store a cycle record of every driven position every N cycles, besides "
                        "the first and the last cycle (default 100)."),
         QStringLiteral("N"), QStringLiteral("100")};
+    QCommandLineOption life_beta{
+        QStringLiteral("life-beta"),
+        QStringLiteral("Weibull shape of the devices' cycles to failure (default 5)."),
+        QStringLiteral("B"), QStringLiteral("5")};
+    QCommandLineOption life_eta{QStringLiteral("life-eta"),
+                                QStringLiteral("Weibull scale (characteristic life) of the "
+                                               "devices' cycles to failure (default 2000000)."),
+                                QStringLiteral("N"), QStringLiteral("2000000")};
     QCommandLineOption lifetime{QStringLiteral("lifetime"),
-                                QStringLiteral("Characteristic device lifetime in cycles "
-                                               "(Weibull scale, default 20000)."),
-                                QStringLiteral("N"), QStringLiteral("20000")};
+                                QStringLiteral("Older name of --life-eta."), QStringLiteral("N")};
+    QCommandLineOption life_seed{
+        QStringLiteral("life-seed"),
+        QStringLiteral("Seed of the devices' lives: cycles to failure and failure mode per "
+                       "position (default: the --seed)."),
+        QStringLiteral("S")};
+    QCommandLineOption no_ageing{QStringLiteral("no-ageing"),
+                                 QStringLiteral("Devices never wear and never fail.")};
     QCommandLineOption verbose{QStringLiteral("verbose"),
                                QStringLiteral("Log every command received and reply sent.")};
     QCommandLineOption mute{QStringLiteral("mute"),
@@ -69,8 +82,10 @@ struct OptionSet {
         QStringLiteral("N"), QStringLiteral("12")};
 
     QList<QCommandLineOption> All() const {
-        return {help, port,  control_port, speed, seed,  record_every, lifetime,   verbose,
-                mute, error, drop_after,   delay, stray, refuse,       start_test, start_positions};
+        return {help,         port,      control_port, speed,      seed,
+                record_every, life_beta, life_eta,     lifetime,   life_seed,
+                no_ageing,    verbose,   mute,         error,      drop_after,
+                delay,        stray,     refuse,       start_test, start_positions};
     }
 };
 
@@ -117,9 +132,22 @@ std::optional<SimOptions> SimOptions::Parse(const QStringList& arguments, QStrin
     const auto every = Whole<int>(parser.value(set.record_every), 1, 1000000000);
     if (!every) return fail(QStringLiteral("--record-every must be 1 or more"));
     o.record_every = *every;
-    const auto lifetime = Whole<qint64>(parser.value(set.lifetime), 1, 1000000000);
-    if (!lifetime) return fail(QStringLiteral("--lifetime must be 1 or more"));
-    o.lifetime_cycles = static_cast<double>(*lifetime);
+    o.life.beta = parser.value(set.life_beta).toDouble(&ok);
+    if (!ok || !(o.life.beta >= 0.1) || o.life.beta > 100) {
+        return fail(QStringLiteral("--life-beta must be 0.1 to 100"));
+    }
+    // The newer name wins when both are given.
+    const QCommandLineOption& eta_option =
+        parser.isSet(set.lifetime) && !parser.isSet(set.life_eta) ? set.lifetime : set.life_eta;
+    const auto eta = Whole<qint64>(parser.value(eta_option), 1, 1000000000);
+    if (!eta) return fail(QStringLiteral("--life-eta must be 1 to 1000000000 cycles"));
+    o.life.eta = static_cast<double>(*eta);
+    o.life.seed = o.seed;
+    if (parser.isSet(set.life_seed)) {
+        o.life.seed = parser.value(set.life_seed).toULongLong(&ok);
+        if (!ok) return fail(QStringLiteral("--life-seed must be a whole number"));
+    }
+    o.life.ageing = !parser.isSet(set.no_ageing);
     if (parser.isSet(set.refuse)) {
         const auto ms = Whole<int>(parser.value(set.refuse), 0, 86400000);
         if (!ms) return fail(QStringLiteral("--refuse must be 0 or more milliseconds"));

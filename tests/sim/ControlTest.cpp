@@ -199,7 +199,7 @@ TEST(SimOptionsTest, ReadsEveryOptionAndTurnsFaultsIntoInstructions) {
     EXPECT_EQ(o->speed, 250.5);
     EXPECT_EQ(o->seed, 42u);
     EXPECT_EQ(o->record_every, 10);
-    EXPECT_EQ(o->lifetime_cycles, 500);
+    EXPECT_EQ(o->life.eta, 500);
     EXPECT_TRUE(o->verbose);
     EXPECT_EQ(o->refuse_ms, 1500);
     FaultSettings faults;

@@ -74,8 +74,8 @@ QList<QList<QByteArray>> CalibrationSets(RawLink& link) {
 
 TEST(SimProgramTest, AWholeTestOverTheWire) {
     SimProcess sim;
-    ASSERT_TRUE(
-        sim.Start({"--speed", "150", "--lifetime", "400", "--record-every", "20", "--seed", "3"}))
+    ASSERT_TRUE(sim.Start({"--speed", "150", "--life-eta", "250", "--life-beta", "2",
+                           "--record-every", "20", "--seed", "3"}))
         << sim.Output().toStdString();
     RawLink link;
     ASSERT_TRUE(link.Connect(sim.Port()));
@@ -86,6 +86,7 @@ TEST(SimProgramTest, AWholeTestOverTheWire) {
     OrderText order;
     order.limits_active = true;
     order.total_cycles = 100000;
+    order.load_current_a = {150, 150, 150};
     ASSERT_EQ(link.Exchange(ParameterCommand(order)), "P7#");
     ASSERT_EQ(link.Exchange(GateCommand(kKey, types.keys())), "G7#");
 
@@ -149,8 +150,10 @@ TEST(SimProgramTest, AWholeTestOverTheWire) {
     for (auto it = cycle_records.cbegin(); it != cycle_records.cend(); ++it) {
         rise_sum += FieldInt(it->last(), 15) - FieldInt(it->first(), 15);
         if (error_records.contains(it.key())) {
-            EXPECT_GT(FieldInt(error_records.value(it.key()), 15), FieldInt(it->first(), 15))
-                << "VF end of a failed device " << it.key();
+            const QByteArray& error = error_records.value(it.key());
+            const int field = FieldInt(error, 5) == 112 ? 15 : 24; // VF end or Rth A
+            EXPECT_GT(FieldInt(error, field), FieldInt(it->first(), field) * 1.05)
+                << "the value that ended the life of device " << it.key();
         }
     }
     EXPECT_GT(rise_sum, 0) << "VF end rises with the cycles";
