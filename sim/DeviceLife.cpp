@@ -50,10 +50,10 @@ DeviceLife DeviceLife::Draw(const LifeSettings& settings, int position) {
                life.WireRise(life.lifted_at_end_) < kVfRiseAtEnd) {
             ++life.lifted_at_end_;
         }
-        // Lifts come faster towards the end: evenly spread in t, at x = sqrt(t).
+        // Lifts come faster towards the end: about evenly spread in t, at x = t^(1/3).
         for (int j = 1; j <= before; ++j) {
-            const double t = (j - 0.5 + 0.8 * (random.Uniform() - 0.5)) / before;
-            lift_at.push_back(std::sqrt(t));
+            const double t = (j - 0.5 + 0.2 * (random.Uniform() - 0.5)) / before;
+            lift_at.push_back(std::cbrt(t));
         }
         life.vf_drift_ = random.Uniform(0.001, 0.003);
         life.rth_before_end_ = life.rth_at_end_ = random.Uniform(0.01, 0.03);
