@@ -289,6 +289,29 @@ BatchRun RunBatchToTheEnd(const BatchCase& c) {
     return run;
 }
 
+// An order at rated current, 1 s load and 2 s pause, and its run on `types` (position ->
+// type digit) until the bench stops; the records the bench holds then.
+std::vector<BenchRecord> RunRatedOrder(BenchModel& model, OrderParameters order,
+                                       const std::map<int, int>& types) {
+    order.key = 5;
+    order.load_current_a = {150, 150, 150};
+    order.load_s = {1, 1, 1};
+    order.pause_s = {2, 2, 2};
+    RunProfile profile;
+    profile.key = order.key;
+    for (const auto& [position, type] : types)
+        profile.types[position - 1] = type;
+    EXPECT_EQ(model.RegisterOrder(order), 0);
+    EXPECT_EQ(model.StartPreRun(profile), 0);
+    EXPECT_EQ(model.StartRecording(profile), 0);
+    model.AdvanceTo(1e9, INT_MAX);
+    std::vector<BenchRecord> records;
+    BenchRecord record;
+    while (model.TakeRecord(record) == 0)
+        records.push_back(record);
+    return records;
+}
+
 class BatchLifeTest : public ::testing::TestWithParam<BatchCase> {};
 
 // What a test engineer evaluates: each position's first cycle record is its reference; a
@@ -375,23 +398,13 @@ TEST(BatchLifeTest, ARestartedTestContinuesTheWear) {
     config.record_every = 10;
     BenchModel model(config);
     OrderParameters order;
-    order.key = 5;
     order.cycles_so_far = 300;
     order.record_count = 40;
-    order.load_current_a = {150, 150, 150};
-    order.load_s = {1, 1, 1};
-    order.pause_s = {2, 2, 2};
-    ASSERT_EQ(model.RegisterOrder(order), 0);
-    RunProfile profile;
-    profile.key = 5;
-    for (int k = 0; k < kPositionsPerString; ++k)
-        profile.types[k] = 1;
-    ASSERT_EQ(model.StartPreRun(profile), 0);
-    ASSERT_EQ(model.StartRecording(profile), 0);
-    model.AdvanceTo(1e9, INT_MAX);
+    std::map<int, int> types;
+    for (int position = 1; position <= kPositionsPerString; ++position)
+        types[position] = 1;
     std::map<int, BenchRecord> stops;
-    BenchRecord record;
-    while (model.TakeRecord(record) == 0) {
+    for (const BenchRecord& record : RunRatedOrder(model, order, types)) {
         if (record.event == error_number::kVfOverflow || record.event == error_number::kRth)
             stops[record.position] = record;
     }
@@ -408,22 +421,9 @@ TEST(BatchLifeTest, WithoutAgeingNothingWearsOrStops) {
     config.record_every = 500;
     BenchModel model(config);
     OrderParameters order;
-    order.key = 5;
     order.total_cycles = 5000;
-    order.load_current_a = {150, 150, 150};
-    order.load_s = {1, 1, 1};
-    order.pause_s = {2, 2, 2};
-    ASSERT_EQ(model.RegisterOrder(order), 0);
-    RunProfile profile;
-    profile.key = 5;
-    profile.types[0] = 1;
-    profile.types[20] = 3;
-    ASSERT_EQ(model.StartPreRun(profile), 0);
-    ASSERT_EQ(model.StartRecording(profile), 0);
-    model.AdvanceTo(1e9, INT_MAX);
     std::map<int, std::vector<BenchRecord>> by_position;
-    BenchRecord record;
-    while (model.TakeRecord(record) == 0) {
+    for (const BenchRecord& record : RunRatedOrder(model, order, {{1, 1}, {21, 3}})) {
         if (record.has_measurement) by_position[record.position].push_back(record);
     }
     ASSERT_EQ(by_position.size(), 2u);
