@@ -6,8 +6,8 @@
 namespace prx::sim {
 
 DeviceKind KindOfType(int type_digit) {
-    if (type_digit == 2) return DeviceKind::Mosfet;
-    if (type_digit == 3) return DeviceKind::Diode;
+    if (type_digit == 1) return DeviceKind::Diode;
+    if (type_digit == 3) return DeviceKind::Mosfet;
     return DeviceKind::Igbt;
 }
 

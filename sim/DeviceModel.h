@@ -10,7 +10,8 @@ namespace prx::sim {
 
 enum class DeviceKind { Igbt, Mosfet, Diode };
 
-// Device type digit of the order's type list: 2 MOSFET, 3 diode, anything else IGBT.
+// Device type digit of the order's type list, as the station numbers its device kinds:
+// 1 diode, 3 MOSFET, 2 (and anything else) IGBT.
 DeviceKind KindOfType(int type_digit);
 
 // A device of about 150 A rated current on a water-cooled plate.

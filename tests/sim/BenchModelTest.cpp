@@ -654,7 +654,7 @@ TEST(CalibrationTest, StepsThroughTheTemperaturesAndDeliversEveryPoint) {
             const int u = f.at(2 * position - 1).toInt();
             if (types.contains(position)) {
                 EXPECT_NEAR(t / 10.0, setpoints[i], 0.3);
-                EXPECT_GT(u, 3000);
+                EXPECT_GT(u, 2000); // a diode at 150 °C still reads well above 0.2 V
             } else {
                 EXPECT_EQ(u, 0) << "no point at position " << position;
                 EXPECT_EQ(t, i == 5 && position == 19 ? 1 : 0);

@@ -329,7 +329,7 @@ TEST_P(BatchLifeTest, EveryDeviceMeetsItsCriterionAtItsDrawnLifeAndNotBefore) {
     for (const auto& [position, records] : run.records) {
         SCOPED_TRACE(testing::Message() << "position " << position);
         const DeviceLife& life = run.lives[position - 1];
-        const bool mosfet = c.types[StringOfPosition(position) - 1] == 2;
+        const bool mosfet = c.types[StringOfPosition(position) - 1] == 3;
         ASSERT_GE(records.size(), 2u);
         const DeviceValues& reference = records.front().device;
         ASSERT_EQ(records.front().event, event_number::kCycle);
@@ -381,12 +381,12 @@ INSTANTIATE_TEST_SUITE_P(
     Batches, BatchLifeTest,
     ::testing::Values(
         // IGBTs, MOSFETs and diodes at rated current: swings of about 85-95 K.
-        BatchCase{"RatedCurrent", {1, 2, 3}, {150, 150, 150}, 1.0, 2.0, false, 5},
+        BatchCase{"RatedCurrent", {2, 3, 1}, {150, 150, 150}, 1.0, 2.0, false, 5},
         // Smaller and larger swings: about 60 K and 110 K.
-        BatchCase{"SmallSwing", {1, 1, 3}, {120, 120, 135}, 1.0, 2.0, false, 6},
-        BatchCase{"LargeSwing", {1, 3, 3}, {150, 150, 150}, 2.0, 2.0, false, 7},
+        BatchCase{"SmallSwing", {2, 2, 1}, {120, 120, 135}, 1.0, 2.0, false, 6},
+        BatchCase{"LargeSwing", {2, 1, 1}, {150, 150, 150}, 2.0, 2.0, false, 7},
         // With calibration curves even a small swing shows its end of life exactly.
-        BatchCase{"CalibratedLowCurrent", {1, 2, 3}, {60, 100, 60}, 1.0, 2.0, true, 8}),
+        BatchCase{"CalibratedLowCurrent", {2, 3, 1}, {60, 100, 60}, 1.0, 2.0, true, 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The bench cycles on when the station starts the test again: a restarted controller
@@ -402,7 +402,7 @@ TEST(BatchLifeTest, ARestartedTestContinuesTheWear) {
     order.record_count = 40;
     std::map<int, int> types;
     for (int position = 1; position <= kPositionsPerString; ++position)
-        types[position] = 1;
+        types[position] = 2;
     std::map<int, BenchRecord> stops;
     for (const BenchRecord& record : RunRatedOrder(model, order, types)) {
         if (record.event == error_number::kVfOverflow || record.event == error_number::kRth)
