@@ -79,8 +79,18 @@ ValueSpan PartSpan(ValueSpan whole, AxisPortion portion) {
     return ValueSpan{upper - (p.end - p.start) / 100.0 * height, upper};
 }
 
+QPoint AxisDialogPosition(QPoint click, QSize dialog, bool right_side, int screen_top,
+                          int screen_bottom) {
+    const int x = right_side ? click.x() - dialog.width() - 10 : click.x() + 20;
+    int y = click.y();
+    if (y + dialog.height() > screen_bottom - 20) y = screen_bottom - 20 - dialog.height();
+    return QPoint(x, std::max(y, screen_top));
+}
+
 DelayedApply::DelayedApply(QObject* parent) : QObject(parent) {
     timer_.setSingleShot(true);
+    // Never earlier than the delay, as a coarse timer may be.
+    timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(kDelayMs);
     connect(&timer_, &QTimer::timeout, this, &DelayedApply::OnTimeout);
 }

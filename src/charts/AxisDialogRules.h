@@ -4,6 +4,8 @@
 // of the chart height an axis takes, and the delay that applies a burst of edits once.
 
 #include <QObject>
+#include <QPoint>
+#include <QSize>
 #include <QTimer>
 
 namespace prx::charts {
@@ -56,6 +58,12 @@ struct ValueSpan {
 ValueSpan WholeHeightSpan(ValueSpan part, AxisPortion portion);
 // The reverse: what the part shows when the whole height spans `whole`.
 ValueSpan PartSpan(ValueSpan whole, AxisPortion portion);
+
+// Where the axis dialog opens for a click at `click` (screen coordinates): beside the
+// click, towards the chart (left of an axis on the right side), and moved up until its
+// bottom stays 20 pixels above `screen_bottom`, never above `screen_top`.
+QPoint AxisDialogPosition(QPoint click, QSize dialog, bool right_side, int screen_top,
+                          int screen_bottom);
 
 // Edits arrive in bursts (a slider dragged, a number typed); they are applied once,
 // kDelayMs after the last one. The first run after the dialog opened is skipped: filling

@@ -19,9 +19,9 @@ constexpr ChartListItem kChart1[] = {
     {u"   - Temp Extern", K::WaterTemperature, -1},
 };
 constexpr ChartListItem kChart2[] = {
-    {u"Vf-Vm-Ig", K::Group, -1},       {u"   - Vf Anfang", K::Curve, 0},
-    {u"   - Vf Ende", K::Curve, 1},    {u"   - Vm Anfang", K::Curve, 2},
-    {u"   - Vm Ende", K::Curve, 3},    {u"   - Vg", K::Curve, 4},
+    {u"Vf-Vm-Ig", K::Group, -1},    {u"   - Vf Anfang", K::Curve, 0},
+    {u"   - Vf Ende", K::Curve, 1}, {u"   - Vm Anfang", K::Curve, 2},
+    {u"   - Vm Ende", K::Curve, 3}, {u"   - Vg", K::Curve, 4},
 };
 constexpr ChartListItem kChart3[] = {
     {u"tV ", K::Group, -1},

@@ -9,9 +9,9 @@ namespace {
 
 // The standard colours by their usual names; the values are those of the settings file.
 constexpr const char16_t* kStandardNames[] = {
-    u"Black", u"Maroon",  u"Green",  u"Olive", u"Navy",       u"Purple",   u"Teal",
-    u"Gray",  u"Silver",  u"Red",    u"Lime",  u"Yellow",     u"Blue",     u"Fuchsia",
-    u"Aqua",  u"White",   u"MoneyGreen", u"SkyBlue", u"Cream", u"MedGray",
+    u"Black", u"Maroon", u"Green",      u"Olive",   u"Navy",   u"Purple",  u"Teal",
+    u"Gray",  u"Silver", u"Red",        u"Lime",    u"Yellow", u"Blue",    u"Fuchsia",
+    u"Aqua",  u"White",  u"MoneyGreen", u"SkyBlue", u"Cream",  u"MedGray",
 };
 
 QColor ToQColor(veklib::ColorValue value) {

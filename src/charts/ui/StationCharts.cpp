@@ -77,7 +77,9 @@ public:
                                 sub_ticks != nullptr ? &all_sub : nullptr,
                                 tick_labels != nullptr ? &all_labels : nullptr);
         const double slack = (inner.upper - inner.lower) * 1e-9;
-        auto inside = [&](double v) { return v >= inner.lower - slack && v <= inner.upper + slack; };
+        auto inside = [&](double v) {
+            return v >= inner.lower - slack && v <= inner.upper + slack;
+        };
         ticks.clear();
         if (tick_labels != nullptr) tick_labels->clear();
         for (qsizetype i = 0; i < all_ticks.size(); ++i) {
@@ -621,8 +623,7 @@ const AxisSettings* StationCharts::ValueAxisSettings(const StationPlot* plot,
     const int c = ChartNumber(plot);
     if (c == 0 || axis == nullptr) return nullptr;
     if (axis == plot->Left()) return &settings_.axes[size_t(AxisNumber(c, AxisSide::Left) - 1)];
-    if (axis == plot->Right())
-        return &settings_.axes[size_t(AxisNumber(c, AxisSide::Right) - 1)];
+    if (axis == plot->Right()) return &settings_.axes[size_t(AxisNumber(c, AxisSide::Right) - 1)];
     return nullptr;
 }
 
@@ -636,8 +637,8 @@ AxisSettings StationCharts::AxisValues(StationPlot* plot, QCPAxis* axis) const {
     if (const AxisSettings* held = ValueAxisSettings(plot, axis)) {
         values = *held;
         // What the axis shows now: an automatic or panned axis has left the stored range.
-        const ValueSpan part = PartSpan({axis->range().lower, axis->range().upper},
-                                        PortionOf(*held));
+        const ValueSpan part =
+            PartSpan({axis->range().lower, axis->range().upper}, PortionOf(*held));
         values.low = part.lower;
         values.high = part.upper;
         return values;
@@ -702,7 +703,8 @@ void StationCharts::ApplyAxisValues(StationPlot* plot, QCPAxis* axis, const Axis
 
 void StationCharts::ApplyBottomAxis(StationPlot* plot, QCPAxis* axis, const AxisSettings& values) {
     if (!values.automatic)
-        axis->setRange(Padded(std::min(values.low, values.high), std::max(values.low, values.high)));
+        axis->setRange(
+            Padded(std::min(values.low, values.high), std::max(values.low, values.high)));
     axis->setNumberFormat(QStringLiteral("f"));
     axis->setNumberPrecision(FormatDecimals(values.format));
     plot->SetBottomTitle(ShownAxisTitle(values.title));
