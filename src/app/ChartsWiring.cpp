@@ -153,9 +153,11 @@ void ChartsWiring::AttachSetupDialogs(charts::ui::TFoSetupCharts& setup,
 }
 
 bool ChartsWiring::eventFilter(QObject* watched, QEvent* event) {
-    if (setup_dialog_ != nullptr && watched == pages_.window() &&
-        (event->type() == QEvent::WindowActivate || event->type() == QEvent::Close))
-        setup_dialog_->CloseWith(charts::ui::TFoSetupCharts::Result::Ok);
+    if (setup_dialog_ != nullptr && watched == pages_.window()) {
+        const bool back = event->type() == QEvent::WindowActivate && setup_dialog_->HasBeenActive();
+        if (back || event->type() == QEvent::Close)
+            setup_dialog_->CloseWith(charts::ui::TFoSetupCharts::Result::Ok);
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -170,7 +172,6 @@ void ChartsWiring::OpenAxisSetup(StationPlot* plot, QCPAxis* axis, QPoint global
         charts_.NormaliseAxes();
         charts_.SaveSettings();
     }
-    if (!axis_dialog_->isVisible()) axis_dialog_->adjustSize();
     // Beside the trend charts the task bar stays free; the pre-run charts may use the
     // whole screen.
     const QScreen* screen = QGuiApplication::screenAt(global_pos);
@@ -178,10 +179,14 @@ void ChartsWiring::OpenAxisSetup(StationPlot* plot, QCPAxis* axis, QPoint global
     if (screen == nullptr) return;
     const QRect area =
         charts_.IsTrendChart(plot) ? screen->availableGeometry() : screen->geometry();
-    const QPoint at =
-        charts::AxisDialogPosition(global_pos, axis_dialog_->frameGeometry().size(),
-                                   axis == plot->Right(), area.top(), area.bottom() + 1);
+    const bool right_side = axis == plot->Right();
+    const QPoint at = charts::AxisDialogPosition(global_pos, axis_dialog_->frameGeometry().size(),
+                                                 right_side, area);
     axis_dialog_->ShowAxisSetup(std::move(changed), plot, axis, at.x(), at.y());
+    // The window frame is known once the dialog was shown; placed again with it.
+    const QPoint framed = charts::AxisDialogPosition(
+        global_pos, axis_dialog_->frameGeometry().size(), right_side, area);
+    if (framed != at) axis_dialog_->move(framed);
 }
 
 void ChartsWiring::AllCurvesOn() {

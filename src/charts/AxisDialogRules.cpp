@@ -79,12 +79,13 @@ ValueSpan PartSpan(ValueSpan whole, AxisPortion portion) {
     return ValueSpan{upper - (p.end - p.start) / 100.0 * height, upper};
 }
 
-QPoint AxisDialogPosition(QPoint click, QSize dialog, bool right_side, int screen_top,
-                          int screen_bottom) {
-    const int x = right_side ? click.x() - dialog.width() - 10 : click.x() + 20;
+QPoint AxisDialogPosition(QPoint click, QSize dialog, bool right_side, const QRect& area) {
+    int x = right_side ? click.x() - dialog.width() - 10 : click.x() + 20;
+    x = std::max(area.left(), std::min(x, area.right() + 1 - dialog.width()));
     int y = click.y();
-    if (y + dialog.height() > screen_bottom - 20) y = screen_bottom - 20 - dialog.height();
-    return QPoint(x, std::max(y, screen_top));
+    const int bottom = area.bottom() + 1 - 20;
+    if (y + dialog.height() > bottom) y = bottom - dialog.height();
+    return QPoint(x, std::max(y, area.top()));
 }
 
 DelayedApply::DelayedApply(QObject* parent) : QObject(parent) {

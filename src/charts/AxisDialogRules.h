@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QTimer>
 
@@ -61,9 +62,9 @@ ValueSpan PartSpan(ValueSpan whole, AxisPortion portion);
 
 // Where the axis dialog opens for a click at `click` (screen coordinates): beside the
 // click, towards the chart (left of an axis on the right side), and moved up until its
-// bottom stays 20 pixels above `screen_bottom`, never above `screen_top`.
-QPoint AxisDialogPosition(QPoint click, QSize dialog, bool right_side, int screen_top,
-                          int screen_bottom);
+// bottom stays 20 pixels above the bottom of `area`; it never leaves `area` at the top,
+// left or right.
+QPoint AxisDialogPosition(QPoint click, QSize dialog, bool right_side, const QRect& area);
 
 // Edits arrive in bursts (a slider dragged, a number typed); they are applied once,
 // kDelayMs after the last one. The first run after the dialog opened is skipped: filling

@@ -172,12 +172,15 @@ TEST(AxisDialog, AnAxisFillsItsPartOfTheChartHeight) {
 
 TEST(AxisDialog, OpensBesideTheClickAndStaysOnTheScreen) {
     const QSize dialog(300, 400);
-    EXPECT_EQ(AxisDialogPosition({100, 200}, dialog, false, 0, 1080), QPoint(120, 200));
-    EXPECT_EQ(AxisDialogPosition({1000, 200}, dialog, true, 0, 1080), QPoint(690, 200));
+    const QRect screen(0, 0, 1920, 1080);
+    EXPECT_EQ(AxisDialogPosition({100, 200}, dialog, false, screen), QPoint(120, 200));
+    EXPECT_EQ(AxisDialogPosition({1000, 200}, dialog, true, screen), QPoint(690, 200));
     // Near the bottom it moves up until 20 pixels are left below it.
-    EXPECT_EQ(AxisDialogPosition({100, 900}, dialog, false, 0, 1080), QPoint(120, 660));
-    // Taller than the screen: its top stays on the screen.
-    EXPECT_EQ(AxisDialogPosition({100, 300}, QSize(300, 2000), false, 0, 1080), QPoint(120, 0));
+    EXPECT_EQ(AxisDialogPosition({100, 900}, dialog, false, screen), QPoint(120, 660));
+    // Taller than the screen: its top stays on the screen; so do its sides.
+    EXPECT_EQ(AxisDialogPosition({100, 300}, QSize(300, 2000), false, screen), QPoint(120, 0));
+    EXPECT_EQ(AxisDialogPosition({200, 300}, dialog, true, screen), QPoint(0, 300));
+    EXPECT_EQ(AxisDialogPosition({1800, 300}, dialog, false, screen), QPoint(1620, 300));
 }
 
 TEST(AxisDialog, ABurstOfEditsIsAppliedOnceHalfASecondAfterTheLast) {

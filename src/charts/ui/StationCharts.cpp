@@ -672,7 +672,14 @@ double StationCharts::KeepComputedIncrement(StationPlot* plot, QCPAxis* axis) {
     values.ticks = ComputedIncrement(axis);
     if (AxisSettings* held = ValueAxisSettings(plot, axis)) {
         held->ticks = values.ticks;
-        NormaliseAxes();
+        // Only the labels change; the range the operator sees stays.
+        const int c = ChartNumber(plot);
+        const bool left = axis == plot->Left();
+        for (StationPlot* p : {Trend(c), PreRun(c)})
+            if (p != nullptr)
+                (left ? p->Left() : p->Right())
+                    ->setTicker(
+                        QSharedPointer<PortionTicker>::create(PortionOf(*held), held->ticks));
     } else if (plot != nullptr && axis != nullptr && values.ticks > 0) {
         auto ticker = QSharedPointer<QCPAxisTickerFixed>::create();
         ticker->setTickStep(values.ticks);

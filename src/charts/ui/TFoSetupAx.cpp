@@ -45,6 +45,12 @@ TFoSetupAx::TFoSetupAx(StationCharts& charts, QWidget* parent)
     setObjectName(QStringLiteral("TFoSetupAx"));
     setModal(false);
     BuildControls();
+    // One size for every axis, wide enough for the numbers of a time axis: the dialog is
+    // placed beside the click by its width before it is filled.
+    minimum_->setRange(-1e10, 1e10);
+    maximum_->setRange(-1e10, 1e10);
+    adjustSize();
+    setFixedSize(size());
 }
 
 void TFoSetupAx::BuildControls() {
@@ -126,6 +132,10 @@ void TFoSetupAx::BuildControls() {
     connect(colour_, &ColorPicker::ColorChanged, this, restart);
     connect(increment_, &QDoubleSpinBox::valueChanged, this, restart);
     connect(change_timer_, &DelayedApply::ApplyDue, this, &TFoSetupAx::OnApplyDue);
+}
+
+StationPlot* TFoSetupAx::Plot() const {
+    return plot_;
 }
 
 // ---- filling ----

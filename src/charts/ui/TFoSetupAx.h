@@ -36,7 +36,7 @@ public:
     void ShowAxisSetup(std::function<void()> changed, StationPlot* plot, QCPAxis* axis, int left,
                        int top);
 
-    StationPlot* Plot() const { return plot_; }
+    StationPlot* Plot() const;
     QCPAxis* Axis() const { return axis_; }
     const DelayedApply& ChangeTimer() const { return *change_timer_; }
 

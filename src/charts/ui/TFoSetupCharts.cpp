@@ -360,6 +360,7 @@ void TFoSetupCharts::ShowChartSetup(const std::function<void()>& preview, ChartS
     FillControls(values);
     changed_ = false;
     result_ = Result::Cancel;
+    has_been_active_ = false;
     show();
     raise();
     activateWindow();
@@ -405,6 +406,11 @@ void TFoSetupCharts::showEvent(QShowEvent* event) {
 void TFoSetupCharts::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
     if (loop_ != nullptr) loop_->quit();
+}
+
+bool TFoSetupCharts::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && Running()) has_been_active_ = true;
+    return QDialog::event(event);
 }
 
 void TFoSetupCharts::ClearSelections() {

@@ -38,6 +38,9 @@ public:
     // Closes a running dialog with `result`; nothing happens when none runs.
     void CloseWith(Result result);
     Result LastResult() const { return result_; }
+    // True once the running dialog has been the active window: only then does the main
+    // window becoming active mean the operator went back to it.
+    bool HasBeenActive() const { return Running() && has_been_active_; }
 
 protected:
     void reject() override;
@@ -45,6 +48,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void BuildControls();
@@ -81,6 +85,7 @@ private:
     QEventLoop* loop_ = nullptr;
     bool changed_ = false;
     bool preview_queued_ = false;
+    bool has_been_active_ = false;
     Result result_ = Result::Cancel;
 };
 
