@@ -41,23 +41,8 @@ constexpr ChartListItem kChart5[] = {
 };
 
 bool* GroupFlag(ChartSettings& s, int chart, int group) {
-    auto pick = [group](auto& groups) -> bool* {
-        return group >= 0 && size_t(group) < groups.size() ? &groups[size_t(group)] : nullptr;
-    };
-    switch (chart) {
-    case 1:
-        return pick(s.chart1_groups);
-    case 2:
-        return pick(s.chart2_groups);
-    case 3:
-        return pick(s.chart3_groups);
-    case 4:
-        return pick(s.chart4_groups);
-    case 5:
-        return pick(s.chart5_groups);
-    default:
-        return nullptr;
-    }
+    const std::span<bool> groups = ChartGroups(s, chart);
+    return group >= 0 && size_t(group) < groups.size() ? &groups[size_t(group)] : nullptr;
 }
 
 } // namespace
