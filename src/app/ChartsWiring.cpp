@@ -6,9 +6,12 @@
 #include "bench/OrderSession.h"
 #include "bench/PreRunSample.h"
 #include "bench/Station.h"
+#include "charts/AxisDialogRules.h"
 #include "charts/ui/ListSeries.h"
 #include "charts/ui/StationCharts.h"
 #include "charts/ui/StationPlot.h"
+#include "charts/ui/TFoSetupAx.h"
+#include "charts/ui/TFoSetupCharts.h"
 #include "store/ui/ParameterPanel.h"
 #include "veklib/LibraryValues.h"
 
@@ -135,6 +138,55 @@ void ChartsWiring::BuildMenu() {
     menu_->addAction(QStringLiteral("Vorlauf löschen"), &charts_,
                      [this] { charts_.ClearPreRun(true); });
     connect(this, &QObject::destroyed, menu_, &QObject::deleteLater);
+}
+
+void ChartsWiring::AttachSetupDialogs(charts::ui::TFoSetupCharts& setup,
+                                      charts::ui::TFoSetupAx& axis) {
+    setup_dialog_ = &setup;
+    axis_dialog_ = &axis;
+    SetChartSetupDialog([this] {
+        setup_dialog_->ShowChartSetup([this] { charts_.ApplyChartSettings(); }, charts_.Settings());
+    });
+    connect(&charts_, &StationCharts::AxisSetupRequested, this, &ChartsWiring::OpenAxisSetup);
+    // Going back to the main window confirms the chart setup; so does closing it.
+    if (QWidget* window = pages_.window()) window->installEventFilter(this);
+}
+
+bool ChartsWiring::eventFilter(QObject* watched, QEvent* event) {
+    if (setup_dialog_ != nullptr && watched == pages_.window()) {
+        const bool back = event->type() == QEvent::WindowActivate && setup_dialog_->HasBeenActive();
+        if (back || event->type() == QEvent::Close)
+            setup_dialog_->CloseWith(charts::ui::TFoSetupCharts::Result::Ok);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ChartsWiring::OpenAxisSetup(StationPlot* plot, QCPAxis* axis, QPoint global_pos) {
+    if (axis_dialog_ == nullptr || plot == nullptr || axis == nullptr) return;
+    std::function<void()> changed;
+    if (axis->orientation() == Qt::Horizontal) {
+        // The charts of the tab keep one cycle or time range.
+        changed = [this] { charts_.SyncBottomAxes(); };
+    } else {
+        // Trend and pre-run charts show one set of axes; it is stored as it stands now.
+        charts_.NormaliseAxes();
+        charts_.SaveSettings();
+    }
+    // Beside the trend charts the task bar stays free; the pre-run charts may use the
+    // whole screen.
+    const QScreen* screen = QGuiApplication::screenAt(global_pos);
+    if (screen == nullptr) screen = plot->screen();
+    if (screen == nullptr) return;
+    const QRect area =
+        charts_.IsTrendChart(plot) ? screen->availableGeometry() : screen->geometry();
+    const bool right_side = axis == plot->Right();
+    const QPoint at = charts::AxisDialogPosition(global_pos, axis_dialog_->frameGeometry().size(),
+                                                 right_side, area);
+    axis_dialog_->ShowAxisSetup(std::move(changed), plot, axis, at.x(), at.y());
+    // The window frame is known once the dialog was shown; placed again with it.
+    const QPoint framed = charts::AxisDialogPosition(
+        global_pos, axis_dialog_->frameGeometry().size(), right_side, area);
+    if (framed != at) axis_dialog_->move(framed);
 }
 
 void ChartsWiring::AllCurvesOn() {

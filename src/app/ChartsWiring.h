@@ -5,7 +5,10 @@
 // screen live here because they need the window's pages.
 
 #include <QObject>
+#include <QPoint>
 #include <functional>
+
+class QCPAxis;
 
 class QMenu;
 class QTabWidget;
@@ -18,7 +21,10 @@ struct PreRunSample;
 } // namespace prx::bench
 namespace prx::charts::ui {
 class StationCharts;
-}
+class StationPlot;
+class TFoSetupAx;
+class TFoSetupCharts;
+} // namespace prx::charts::ui
 namespace prx::store::ui {
 class ParameterPanel;
 }
@@ -51,6 +57,14 @@ public:
     // "Grafik-Setup" shows the chart setup dialog through this and waits until it closes;
     // without one the command only saves and applies the settings.
     void SetChartSetupDialog(std::function<void()> show) { show_setup_ = std::move(show); }
+    // The chart setup dialog behind "Grafik-Setup" and the axis dialog behind a click on
+    // an axis; both live as long as the window.
+    void AttachSetupDialogs(charts::ui::TFoSetupCharts& setup, charts::ui::TFoSetupAx& axis);
+    // The axis dialog for `axis`, clicked at `global_pos`.
+    void OpenAxisSetup(charts::ui::StationPlot* plot, QCPAxis* axis, QPoint global_pos);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildMenu();
@@ -64,6 +78,8 @@ private:
     QMenu* menu_ = nullptr;
     QAction* logging_action_ = nullptr;
     std::function<void()> show_setup_;
+    charts::ui::TFoSetupCharts* setup_dialog_ = nullptr;
+    charts::ui::TFoSetupAx* axis_dialog_ = nullptr;
 };
 
 } // namespace prx::app

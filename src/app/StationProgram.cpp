@@ -1,6 +1,9 @@
 #include "app/StationProgram.h"
 
+#include "app/ChartsWiring.h"
 #include "app/TFoMainErfassung.h"
+#include "charts/ui/TFoSetupAx.h"
+#include "charts/ui/TFoSetupCharts.h"
 #include "store/DatabaseSettings.h"
 #include "store/TDM412.h"
 #include "store/ui/TFoDoku.h"
@@ -42,9 +45,12 @@ bool StationProgram::Create() {
     }
     window_->AttachDataModule(*dm_);
 
+    setup_charts_ = new charts::ui::TFoSetupCharts(window_.get());
     documentation_ = new store::ui::TFoDoku(window_.get());
     new_order_ = new store::ui::TFoNeuerVersuch(QDate::currentDate(), window_.get());
+    setup_ax_ = new charts::ui::TFoSetupAx(window_->Charts(), window_.get());
     start_ = new store::ui::TFoVersuchsstart(window_.get());
+    window_->ChartWiring().AttachSetupDialogs(*setup_charts_, *setup_ax_);
     window_->AttachDialogs(*documentation_, *new_order_, *start_);
     return true;
 }

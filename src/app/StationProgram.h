@@ -14,6 +14,10 @@ class TFoDoku;
 class TFoNeuerVersuch;
 class TFoVersuchsstart;
 } // namespace prx::store::ui
+namespace prx::charts::ui {
+class TFoSetupAx;
+class TFoSetupCharts;
+} // namespace prx::charts::ui
 
 namespace prx::app {
 
@@ -36,13 +40,17 @@ public:
     store::ui::TFoNeuerVersuch& NewOrderDialog() { return *new_order_; }
     store::ui::TFoDoku& DocumentationDialog() { return *documentation_; }
     store::ui::TFoVersuchsstart& StartDialog() { return *start_; }
+    charts::ui::TFoSetupCharts& ChartSetupDialog() { return *setup_charts_; }
+    charts::ui::TFoSetupAx& AxisDialog() { return *setup_ax_; }
 
 private:
     std::unique_ptr<TFoMainErfassung> window_;
     std::unique_ptr<store::TDM412> dm_;
     // Owned by the main window (their parent).
+    charts::ui::TFoSetupCharts* setup_charts_ = nullptr;
     store::ui::TFoDoku* documentation_ = nullptr;
     store::ui::TFoNeuerVersuch* new_order_ = nullptr;
+    charts::ui::TFoSetupAx* setup_ax_ = nullptr;
     store::ui::TFoVersuchsstart* start_ = nullptr;
 };
 

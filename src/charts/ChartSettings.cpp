@@ -218,24 +218,30 @@ void SwitchEverythingOn(ChartSettings& s) {
     s.chart5_groups.fill(true);
 }
 
-bool GroupSwitch(const ChartSettings& s, int chart, int group) {
-    auto pick = [group](const auto& groups) {
-        return group >= 0 && size_t(group) < groups.size() && groups[size_t(group)];
-    };
+std::span<bool> ChartGroups(ChartSettings& s, int chart) {
     switch (chart) {
     case 1:
-        return pick(s.chart1_groups);
+        return s.chart1_groups;
     case 2:
-        return pick(s.chart2_groups);
+        return s.chart2_groups;
     case 3:
-        return pick(s.chart3_groups);
+        return s.chart3_groups;
     case 4:
-        return pick(s.chart4_groups);
+        return s.chart4_groups;
     case 5:
-        return pick(s.chart5_groups);
+        return s.chart5_groups;
     default:
-        return false;
+        return {};
     }
+}
+
+std::span<const bool> ChartGroups(const ChartSettings& s, int chart) {
+    return ChartGroups(const_cast<ChartSettings&>(s), chart);
+}
+
+bool GroupSwitch(const ChartSettings& s, int chart, int group) {
+    const std::span<const bool> groups = ChartGroups(s, chart);
+    return group >= 0 && size_t(group) < groups.size() && groups[size_t(group)];
 }
 
 static bool ChartSwitch(const ChartSettings& s, int chart) {

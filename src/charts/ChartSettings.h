@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <array>
+#include <span>
 #include <vector>
 
 namespace prx::charts {
@@ -92,6 +93,9 @@ void SwitchEverythingOn(ChartSettings& settings);
 
 enum class ChartKind { Trend, PreRun };
 
+// The group switches of chart 1..5; empty for any other number.
+std::span<bool> ChartGroups(ChartSettings& settings, int chart);
+std::span<const bool> ChartGroups(const ChartSettings& settings, int chart);
 bool GroupSwitch(const ChartSettings& settings, int chart, int group);
 bool DeviceSeriesVisible(const ChartSettings& settings, ChartKind kind,
                          const DeviceSeriesKind& series, int position);

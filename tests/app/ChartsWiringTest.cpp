@@ -8,10 +8,19 @@
 #include "app/TFoMainErfassung.h"
 #include "bench/PreRunSample.h"
 #include "bench/Station.h"
+#include "charts/ui/ColorPicker.h"
 #include "charts/ui/ListSeries.h"
 #include "charts/ui/StationCharts.h"
 #include "charts/ui/StationPlot.h"
+#include "charts/ui/TFoSetupAx.h"
+#include "charts/ui/TFoSetupCharts.h"
+#include "common/TestSupport.h"
 #include "store/ui/ParameterPanel.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 
 #include <QCheckBox>
 #include <QMenu>
@@ -105,6 +114,72 @@ TEST_F(ChartsInWindow, ClosingSavesTheChartSettings) {
     charts().Settings().show_chart[1] = true;
     station_.Stop();
     EXPECT_TRUE(station_.Home().ReadIni().contains(QStringLiteral("Anzeigen_Chart_2=ja")));
+}
+
+TEST_F(ChartsInWindow, GoingBackToTheMainWindowClosesTheChartSetupKeepingItsChanges) {
+    using charts::ui::TFoSetupCharts;
+    TFoSetupCharts& setup = station_.Program().ChartSetupDialog();
+    window().show();
+    ASSERT_TRUE(prx::test::WaitFor([&] { return window().Activated(); }));
+    EXPECT_FALSE(charts().Settings().show_chart[2]);
+    QTimer::singleShot(0, &window(), [&] {
+        QListWidget* chart3 = setup.findChild<QListWidget*>(QStringLiteral("Chart3"));
+        ASSERT_NE(chart3, nullptr);
+        ASSERT_TRUE(setup.isVisible());
+        chart3->item(1)->setCheckState(Qt::Checked);
+        chart3->item(0)->setCheckState(Qt::Checked);
+        // The charts follow at once: chart 3 is shown while the dialog is open.
+        EXPECT_TRUE(prx::test::WaitFor([&] { return !charts().Trend(3)->isHidden(); }));
+        window().activateWindow();
+        if (!prx::test::WaitFor([&] { return !setup.isVisible(); }, std::chrono::seconds(5)))
+            ADD_FAILURE() << "activating the main window left the dialog open";
+        setup.CloseWith(TFoSetupCharts::Result::Cancel);
+    });
+    window().ChartWiring().ChartSetup();
+    EXPECT_EQ(setup.LastResult(), TFoSetupCharts::Result::Ok);
+    EXPECT_TRUE(charts().Settings().show_chart[2]);
+    EXPECT_TRUE(charts().Settings().chart3_groups[0]);
+    EXPECT_FALSE(charts().Trend(3)->isHidden());
+    EXPECT_TRUE(station_.Home().ReadIni().contains(QStringLiteral("Anzeigen_Chart_3=ja")));
+}
+
+TEST_F(ChartsInWindow, CancellingTheChartSetupPutsTheChartsBackAsTheyWere) {
+    using charts::ui::ColorPicker;
+    using charts::ui::TFoSetupCharts;
+    TFoSetupCharts& setup = station_.Program().ChartSetupDialog();
+    charts().ApplyChartSettings();
+    const QColor before = charts().Trend(1)->axisRect()->backgroundBrush().color();
+    QTimer::singleShot(0, &window(), [&] {
+        auto* panel = setup.findChild<ColorPicker*>(QStringLiteral("EDCol_W"));
+        ASSERT_NE(panel, nullptr);
+        emit panel->activated(panel->findText(QStringLiteral("Red")));
+        EXPECT_TRUE(prx::test::WaitFor([&] {
+            return charts().Trend(1)->axisRect()->backgroundBrush().color() == QColor(255, 0, 0);
+        }));
+        QTest::mouseClick(setup.findChild<QPushButton*>(QStringLiteral("BitBtn1")), Qt::LeftButton);
+        setup.CloseWith(TFoSetupCharts::Result::Cancel);
+    });
+    window().ChartWiring().ChartSetup();
+    EXPECT_EQ(setup.LastResult(), TFoSetupCharts::Result::Cancel);
+    EXPECT_EQ(charts().Trend(1)->axisRect()->backgroundBrush().color(), before);
+}
+
+TEST_F(ChartsInWindow, AClickOnAnAxisOpensTheAxisDialogBesideIt) {
+    charts::ui::TFoSetupAx& dialog = station_.Program().AxisDialog();
+    charts::ui::StationPlot* plot = charts().Trend(2);
+    const QRect screen = plot->screen()->availableGeometry();
+    const QPoint click(screen.right() - 100, screen.top() + 100);
+    emit charts().AxisSetupRequested(plot, plot->Right(), click);
+    ASSERT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.Axis(), plot->Right());
+    // Right-side axes open the dialog to the left of the click.
+    EXPECT_EQ(dialog.pos().x(), click.x() - dialog.frameGeometry().width() - 10);
+    EXPECT_EQ(dialog.pos().y(), click.y());
+
+    const QPoint left_click(screen.left() + 100, screen.top() + 100);
+    emit charts().AxisSetupRequested(plot, plot->Left(), left_click);
+    EXPECT_EQ(dialog.Axis(), plot->Left());
+    EXPECT_EQ(dialog.pos().x(), left_click.x() + 20);
 }
 
 } // namespace

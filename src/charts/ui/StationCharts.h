@@ -20,6 +20,7 @@
 #include <vector>
 
 class QCPAxis;
+class QCPMarginGroup;
 class QWidget;
 
 namespace prx::charts::ui {
@@ -87,6 +88,19 @@ public:
     // Copies the trend charts' axis settings onto the pre-run charts (they mirror them).
     void NormaliseAxes();
 
+    // The axis dialog's view of one axis. A value axis edits the axis settings of its
+    // chart number (trend and pre-run chart alike); a bottom axis edits the cycle or time
+    // range its tab shares (automatic: not zoomed).
+    AxisSettings AxisValues(StationPlot* plot, QCPAxis* axis) const;
+    // Applies `values` to the axis in this order: range, label format, title, increment,
+    // automatic flag, the range recomputed, the part of the chart height, the colour.
+    void ApplyAxisValues(StationPlot* plot, QCPAxis* axis, const AxisSettings& values);
+    // The increment the chart chooses for the labels of `axis` as it shows them now.
+    double ComputedIncrement(QCPAxis* axis) const;
+    // An axis without an increment of its own keeps the one the chart computed; returns
+    // the increment the axis has now.
+    double KeepComputedIncrement(StationPlot* plot, QCPAxis* axis);
+
     // Zoom kept in step across the charts of the tab of `plot`.
     void Zoom(StationPlot* plot, int left_px, int right_px);
     void UndoZoom(StationPlot* plot);
@@ -122,6 +136,11 @@ private:
     StationPlot* MakeChart(const QString& name, const QString& bottom_title);
     ListSeries* MakeSeries(StationPlot* plot, const QString& title, AxisSide side);
     void ApplyAxis(StationPlot* plot, QCPAxis* axis, const AxisSettings& axis_settings);
+    void ApplyBottomAxis(StationPlot* plot, QCPAxis* axis, const AxisSettings& values);
+    // The settings of a value axis of a trend or pre-run chart; null for any other axis.
+    AxisSettings* ValueAxisSettings(const StationPlot* plot, const QCPAxis* axis);
+    const AxisSettings* ValueAxisSettings(const StationPlot* plot, const QCPAxis* axis) const;
+    int ChartNumber(const StationPlot* plot) const;
     void ApplyColours();
     void RescaleValueAxes(StationPlot* plot, const AxisSettings& left, const AxisSettings& right);
     void RescaleBottom(StationPlot* plot);
@@ -159,6 +178,9 @@ private:
     bool pre_run_time_axes_ = false;
     bool syncing_ = false;
     bool in_output_ = false;
+
+    QCPMarginGroup* trend_margins_ = nullptr;
+    QCPMarginGroup* pre_run_margins_ = nullptr;
 
     QTimer trend_repaint_;
     QTimer pre_run_repaint_;

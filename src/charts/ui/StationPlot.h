@@ -27,6 +27,7 @@ public:
     // tab shows them).
     void ShowBottomAxisText(bool on);
     void SetBottomTitle(const QString& title);
+    QString BottomTitle() const { return bottom_title_; }
     bool BottomAxisTextShown() const { return bottom_text_shown_; }
 
 signals:
