@@ -127,6 +127,22 @@ QString MillionRowDatabase() {
     return path;
 }
 
+// The data module on the million-row database; null (the benchmark skipped) when it does
+// not open.
+std::unique_ptr<store::TDM412> OpenModule(benchmark::State& state,
+                                          const store::DatabaseConfig& config) {
+    if (config.database.isEmpty()) {
+        state.SkipWithError("cannot create the database");
+        return nullptr;
+    }
+    auto dm = std::make_unique<store::TDM412>(config);
+    if (!dm->Open()) {
+        state.SkipWithError(dm->LastError().toStdString().c_str());
+        return nullptr;
+    }
+    return dm;
+}
+
 long ResidentBytes() {
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly)) return 0;
@@ -135,18 +151,11 @@ long ResidentBytes() {
 }
 
 void BM_LoadChartData_MillionRows(benchmark::State& state) {
-    const QString path = MillionRowDatabase();
-    if (path.isEmpty()) {
-        state.SkipWithError("cannot create the database");
-        return;
-    }
     store::DatabaseConfig config;
-    config.database = path;
-    store::TDM412 dm(config);
-    if (!dm.Open()) {
-        state.SkipWithError(dm.LastError().toStdString().c_str());
-        return;
-    }
+    config.database = MillionRowDatabase();
+    std::unique_ptr<store::TDM412> opened = OpenModule(state, config);
+    if (!opened) return;
+    store::TDM412& dm = *opened;
     auto data = std::make_unique<model::TChartDaten>();
     long resident_growth = 0;
     size_t rows = 0;
@@ -204,18 +213,12 @@ double ThreadCpuSeconds() {
 // counters give each one's wall and CPU seconds per iteration and the ratios to the bare
 // fetch of every column.
 void BM_LoadChartData_AgainstBareFetch(benchmark::State& state) {
-    const QString path = MillionRowDatabase();
-    if (path.isEmpty()) {
-        state.SkipWithError("cannot create the database");
-        return;
-    }
     store::DatabaseConfig config;
-    config.database = path;
-    store::TDM412 dm(config);
-    if (!dm.Open()) {
-        state.SkipWithError(dm.LastError().toStdString().c_str());
-        return;
-    }
+    config.database = MillionRowDatabase();
+    std::unique_ptr<store::TDM412> opened = OpenModule(state, config);
+    if (!opened) return;
+    store::TDM412& dm = *opened;
+    const QString& path = config.database;
     auto connection =
         store::FbConnection::Attach(*dm.Client(), path, {config.user, config.password, {}});
     auto data = std::make_unique<model::TChartDaten>();
