@@ -192,54 +192,6 @@ void ReserveExactly(TChartDaten& data, const ListCounts& counts) {
         Reserve(*list, counts.plant);
 }
 
-// The lists of one order are hundreds of streams written side by side, too many for the
-// processor to foresee: each list asks for its next cache lines itself, well before it
-// reaches them.
-template <typename Entry, size_t N>
-void PrefetchAhead(const Entry& entry, const std::array<model::TChartValues Entry::*, N>& lists) {
-    constexpr size_t kValuesPerLine = 64 / sizeof(double);
-    const size_t next = entry.zeit.size();
-    if (next % kValuesPerLine != 0) return;
-    for (auto list : lists)
-        __builtin_prefetch((entry.*list).data() + next + 2 * kValuesPerLine, 1, 0);
-}
-
-constexpr std::array kDeviceListsToFill = {
-    &model::TKanaldaten::zeit,
-    &model::TKanaldaten::temp_max_a,
-    &model::TKanaldaten::temp_max_b,
-    &model::TKanaldaten::temp_maxkk,
-    &model::TKanaldaten::temp_min_a,
-    &model::TKanaldaten::temp_min_b,
-    &model::TKanaldaten::temp_minkk,
-    &model::TKanaldaten::vf_anfang,
-    &model::TKanaldaten::vf_ende,
-    &model::TKanaldaten::vm_anfang,
-    &model::TKanaldaten::vm_ende,
-    &model::TKanaldaten::tvm_anfang,
-    &model::TKanaldaten::tvm_ende,
-    &model::TKanaldaten::delta_tvm,
-    &model::TKanaldaten::durchfluss_bauteil,
-    &model::TKanaldaten::vf_anstieg,
-    &model::TKanaldaten::ig,
-    &model::TKanaldaten::vg,
-    &model::TKanaldaten::rth_a,
-    &model::TKanaldaten::rth_b,
-    &model::TKanaldaten::zyklus,
-};
-constexpr std::array kStringListsToFill = {
-    &model::TStrangDaten::durchfluss_strang,
-    &model::TStrangDaten::vorlauftemperatur,
-    &model::TStrangDaten::ruecklauftemperatur,
-    &model::TStrangDaten::zeit,
-    &model::TStrangDaten::zyklus,
-};
-constexpr std::array kPlantListsToFill = {
-    &model::TAnlageDaten::summenstrom,      &model::TAnlageDaten::spannung,
-    &model::TAnlageDaten::wassertemperatur, &model::TAnlageDaten::zeit,
-    &model::TAnlageDaten::zyklus,
-};
-
 void LayOut(TChartDaten& data, const StagedRow& row) {
     if (row.position >= 0) {
         const auto& d = row.device;
@@ -262,17 +214,13 @@ void LayOut(TChartDaten& data, const StagedRow& row) {
         v.rth_a = d[15];
         v.rth_b = d[16];
         v.durchfluss_bauteil = d[17];
-        model::TKanaldaten& entry = data.kanaele[static_cast<size_t>(row.position)];
-        PrefetchAhead(entry, kDeviceListsToFill);
-        model::AppendDeviceValues(entry, row.event, 0, row.cycle, row.time, v);
+        model::AppendDeviceValues(data.kanaele[static_cast<size_t>(row.position)], row.event, 0,
+                                  row.cycle, row.time, v);
     }
-    if (row.string >= 0) {
-        model::TStrangDaten& entry = data.straenge[static_cast<size_t>(row.string)];
-        PrefetchAhead(entry, kStringListsToFill);
-        model::AppendStringValues(entry, row.cycle, row.time, row.string_values[0],
-                                  row.string_values[1], row.string_values[2]);
-    }
-    PrefetchAhead(data.anlage, kPlantListsToFill);
+    if (row.string >= 0)
+        model::AppendStringValues(data.straenge[static_cast<size_t>(row.string)], row.cycle,
+                                  row.time, row.string_values[0], row.string_values[1],
+                                  row.string_values[2]);
     model::AppendPlantValues(data.anlage, row.cycle, row.time, row.plant_values[0],
                              row.plant_values[1], row.plant_values[2]);
 }
