@@ -2,8 +2,9 @@
 // - how many cycle records per second pass the storage steps of the record processing
 //   (order header save + record insert, each committed) on an embedded database with
 //   forced writes, the way the station runs;
-// - loading the chart data of an order with 1,000,000 measurement rows, against the
-//   database's own command-line tool fetching the same rows in the same run;
+// - loading the chart data of an order with 1,000,000 measurement rows, against a bare
+//   fetch of the same rows through the client's object interface (the anchor: the engine's
+//   own cost, nothing copied) and the database's command-line tool, in the same run;
 // - resident memory per loaded row.
 //
 // The million-row database is generated once (one transaction, EXECUTE BLOCK) into the
@@ -12,6 +13,7 @@
 #include "MillionRecords.h"
 #include "bench/CycleRecordProcessor.h"
 #include "store/FbStatement.h"
+#include "store/FbTransaction.h"
 #include "store/TDM412.h"
 
 #include <QCoreApplication>
@@ -21,6 +23,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -30,12 +33,20 @@ using namespace prx;
 constexpr int kMillion = 1'000'000;
 constexpr int kOrderKey = 1;
 
+// The columns the chart data are read from.
 const char* const kChartColumns =
-    "ZEITPUNKT, ZYKLUSNR, STRANG, BAUTEILNR, EREIGNIS, FUNKTION, TEMP_MAX_A, TEMP_MIN_A, "
+    "ZEITPUNKT, ZYKLUSNR, STRANG, BAUTEILNR, EREIGNIS, TEMP_MAX_A, TEMP_MIN_A, "
     "TEMP_MAX_B, TEMP_MIN_B, TEMP_MAXKK, TEMP_MINKK, VF_ANFANG, VF_ENDE, VM_ANFANG, VM_ENDE, "
     "TVM_ANFANG, TVM_ENDE, DELTA_TVM, IG, VG, RTH_A, RTH_B, DURCHFLUSS_BAUTEIL, "
     "RUECKLAUFTEMPERATUR, VORLAUFTEMPERATUR, DURCHFLUSS_STRANG, WASSERTEMPERATUR, SPANNUNG, "
     "SUMMENSTROM";
+// Every column of a measurement row.
+const char* const kAllColumns =
+    "AUFTRAGKEY, ZEITPUNKT, ZYKLUSNR, STRANG, BAUTEILNR, EREIGNIS, EREIGNISTEXT, SUMMENSTROM, "
+    "SPANNUNG, VORLAUFTEMPERATUR, RUECKLAUFTEMPERATUR, WASSERTEMPERATUR, TEMP_MAX_A, "
+    "TEMP_MIN_A, TEMP_MAX_B, TEMP_MIN_B, TEMP_MAXKK, TEMP_MINKK, VF_ANFANG, VF_ENDE, VM_ANFANG, "
+    "VM_ENDE, TVM_ANFANG, TVM_ENDE, DELTA_TVM, IG, VG, FUNKTION, RTH_A, RTH_B, "
+    "DURCHFLUSS_BAUTEIL, DURCHFLUSS_STRANG";
 
 QString Payload(int key, int number) {
     const QString time = QDateTime(QDate(2024, 3, 10), QTime(8, 0))
@@ -116,6 +127,22 @@ QString MillionRowDatabase() {
     return path;
 }
 
+// The data module on the million-row database; null (the benchmark skipped) when it does
+// not open.
+std::unique_ptr<store::TDM412> OpenModule(benchmark::State& state,
+                                          const store::DatabaseConfig& config) {
+    if (config.database.isEmpty()) {
+        state.SkipWithError("cannot create the database");
+        return nullptr;
+    }
+    auto dm = std::make_unique<store::TDM412>(config);
+    if (!dm->Open()) {
+        state.SkipWithError(dm->LastError().toStdString().c_str());
+        return nullptr;
+    }
+    return dm;
+}
+
 long ResidentBytes() {
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly)) return 0;
@@ -124,18 +151,11 @@ long ResidentBytes() {
 }
 
 void BM_LoadChartData_MillionRows(benchmark::State& state) {
-    const QString path = MillionRowDatabase();
-    if (path.isEmpty()) {
-        state.SkipWithError("cannot create the database");
-        return;
-    }
     store::DatabaseConfig config;
-    config.database = path;
-    store::TDM412 dm(config);
-    if (!dm.Open()) {
-        state.SkipWithError(dm.LastError().toStdString().c_str());
-        return;
-    }
+    config.database = MillionRowDatabase();
+    std::unique_ptr<store::TDM412> opened = OpenModule(state, config);
+    if (!opened) return;
+    store::TDM412& dm = *opened;
     auto data = std::make_unique<model::TChartDaten>();
     long resident_growth = 0;
     size_t rows = 0;
@@ -153,6 +173,85 @@ void BM_LoadChartData_MillionRows(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["rss_bytes_per_row"] = static_cast<double>(resident_growth) / rows;
     state.counters["list_bytes_per_row"] = static_cast<double>(model::ChartDataBytes(*data)) / rows;
+    dm.Close();
+}
+
+// The anchor: the order's rows fetched through the client's object interface and nothing
+// else — the statement's own row format, one reused buffer, no value copied.
+size_t BareFetch(store::FbConnection& connection, const char* columns) {
+    const store::FbClient& client = connection.Client();
+    store::FbTransaction transaction(connection, store::FbTransactionKind::Read);
+    store::FbStatement statement(
+        connection, transaction,
+        QStringLiteral("SELECT %1 FROM MESSDATEN WHERE AUFTRAGKEY = ? ORDER BY ZEITPUNKT")
+            .arg(QLatin1String(columns)));
+    store::FbMessage key(client, {{store::FbType::Int32}});
+    key.SetInt(0, kOrderKey);
+    store::FbStatus status(client);
+    Firebird::IStatement* handle = statement.Handle();
+    Firebird::IMessageMetadata* metadata = handle->getOutputMetadata(&status);
+    std::vector<unsigned char> row(metadata->getMessageLength(&status));
+    Firebird::IResultSet* cursor = handle->openCursor(&status, transaction.Handle(), key.Metadata(),
+                                                      key.Buffer(), metadata, 0);
+    size_t rows = 0;
+    while (cursor->fetchNext(&status, row.data()) == Firebird::IStatus::RESULT_OK)
+        ++rows;
+    cursor->close(&status);
+    metadata->release();
+    transaction.Commit();
+    return rows;
+}
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// LoadChartData against the bare fetch of every column and of the columns it reads, taken
+// in turns within each iteration so that a busy machine weighs on all three alike. The
+// counters give each one's wall and CPU seconds per iteration and the ratios to the bare
+// fetch of every column.
+void BM_LoadChartData_AgainstBareFetch(benchmark::State& state) {
+    store::DatabaseConfig config;
+    config.database = MillionRowDatabase();
+    std::unique_ptr<store::TDM412> opened = OpenModule(state, config);
+    if (!opened) return;
+    store::TDM412& dm = *opened;
+    const QString& path = config.database;
+    auto connection =
+        store::FbConnection::Attach(*dm.Client(), path, {config.user, config.password, {}});
+    auto data = std::make_unique<model::TChartDaten>();
+    struct Time {
+        double wall = 0, cpu = 0;
+    };
+    Time all, chart, load;
+    auto timed = [](Time& sum, auto&& f) {
+        QElapsedTimer wall;
+        const double cpu = ThreadCpuSeconds();
+        wall.start();
+        f();
+        sum.wall += static_cast<double>(wall.nsecsElapsed()) / 1e9;
+        sum.cpu += ThreadCpuSeconds() - cpu;
+    };
+    size_t rows = 0;
+    for (auto _ : state) {
+        timed(all, [&] { rows = BareFetch(*connection, kAllColumns); });
+        timed(chart, [&] { BareFetch(*connection, kChartColumns); });
+        model::ResetChartData(*data);
+        timed(load, [&] { dm.LoadChartData(kOrderKey, *data); });
+        if (data->anlage.zeit.size() != rows) state.SkipWithError("rows missing");
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["bare32_s"] = all.wall / n;
+    state.counters["bare29_s"] = chart.wall / n;
+    state.counters["load_s"] = load.wall / n;
+    state.counters["load_per_bare32"] = load.wall / all.wall;
+    state.counters["bare32_cpu_s"] = all.cpu / n;
+    state.counters["bare29_cpu_s"] = chart.cpu / n;
+    state.counters["load_cpu_s"] = load.cpu / n;
+    state.counters["load_per_bare32_cpu"] = load.cpu / all.cpu;
+    connection->Detach();
     dm.Close();
 }
 
@@ -198,6 +297,10 @@ BENCHMARK(BM_ProcessCycleReply_ForcedWrites)
 BENCHMARK(BM_ProcessCycleReply_NoForcedWrites)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0)
+    ->UseRealTime();
+BENCHMARK(BM_LoadChartData_AgainstBareFetch)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
     ->UseRealTime();
 BENCHMARK(BM_LoadChartData_MillionRows)
     ->Unit(benchmark::kMillisecond)

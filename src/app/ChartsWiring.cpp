@@ -53,6 +53,7 @@ ChartsWiring::ChartsWiring(StationCharts& charts, bench::Station& station, QTabW
 void ChartsWiring::AttachSession(bench::OrderSession& session) {
     using bench::OrderSession;
     connect(&session, &OrderSession::OrderLoaded, this, &ChartsWiring::OnOrderLoaded);
+    connect(&session, &OrderSession::ChartDataLoaded, this, &ChartsWiring::OnOrderLoaded);
     connect(&session, &OrderSession::PreRunCleared, &charts_,
             [this] { charts_.ClearPreRun(false); });
     connect(&session, &OrderSession::CalibrationChanged, &charts_,

@@ -347,6 +347,18 @@ void TFoMainErfassung::AttachDataModule(store::TDM412& dm) {
     panel_->FillOrderLookup(dm.OrderList());
     panel_->Lookup()->setCurrentIndex(-1);
 
+    // Reading an order's chart data runs beside the poll: the busy cursor says the
+    // station works, the panel how far.
+    connect(session_.get(), &bench::OrderSession::ChartLoadingChanged, this, [this](bool loading) {
+        panel_->ShowChartLoad(loading, 0);
+        if (loading)
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
+    connect(session_.get(), &bench::OrderSession::ChartLoadProgress, panel_,
+            [this](qint64 rows) { panel_->ShowChartLoad(true, rows); });
+
     table_->AttachDatabase(dm.MakeAttachmentFactory());
     connect(session_.get(), &bench::OrderSession::OrderLoaded, table_, &TablePage::OrderLoaded);
 }
@@ -403,6 +415,7 @@ void TFoMainErfassung::Shutdown() {
     // An edit still waiting for its delayed save is written before the database goes.
     panel_->FlushPendingSave();
     table_->Shutdown();
+    if (session_) session_->Shutdown();
     if (dm_ != nullptr) dm_->Close();
     station_->CloseLink();
     charts_->SaveSettings();

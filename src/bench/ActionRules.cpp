@@ -39,6 +39,11 @@ QString HistoryCutText(const QString& test_number) {
         .arg(test_number);
 }
 
+QString ChartLoadFailedText(const QString& test_number, const QString& error) {
+    return QStringLiteral("Die Messdaten von Versuch %1 konnten nicht geladen werden: %2")
+        .arg(test_number, error);
+}
+
 QString HistoryLine(const QDateTime& now, const QString& text) {
     const veklib::LibraryValues& library = veklib::Library();
     return QStringLiteral("\r\n") + now.date().toString(library.date_format) + u' ' +

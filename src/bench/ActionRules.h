@@ -32,6 +32,10 @@ QString NewOrderNotSavedText(const QString& test_number);
 // The history of the order outgrew its column and lost its oldest lines.
 QString HistoryCutText(const QString& test_number);
 
+// The chart data of an order could not be read; the charts show only records that came in
+// since.
+QString ChartLoadFailedText(const QString& test_number, const QString& error);
+
 // Heading of the confirmation to record without limit monitoring.
 QString UnmonitoredStartHeading(const QString& test_number);
 

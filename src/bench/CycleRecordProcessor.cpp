@@ -118,7 +118,10 @@ void CycleRecordProcessor::ProcessCycleReply(const QString& payload) {
                                  ? record_.bauteilnr
                                  : 0);
 
-    model::AppendRecord(charts_, record_, record_.zeitpunkt.toMSecsSinceEpoch() / 1000.0);
+    const double time = record_.zeitpunkt.toMSecsSinceEpoch() / 1000.0;
+    model::AppendRecord(charts_, record_, time);
+    if (hooks_.record_charted)
+        hooks_.record_charted(record_, time, stored.result == store::InsertResult::Stored);
     if (hooks_.charts_changed) hooks_.charts_changed();
 
     if (measurement && stored.result == store::InsertResult::Failed)

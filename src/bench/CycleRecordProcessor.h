@@ -46,6 +46,10 @@ struct CycleRecordHooks {
     std::function<void(int position)> show_progress;
     // The chart data grew; the trend charts repaint.
     std::function<void()> charts_changed;
+    // The record went into the chart data at `time` (seconds since the epoch); `stored`:
+    // the database took it (it did not go to the spool).
+    std::function<void(const model::TMessdatensatz& record, double time, bool stored)>
+        record_charted;
     // A traffic log entry without direction mark.
     std::function<void(const QString& line)> storage_log;
     // Text of an event or error number; with `notify` a marked number is also mailed.
@@ -60,6 +64,10 @@ public:
                          store::TDM412& dm, CycleRecordHooks hooks);
 
     void ProcessCycleReply(const QString& payload) override;
+    // Replaces the hook told of every record that went into the chart data.
+    void SetChartedHook(decltype(CycleRecordHooks::record_charted) hook) {
+        hooks_.record_charted = std::move(hook);
+    }
 
     // The record of the last reply (one record, reused for every reply).
     const model::TMessdatensatz& Record() const { return record_; }

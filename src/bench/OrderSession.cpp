@@ -5,8 +5,11 @@
 #include "bench/Station.h"
 #include "charts/CalibrationReply.h"
 #include "link/TrafficLog.h"
+#include "store/ChartDataLoader.h"
 #include "store/TDM412.h"
 
+#include <QTimer>
+#include <algorithm>
 #include <utility>
 
 namespace prx::bench {
@@ -46,15 +49,38 @@ CycleRecordHooks HooksFor(Station& station, OrderSession& session) {
     return hooks;
 }
 
+// Whether chart data read from the database hold `record` (charted at `time`): a record
+// the database took from the spool may or may not be in a snapshot. Loaded lists are in
+// time order; records of other events never reach them.
+bool ChartsHold(const model::TChartDaten& charts, const model::TMessdatensatz& record,
+                double time) {
+    if (!model::CarriesDeviceValues(record.ereignisnr)) return false;
+    const bool position = model::IsPosition(record.bauteilnr);
+    const model::TChartValues& times =
+        position ? charts.kanaele[model::PositionIndex(record.bauteilnr)].zeit : charts.anlage.zeit;
+    const model::TChartValues& cycles =
+        position ? charts.kanaele[model::PositionIndex(record.bauteilnr)].zyklus
+                 : charts.anlage.zyklus;
+    // The database keeps times to 1/10000 s; both ways of turning them into seconds agree
+    // far closer than that.
+    constexpr double kSameTime = 5e-5;
+    auto it = std::lower_bound(times.begin(), times.end(), time - kSameTime);
+    for (; it != times.end() && *it <= time + kSameTime; ++it)
+        if (cycles[static_cast<size_t>(it - times.begin())] == record.zyklusnr) return true;
+    return false;
+}
+
 } // namespace
 
 OrderSession::OrderSession(Station& station, store::TDM412& dm, QString calibration_folder,
                            QObject* parent)
     : QObject(parent), station_(station), dm_(dm), calibration_(std::move(calibration_folder)),
       processor_(station.EditCurrentOrder(), station.Charts(), dm, HooksFor(station, *this)) {
+    processor_.SetChartedHook([this](const model::TMessdatensatz& record, double time,
+                                     bool stored) { RecordCharted(record, time, stored); });
     station_.SetOrderLoader(this);
     station_.SetCalibrationSink(this);
-    station_.SetCycleRecordSink(&processor_);
+    station_.SetCycleRecordSink(this);
     // Once per order: the next save of the same long history would cut it again.
     dm_.SetHistoryCutNote([this](const QString& test_number) {
         if (history_cut_noted_ == test_number) return;
@@ -64,6 +90,9 @@ OrderSession::OrderSession(Station& station, store::TDM412& dm, QString calibrat
 }
 
 OrderSession::~OrderSession() {
+    // No signals from here on: the window may be going too.
+    shut_down_ = true;
+    chart_loader_.reset();
     dm_.SetHistoryCutNote({});
     station_.SetOrderLoader(nullptr);
     station_.SetCalibrationSink(nullptr);
@@ -84,13 +113,109 @@ void OrderSession::LoadOrder(int order_key) {
 
         const charts::LoadResult calibration = calibration_.Load(order);
         ReportCalibrationLoad(calibration, calibration_.FilePath(order));
-        if (!dm_.LoadChartData(order_key, station_.Charts()))
-            model::ResetChartData(station_.Charts());
+        StartChartLoad(order.auftragkey);
         if (order.auftragkey != 0) SaveOrder();
         ShowOrder();
     }
     emit CalibrationChanged();
     emit OrderLoaded(order.auftragkey);
+}
+
+void OrderSession::StartChartLoad(int32_t key) {
+    const bool was_loading = chart_load_.has_value();
+    chart_load_.reset();
+    if (chart_loader_) chart_loader_->Cancel();
+    // The previous order's curves go at once; the new order's follow from the worker.
+    model::ResetChartData(station_.Charts());
+    if (key != 0 && !shut_down_ && !chart_loader_) {
+        store::TDM412::AttachmentFactory attach = dm_.MakeAttachmentFactory();
+        if (attach) {
+            chart_loader_ = std::make_unique<store::ChartDataLoader>(std::move(attach));
+            using store::ChartDataLoader;
+            connect(chart_loader_.get(), &ChartDataLoader::Progress, this,
+                    [this](int32_t, qint64 rows) { emit ChartLoadProgress(rows); });
+            connect(chart_loader_.get(), &ChartDataLoader::Loaded, this,
+                    [this](int32_t loaded_key, const store::ChartDataPtr& data, bool) {
+                        OnChartDataLoaded(loaded_key, data);
+                    });
+            connect(chart_loader_.get(), &ChartDataLoader::Failed, this,
+                    &OrderSession::OnChartLoadFailed);
+        }
+    }
+    if (key == 0 || shut_down_ || !chart_loader_) {
+        // Without a database there is nothing to read: the lists stay empty.
+        if (was_loading) emit ChartLoadingChanged(false);
+        return;
+    }
+    chart_load_.emplace();
+    chart_load_->key = key;
+    // The worker gets the load once the event at hand is done: a record that made this
+    // order current has been stored by then, so the snapshot holds it.
+    QTimer::singleShot(0, this, [this, key] {
+        if (!chart_load_ || chart_load_->key != key || chart_load_->fence) return;
+        chart_load_->fence = chart_loader_->Start(key);
+        if (!chart_load_->fence) EndChartLoad();
+    });
+    if (!was_loading) emit ChartLoadingChanged(true);
+}
+
+void OrderSession::EndChartLoad() {
+    if (!chart_load_) return;
+    chart_load_.reset();
+    emit ChartLoadingChanged(false);
+}
+
+void OrderSession::ProcessCycleReply(const QString& payload) {
+    // Held for the whole record, so the load's snapshot is taken before its storage or
+    // after it, and RecordCharted can tell which. The fence outlives a load the record
+    // abandons.
+    const std::shared_ptr<store::ChartLoadFence> fence = chart_load_ ? chart_load_->fence : nullptr;
+    std::unique_lock<std::mutex> hold;
+    if (fence) hold = std::unique_lock<std::mutex>(fence->mutex);
+    processor_.ProcessCycleReply(payload);
+}
+
+void OrderSession::RecordCharted(const model::TMessdatensatz& record, double time, bool stored) {
+    if (!chart_load_ || record.auftragkey != chart_load_->key) return;
+    // A load not handed to its worker yet has no snapshot; otherwise the fence is held.
+    const bool before_snapshot = !chart_load_->fence || !chart_load_->fence->snapshot_taken.load();
+    chart_load_->arrived.push_back({record, time, stored, before_snapshot});
+}
+
+void OrderSession::OnChartDataLoaded(int32_t key, const std::shared_ptr<model::TChartDaten>& data) {
+    if (!chart_load_ || chart_load_->key != key || !data) return;
+    // A record the database took before the snapshot is in it; one taken later, or still
+    // waiting in the spool, is not. A spooled one the database took meanwhile is looked
+    // up in the snapshot itself.
+    std::vector<const ArrivedRecord*> missing;
+    for (const ArrivedRecord& arrived : chart_load_->arrived) {
+        if (arrived.stored && arrived.before_snapshot) continue;
+        if (!arrived.stored && ChartsHold(*data, arrived.record, arrived.time)) continue;
+        missing.push_back(&arrived);
+    }
+    // Assigned list by list: the chart widgets keep pointing at the same lists.
+    model::TChartDaten& charts = station_.Charts();
+    charts = std::move(*data);
+    for (const ArrivedRecord* arrived : missing)
+        model::AppendRecord(charts, arrived->record, arrived->time);
+    EndChartLoad();
+    emit ChartDataLoaded(key);
+}
+
+void OrderSession::OnChartLoadFailed(int32_t key, const QString& error) {
+    if (!chart_load_ || chart_load_->key != key) return;
+    // The charts keep only what arrived since; nothing half read is shown.
+    EndChartLoad();
+    const QString text = ChartLoadFailedText(station_.CurrentOrder().versuchsnr, error);
+    StorageLog(text);
+    station_.ShowError(text);
+}
+
+void OrderSession::Shutdown() {
+    if (shut_down_) return;
+    shut_down_ = true;
+    if (chart_loader_) chart_loader_->Shutdown();
+    EndChartLoad();
 }
 
 void OrderSession::ReportCalibrationLoad(const charts::LoadResult& result, const QString& path) {

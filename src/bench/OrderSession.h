@@ -10,23 +10,32 @@
 
 #include "bench/CalibrationSink.h"
 #include "bench/CycleRecordProcessor.h"
+#include "bench/CycleRecordSink.h"
 #include "bench/OrderLoader.h"
 #include "charts/CalibrationData.h"
 #include "model/TVersuchskopfDaten.h"
 
 #include <QObject>
 #include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace prx::store {
 class TDM412;
-}
+class ChartDataLoader;
+struct ChartLoadFence;
+} // namespace prx::store
 
 namespace prx::bench {
 
 class OrderPanel;
 class Station;
 
-class OrderSession : public QObject, public OrderLoader, public CalibrationSink {
+class OrderSession : public QObject,
+                     public OrderLoader,
+                     public CalibrationSink,
+                     public CycleRecordSink {
     Q_OBJECT
 public:
     // Attaches itself to `station` as its order loader, its calibration sink and (through
@@ -44,9 +53,20 @@ public:
     // Makes order `order_key` current: header, calibration curves and chart data. Nothing
     // happens for key 0 or the current key. An order whose row cannot be read leaves no
     // order current, so records of another test never count into the previous one.
+    // The header and the calibration curves are current on return; the chart data follow
+    // from a worker (ChartDataLoaded), while the station goes on polling and storing.
+    // Records of the order that arrive meanwhile are in the chart data exactly once.
     void LoadOrder(int order_key) override;
     // While an order is being loaded the panel ignores its own field changes.
     bool IsLoading() const { return loading_; }
+    // The chart data of the current order are still being read.
+    bool IsChartLoading() const { return chart_load_.has_value(); }
+    // The station closes: a running chart load stops, its worker ends.
+    void Shutdown();
+
+    // A cycle record: stored and charted by the record processing. A running chart load
+    // takes its snapshot of the database before or after the record, never during it.
+    void ProcessCycleReply(const QString& payload) override;
 
     // The points of one calibration reply: into the curves and the calibration file; a
     // finished run saves and shows the order.
@@ -86,8 +106,33 @@ signals:
     void CalibrationChanged();
     // A record was appended to the chart data: the trend charts repaint.
     void ChartDataChanged();
+    // Reading the chart data of the current order began (true) or ended (false, also when
+    // it failed or was abandoned).
+    void ChartLoadingChanged(bool loading);
+    // Rows of the order read so far.
+    void ChartLoadProgress(qint64 rows);
+    // The chart data of the current order are complete: the trend charts redraw.
+    void ChartDataLoaded(int order_key);
 
 private:
+    // A record that went into the chart data while they were being read.
+    struct ArrivedRecord {
+        model::TMessdatensatz record;
+        double time = 0;
+        bool stored = false;          // the database took it at once
+        bool before_snapshot = false; // ... before the load's snapshot was taken
+    };
+    struct ChartLoad {
+        int32_t key = 0;
+        std::shared_ptr<store::ChartLoadFence> fence;
+        std::vector<ArrivedRecord> arrived;
+    };
+
+    void StartChartLoad(int32_t key);
+    void EndChartLoad();
+    void RecordCharted(const model::TMessdatensatz& record, double time, bool stored);
+    void OnChartDataLoaded(int32_t key, const std::shared_ptr<model::TChartDaten>& data);
+    void OnChartLoadFailed(int32_t key, const QString& error);
     void StorageLog(const QString& line);
     void ReportCalibrationLoad(const charts::LoadResult& result, const QString& path);
 
@@ -97,6 +142,9 @@ private:
     CycleRecordProcessor processor_;
     OrderPanel* panel_ = nullptr;
     bool loading_ = false;
+    std::unique_ptr<store::ChartDataLoader> chart_loader_;
+    std::optional<ChartLoad> chart_load_;
+    bool shut_down_ = false;
     QString history_cut_noted_;
 };
 

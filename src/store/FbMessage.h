@@ -40,6 +40,11 @@ public:
 
     Firebird::IMessageMetadata* Metadata() const { return metadata_; }
     unsigned char* Buffer() { return buffer_.data(); }
+    // Where field i and its null flag lie in the buffer, for readers that decode millions
+    // of rows straight from it.
+    const unsigned char* Data() const { return buffer_.data(); }
+    unsigned Offset(int i) const { return fields_[i].offset; }
+    unsigned NullOffset(int i) const { return fields_[i].null_offset; }
     int Count() const { return static_cast<int>(fields_.size()); }
 
     void SetNull(int i);

@@ -12,11 +12,16 @@ FbTransaction::FbTransaction(FbConnection& connection, FbTransactionKind kind)
         Firebird::IXpbBuilder* tpb =
             client_.Util()->getXpbBuilder(&status_, Firebird::IXpbBuilder::TPB, nullptr, 0);
         try {
-            tpb->insertTag(&status_,
-                           kind == FbTransactionKind::Read ? isc_tpb_read : isc_tpb_write);
+            const bool reads =
+                kind == FbTransactionKind::Read || kind == FbTransactionKind::Snapshot;
+            tpb->insertTag(&status_, reads ? isc_tpb_read : isc_tpb_write);
             tpb->insertTag(&status_, isc_tpb_nowait);
-            tpb->insertTag(&status_, isc_tpb_rec_version);
-            tpb->insertTag(&status_, isc_tpb_read_committed);
+            if (kind == FbTransactionKind::Snapshot) {
+                tpb->insertTag(&status_, isc_tpb_concurrency);
+            } else {
+                tpb->insertTag(&status_, isc_tpb_rec_version);
+                tpb->insertTag(&status_, isc_tpb_read_committed);
+            }
             transaction_ = connection.Handle()->startTransaction(
                 &status_, tpb->getBufferLength(&status_), tpb->getBuffer(&status_));
         } catch (...) {

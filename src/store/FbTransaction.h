@@ -7,12 +7,17 @@
 
 namespace prx::store {
 
-// The station's three kinds, all nowait + rec_version + read_committed: a lock conflict
-// fails at once instead of stalling the poll loop, and readers see what was committed.
+// The station's first three kinds are nowait + rec_version + read_committed: a lock
+// conflict fails at once instead of stalling the poll loop, and readers see what was
+// committed.
 enum class FbTransactionKind {
     Read,      // reads (orders, measurement rows)
     Write,     // order header saves, deletes
     Procedure, // record inserts, update scripts
+    // A read of one fixed state (read-only snapshot): it sees exactly what was committed
+    // when it started, however long it reads, so a reader that knows that moment knows
+    // which records it will meet.
+    Snapshot,
 };
 
 class FbConnection;

@@ -12,6 +12,11 @@ namespace prx::store {
 // needs none.
 QString UserLockFolder();
 
+// Tells the system that the memory from `begin` on (`bytes` long) is about to be written
+// in full: its pages are mapped in one go instead of one fault at a time, in large pages
+// where the system offers them. Only a hint; nothing changes where the platform has none.
+void PrepareForWriting(void* begin, size_t bytes);
+
 // Forces what was written to `file` onto the disk (not just into the page cache).
 bool FlushToDisk(QFile& file);
 

@@ -1,6 +1,7 @@
 #include "store/TDM412.h"
 
 #include "store/ChangeDocumentation.h"
+#include "store/ChartDataQuery.h"
 #include "store/FbClient.h"
 #include "store/FbConnection.h"
 #include "store/FbStatement.h"
@@ -82,52 +83,6 @@ void BindRecord(const TMessdatensatz& r, FbMessage& p) {
         p.SetDouble(i++, v);
 }
 
-// Columns LoadChartData reads, in this order.
-enum ChartColumn : int {
-    cZeitpunkt,
-    cZyklusnr,
-    cStrang,
-    cBauteilnr,
-    cEreignis,
-    cFunktion,
-    cFirstDeviceValue,
-};
-constexpr const char* kChartSelect =
-    "SELECT ZEITPUNKT, ZYKLUSNR, STRANG, BAUTEILNR, EREIGNIS, FUNKTION, "
-    "TEMP_MAX_A, TEMP_MIN_A, TEMP_MAX_B, TEMP_MIN_B, TEMP_MAXKK, TEMP_MINKK, "
-    "VF_ANFANG, VF_ENDE, VM_ANFANG, VM_ENDE, TVM_ANFANG, TVM_ENDE, DELTA_TVM, "
-    "IG, VG, RTH_A, RTH_B, DURCHFLUSS_BAUTEIL, "
-    "RUECKLAUFTEMPERATUR, VORLAUFTEMPERATUR, DURCHFLUSS_STRANG, "
-    "WASSERTEMPERATUR, SPANNUNG, SUMMENSTROM "
-    "FROM MESSDATEN WHERE AUFTRAGKEY = ? ORDER BY ZEITPUNKT";
-constexpr int kDeviceValueCount = 18;
-constexpr int kChartColumnCount = cFirstDeviceValue + kDeviceValueCount + 6;
-
-// Seconds since the epoch of a local Firebird timestamp. The offset from UTC is looked up
-// once per hour of local time, which keeps loading a million rows fast.
-class LocalEpochSeconds {
-public:
-    double operator()(int32_t date, uint32_t time) {
-        constexpr uint32_t kTicksPerHour = 36'000'000; // 1/10000 s
-        const int64_t hour = static_cast<int64_t>(date) * 24 + time / kTicksPerHour;
-        if (hour != cached_hour_) {
-            cached_hour_ = hour;
-            const QDateTime local(DateTimeOfTimestamp(date, 0).date(),
-                                  QTime(static_cast<int>(time / kTicksPerHour), 0));
-            offset_ = local.offsetFromUtc();
-        }
-        constexpr double kEpochDay = 40587; // 1.1.1970 in days since 17.11.1858
-        return (date - kEpochDay) * 86400.0 + time / 10000.0 - offset_;
-    }
-
-private:
-    int64_t cached_hour_ = -1;
-    int offset_ = 0;
-};
-
-double ValueOf(const FbMessage& row, int c) {
-    return row.IsNull(c) ? 0.0 : row.Double(c);
-}
 int32_t IntValueOf(const FbMessage& row, int c) {
     return row.IsNull(c) ? 0 : static_cast<int32_t>(row.Int(c));
 }
@@ -381,76 +336,16 @@ bool TDM412::SaveOrderHeader(TVersuchskopfDaten& header, bool is_new) {
 bool TDM412::LoadChartData(int32_t key, TChartDaten& data) {
     if (is_closing_ && is_closing_()) return false;
     if (!EnsureConnected()) return false;
-    bool any_row = false;
     try {
         FbTransaction transaction(*connection_, FbTransactionKind::Read);
-        FbStatement statement(*connection_, transaction, QLatin1String(kChartSelect));
-        FbMessage params(*client_, {{FbType::Int32}});
-        params.SetInt(0, key);
-        std::vector<FbType> types(kChartColumnCount, FbType::Double);
-        types[cZeitpunkt] = FbType::Timestamp;
-        for (int c : {cZyklusnr, cStrang, cBauteilnr, cEreignis, cFunktion})
-            types[c] = FbType::Int32;
-        auto cursor = statement.Open(transaction, &params, types);
-        model::ResetChartData(data);
-        LocalEpochSeconds epoch;
-        const FbMessage& row = cursor->Row();
-        while (cursor->Next()) {
-            any_row = true;
-            const int32_t event = IntValueOf(row, cEreignis);
-            if (!model::CarriesDeviceValues(event)) continue;
-            double time = 0;
-            if (!row.IsNull(cZeitpunkt)) {
-                int32_t date;
-                uint32_t ticks;
-                row.RawTimestamp(cZeitpunkt, date, ticks);
-                time = epoch(date, ticks);
-            }
-            const int32_t cycle = IntValueOf(row, cZyklusnr);
-            const int32_t position = IntValueOf(row, cBauteilnr);
-            const int32_t string = IntValueOf(row, cStrang);
-            // A row with a position or string the bench does not have only touches the
-            // lists it can belong to.
-            if (model::IsPosition(position)) {
-                int c = cFirstDeviceValue;
-                model::TDeviceValues v;
-                v.temp_max_a = ValueOf(row, c++);
-                v.temp_min_a = ValueOf(row, c++);
-                v.temp_max_b = ValueOf(row, c++);
-                v.temp_min_b = ValueOf(row, c++);
-                v.temp_maxkk = ValueOf(row, c++);
-                v.temp_minkk = ValueOf(row, c++);
-                v.vf_anfang = ValueOf(row, c++);
-                v.vf_ende = ValueOf(row, c++);
-                v.vm_anfang = ValueOf(row, c++);
-                v.vm_ende = ValueOf(row, c++);
-                v.tvm_anfang = ValueOf(row, c++);
-                v.tvm_ende = ValueOf(row, c++);
-                v.delta_tvm = ValueOf(row, c++);
-                v.ig = ValueOf(row, c++);
-                v.vg = ValueOf(row, c++);
-                v.rth_a = ValueOf(row, c++);
-                v.rth_b = ValueOf(row, c++);
-                v.durchfluss_bauteil = ValueOf(row, c++);
-                model::AppendDeviceValues(data.kanaele[model::PositionIndex(position)], event,
-                                          static_cast<int16_t>(IntValueOf(row, cFunktion)), cycle,
-                                          time, v);
-            }
-            constexpr int cString = cFirstDeviceValue + kDeviceValueCount;
-            if (model::IsString(string))
-                model::AppendStringValues(data.straenge[model::StringIndex(string)], cycle, time,
-                                          ValueOf(row, cString), ValueOf(row, cString + 1),
-                                          ValueOf(row, cString + 2));
-            model::AppendPlantValues(data.anlage, cycle, time, ValueOf(row, cString + 3),
-                                     ValueOf(row, cString + 4), ValueOf(row, cString + 5));
-        }
-        cursor->Close();
+        const ChartReadResult result = ReadChartData(*connection_, transaction, key, data);
         transaction.Commit();
+        return result == ChartReadResult::Rows;
     } catch (const FbError& e) {
         NoteFailure(QStringLiteral("Messdaten von Auftrag %1 lesen").arg(key), e.Text());
+        model::ResetChartData(data);
+        return false;
     }
-    model::TrimChartData(data);
-    return any_row;
 }
 
 InsertResult TDM412::InsertMeasurement(const TMessdatensatz& record) {

@@ -399,6 +399,9 @@ TEST_F(ActionsDb, LoadingAnOrderBringsItsCurvesAndChartData) {
     QSignalSpy pre_run(session_.get(), &OrderSession::PreRunCleared);
 
     session_->LoadOrder(stored.auftragkey);
+    // The chart data come from a worker.
+    ASSERT_TRUE(
+        test::WaitFor([&] { return !session_->IsChartLoading(); }, std::chrono::seconds(30)));
 
     const model::TVersuchskopfDaten& order = station_->CurrentOrder();
     EXPECT_EQ(order.versuchsnr, QStringLiteral("Prüfung 7"));

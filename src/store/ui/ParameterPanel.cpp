@@ -78,6 +78,10 @@ void ParameterPanel::Build() {
     choice->addWidget(choice_caption);
     choice->addWidget(lookup_);
     choice->addWidget(test_number_label_);
+    chart_load_ = new QLabel(this);
+    chart_load_->setObjectName(QStringLiteral("LABMessdatenLaden"));
+    chart_load_->hide();
+    choice->addWidget(chart_load_);
     choice->addStretch();
 
     order_area_ = new QFrame(this);
@@ -109,6 +113,14 @@ void ParameterPanel::Build() {
     layout->addLayout(choice);
     layout->addWidget(order_area_, 1);
     layout->addStretch(0);
+}
+
+void ParameterPanel::ShowChartLoad(bool loading, qint64 rows) {
+    chart_load_->setVisible(loading);
+    if (!loading) return;
+    chart_load_->setText(rows > 0
+                             ? QStringLiteral("Messdaten werden geladen: %L1 Datensätze").arg(rows)
+                             : QStringLiteral("Messdaten werden geladen …"));
 }
 
 void ParameterPanel::ShowOrder(const model::TVersuchskopfDaten& order) {

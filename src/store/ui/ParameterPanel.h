@@ -55,6 +55,11 @@ public:
     // The handler of every editable field.
     void ChangeEditData(OrderForm::EditSource source);
 
+    // While the chart data of the order are read (off the main thread), the panel says so
+    // beside the order choice, with the rows read so far; the operator can go on working.
+    void ShowChartLoad(bool loading, qint64 rows);
+    QLabel* ChartLoadIndicator() const { return chart_load_; }
+
     // While an order loads, field changes are not edits.
     void SetLoading(bool loading) { loading_ = loading; }
     bool Loading() const { return loading_; }
@@ -109,6 +114,7 @@ private:
     OrderForm* form_ = nullptr;
     QComboBox* lookup_ = nullptr;
     QLabel* test_number_label_ = nullptr;
+    QLabel* chart_load_ = nullptr;
     QFrame* order_area_ = nullptr;
     QPointer<NumericEdit> calibration_start_;
     QPointer<NumericEdit> calibration_end_;

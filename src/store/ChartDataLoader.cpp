@@ -1,0 +1,131 @@
+#include "store/ChartDataLoader.h"
+
+#include "store/ChartDataQuery.h"
+#include "store/FbConnection.h"
+
+#include <QElapsedTimer>
+#include <QMetaObject>
+
+namespace prx::store {
+
+// Runs on the loader's thread. Each load opens its attachment and releases it at the end:
+// an attachment kept open would stand in the way of a database restore.
+class ChartLoadWorker : public QObject {
+    Q_OBJECT
+public:
+    ChartLoadWorker(TDM412::AttachmentFactory attach, std::shared_ptr<std::atomic<quint64>> current)
+        : attach_(std::move(attach)), current_(std::move(current)) {}
+
+    void Load(quint64 ticket, int32_t key, const std::shared_ptr<ChartLoadFence>& fence) {
+        auto data = std::make_shared<model::TChartDaten>();
+        bool any_row = false;
+        QString error;
+        const auto still_wanted = [&] { return current_->load() == ticket; };
+        try {
+            if (!still_wanted()) return;
+            if (!attach_) throw FbError(QStringLiteral("Keine Verbindung zur Datenbank"), 0);
+            std::unique_ptr<FbConnection> connection = attach_();
+            std::unique_ptr<FbTransaction> snapshot;
+            {
+                const std::lock_guard<std::mutex> hold(fence->mutex);
+                snapshot =
+                    std::make_unique<FbTransaction>(*connection, FbTransactionKind::Snapshot);
+                fence->snapshot_taken = true;
+            }
+            QElapsedTimer since_report;
+            since_report.start();
+            const ChartReadResult result =
+                ReadChartData(*connection, *snapshot, key, *data, [&](qint64 rows) {
+                    if (!still_wanted()) return false;
+                    // A few reports a second keep the panel current without flooding it.
+                    if (since_report.elapsed() >= 200) {
+                        since_report.restart();
+                        emit Progress(ticket, key, rows);
+                    }
+                    return true;
+                });
+            snapshot->Commit();
+            snapshot.reset();
+            connection->Detach();
+            if (result == ChartReadResult::Stopped) return;
+            any_row = result == ChartReadResult::Rows;
+        } catch (const FbError& e) {
+            error = e.Text();
+        } catch (const std::bad_alloc&) {
+            error = QStringLiteral("zu wenig Speicher");
+        }
+        if (!error.isEmpty()) data.reset();
+        emit Loaded(ticket, key, data, any_row, error);
+    }
+
+signals:
+    void Progress(quint64 ticket, int32_t key, qint64 rows);
+    void Loaded(quint64 ticket, int32_t key, prx::store::ChartDataPtr data, bool any_row,
+                const QString& error);
+
+private:
+    TDM412::AttachmentFactory attach_;
+    std::shared_ptr<std::atomic<quint64>> current_;
+};
+
+ChartDataLoader::ChartDataLoader(TDM412::AttachmentFactory attach, QObject* parent)
+    : QObject(parent), current_(std::make_shared<std::atomic<quint64>>(0)) {
+    qRegisterMetaType<ChartDataPtr>();
+    thread_.setObjectName(QStringLiteral("Trenddaten"));
+    worker_ = new ChartLoadWorker(std::move(attach), current_);
+    worker_->moveToThread(&thread_);
+    connect(worker_, &ChartLoadWorker::Progress, this, &ChartDataLoader::OnProgress);
+    connect(worker_, &ChartLoadWorker::Loaded, this, &ChartDataLoader::OnLoaded);
+    thread_.start();
+}
+
+ChartDataLoader::~ChartDataLoader() {
+    Shutdown();
+}
+
+std::shared_ptr<ChartLoadFence> ChartDataLoader::Start(int32_t key) {
+    if (shut_down_) return {};
+    const quint64 ticket = ++ticket_;
+    current_->store(ticket);
+    loading_ = true;
+    auto fence = std::make_shared<ChartLoadFence>();
+    ChartLoadWorker* worker = worker_;
+    QMetaObject::invokeMethod(worker_,
+                              [worker, ticket, key, fence] { worker->Load(ticket, key, fence); });
+    return fence;
+}
+
+void ChartDataLoader::Cancel() {
+    ++ticket_;
+    current_->store(ticket_);
+    loading_ = false;
+}
+
+void ChartDataLoader::OnProgress(quint64 ticket, int32_t key, qint64 rows) {
+    if (shut_down_ || ticket != ticket_) return;
+    emit Progress(key, rows);
+}
+
+void ChartDataLoader::OnLoaded(quint64 ticket, int32_t key, const ChartDataPtr& data, bool any_row,
+                               const QString& error) {
+    if (shut_down_ || ticket != ticket_) return;
+    loading_ = false;
+    if (data)
+        emit Loaded(key, data, any_row);
+    else
+        emit Failed(key, error);
+}
+
+void ChartDataLoader::Shutdown() {
+    if (shut_down_) return;
+    shut_down_ = true;
+    Cancel();
+    thread_.quit();
+    thread_.wait();
+    delete worker_;
+    worker_ = nullptr;
+}
+
+} // namespace prx::store
+
+#include "ChartDataLoader.moc"
