@@ -112,9 +112,12 @@ TEST_F(ServerTest, AWrongPasswordIsRefusedAndNotLogged) {
 TEST_F(ServerTest, RecordsWaitWhileTheServerIsDownAndArriveOnceItIsBack) {
     TDM412 dm(Config(QStringLiteral("station.fdb")));
     ASSERT_TRUE(dm.Open()) << dm.LastError().toStdString();
+    model::TVersuchskopfDaten order;
+    order.versuchsnr = QStringLiteral("Ausfall");
+    ASSERT_TRUE(dm.SaveOrderHeader(order, true));
     int cycle = 0;
     const auto store_next = [&] {
-        return dm.StoreRecord(SampleRecord(1, ++cycle), RecordKind::Measurement);
+        return dm.StoreRecord(SampleRecord(order.auftragkey, ++cycle), RecordKind::Measurement);
     };
     for (int i = 0; i < 5; ++i)
         ASSERT_EQ(store_next().result, InsertResult::Stored);
@@ -126,14 +129,17 @@ TEST_F(ServerTest, RecordsWaitWhileTheServerIsDownAndArriveOnceItIsBack) {
         EXPECT_TRUE(outcome.spooled);
     }
     ASSERT_TRUE(server_.Start()) << server_.Error().toStdString();
-    for (int i = 0; i < 5; ++i)
+    // The connection comes back in the background; records arriving meanwhile still wait.
+    ASSERT_TRUE(prx::test::WaitFor([&] { return store_next().result == InsertResult::Stored; },
+                                   std::chrono::seconds(60)));
+    for (int i = 0; i < 4; ++i)
         EXPECT_EQ(store_next().result, InsertResult::Stored);
     EXPECT_EQ(dm.SpoolCount(), 0);
 
     model::TChartDaten data;
-    ASSERT_TRUE(dm.LoadChartData(1, data));
+    ASSERT_TRUE(dm.LoadChartData(order.auftragkey, data));
     model::TChartValues expected;
-    for (int i = 1; i <= 15; ++i)
+    for (int i = 1; i <= cycle; ++i)
         expected.push_back(i);
     EXPECT_EQ(data.kanaele[0].zyklus, expected); // each once, in order
 }

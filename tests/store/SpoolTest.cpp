@@ -10,6 +10,13 @@ using test::DbProbe;
 using test::SampleRecord;
 using test::TempStore;
 
+// Spooled records are only stored for an order the database holds.
+void AddOrder(const QString& database, int32_t key) {
+    DbProbe(database).Execute(
+        QStringLiteral("INSERT INTO AUFTRAEGE (AUFTRAGKEY, VERSUCHSNR) VALUES (%1, 'V-%1')")
+            .arg(key));
+}
+
 std::vector<int64_t> StoredCycles(const QString& database) {
     DbProbe db(database);
     std::vector<int64_t> cycles;
@@ -22,6 +29,7 @@ std::vector<int64_t> StoredCycles(const QString& database) {
 TEST(Spool, RecordsLeftByAnEarlierRunAreStoredAtStartUpInOrder) {
     TempStore store;
     store.OpenModule()->Close();
+    AddOrder(store.DatabasePath(), 1);
     {
         RecordSpool spool(store.Config().SpoolFile());
         for (int cycle = 1; cycle <= 3; ++cycle)
@@ -37,6 +45,8 @@ TEST(Spool, RecordsLeftByAnEarlierRunAreStoredAtStartUpInOrder) {
 
 TEST(Spool, ARecordWhoseCommitWentThroughIsNotStoredTwice) {
     TempStore store;
+    store.OpenModule()->Close();
+    AddOrder(store.DatabasePath(), 1);
     {
         auto dm = store.OpenModule();
         // The commit reached the database, but its answer was lost: the record was
@@ -55,6 +65,7 @@ TEST(Spool, ARecordWhoseCommitWentThroughIsNotStoredTwice) {
 TEST(Spool, ARecordTheDatabaseRefusesDoesNotBlockTheOthers) {
     TempStore store;
     store.OpenModule()->Close();
+    AddOrder(store.DatabasePath(), 1);
     const model::TMessdatensatz refused = SampleRecord(1, 2, 1, 40000); // event number too big
     {
         RecordSpool spool(store.Config().SpoolFile());
@@ -73,6 +84,8 @@ TEST(Spool, ARecordTheDatabaseRefusesDoesNotBlockTheOthers) {
 
 TEST(Spool, RecordsWaitWhileTheDatabaseIsGoneAndFollowInOrder) {
     TempStore store;
+    store.OpenModule()->Close();
+    AddOrder(store.DatabasePath(), 1);
     auto dm = store.OpenModule();
     const auto store_cycle = [&dm](int cycle) {
         return dm->StoreRecord(SampleRecord(1, cycle), RecordKind::Measurement);
