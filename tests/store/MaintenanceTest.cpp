@@ -113,6 +113,57 @@ TEST_F(MaintenanceTest, BackupToTwoFilesAndRestoreIntoANewDatabase) {
     EXPECT_EQ(data.kanaele[0].zyklus.back(), kRecords);
 }
 
+// The restore spreads the database over two files: the first takes the configured number
+// of pages, the second the rest, and the station reads the database through the first.
+TEST_F(MaintenanceTest, RestoreFromTwoBackupFilesIntoTwoDatabaseFiles) {
+    constexpr int kFirstFilePages = 200; // the engine's smallest file length
+    DatabaseConfig config = store_.Config();
+    config.backup_volume_bytes = kVolumeBytes;
+    config.restore_file_pages = kFirstFilePages;
+    config.forced_writes = false;
+    dm_ = store_.MakeModule(config);
+    ASSERT_TRUE(dm_->Open());
+    maintenance_ = std::make_unique<DatabaseMaintenance>(*dm_);
+    QObject::connect(maintenance_.get(), &DatabaseMaintenance::LogLine, maintenance_.get(),
+                     [this](const QString& line) { lines_ << line; });
+    QObject::connect(maintenance_.get(), &DatabaseMaintenance::LogCleared, maintenance_.get(),
+                     [this] { lines_.clear(); });
+    QObject::connect(maintenance_.get(), &DatabaseMaintenance::Finished, maintenance_.get(),
+                     [this](bool ok) {
+                         finished_ = true;
+                         ok_ = ok;
+                     });
+    for (int cycle = 1; cycle <= kRecords; ++cycle)
+        ASSERT_EQ(dm_->InsertMeasurement(SampleRecord(order_.auftragkey, cycle)),
+                  InsertResult::Stored);
+    const QString b1 = store_.Path(QStringLiteral("teil1.fbk"));
+    const QString b2 = store_.Path(QStringLiteral("teil2.fbk"));
+    ASSERT_TRUE(maintenance_->StartBackup(store_.DatabasePath(), {b1, b2}));
+    ASSERT_TRUE(RunToEnd()) << lines_.join(u'\n').toStdString();
+    ASSERT_EQ(QFileInfo(b1).size(), kVolumeBytes);
+
+    QDir().mkpath(store_.Path(QStringLiteral("neu")));
+    const QString d1 = store_.Path(QStringLiteral("neu/teil1.fdb"));
+    const QString d2 = store_.Path(QStringLiteral("neu/teil2.fdb"));
+    ASSERT_TRUE(maintenance_->StartRestore({d1, d2}, {b1, b2}));
+    ASSERT_TRUE(RunToEnd()) << lines_.join(u'\n').toStdString();
+    EXPECT_EQ(lines_.mid(0, 7),
+              QStringList({"*** Database file(s): ***", d1, d2, "*** Backup file(s): ***", b1, b2,
+                           "==================== Restore started ===================="}));
+    ASSERT_TRUE(QFileInfo::exists(d2)) << lines_.join(u'\n').toStdString();
+    EXPECT_GT(QFileInfo(d2).size(), 0);
+    // The first file ends at its page count (and its header page).
+    EXPECT_LE(QFileInfo(d1).size(), (kFirstFilePages + 1) * 8192);
+
+    DatabaseConfig restored_config;
+    restored_config.database = d1;
+    TDM412 reader(restored_config);
+    ASSERT_TRUE(reader.Open()) << reader.LastError().toStdString();
+    model::TChartDaten data;
+    ASSERT_TRUE(reader.LoadChartData(order_.auftragkey, data));
+    EXPECT_EQ(data.kanaele[0].Count(), kRecords);
+}
+
 TEST_F(MaintenanceTest, ServiceErrorsAppearAsLogLines) {
     const QString missing = store_.Path(QStringLiteral("gibt-es-nicht.fbk"));
     ASSERT_TRUE(maintenance_->StartRestore({store_.Path(QStringLiteral("x.fdb"))}, {missing}));
