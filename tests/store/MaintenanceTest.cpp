@@ -16,12 +16,14 @@ using test::TempStore;
 
 constexpr int kRecords = 2000;
 constexpr qint64 kVolumeBytes = 100 * 1024;
+constexpr int kFirstFilePages = 200; // the engine's smallest database file
 
 class MaintenanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         DatabaseConfig config = store_.Config();
         config.backup_volume_bytes = kVolumeBytes;
+        config.restore_file_pages = kFirstFilePages;
         config.forced_writes = false; // thousands of commits, and nothing to prove about power cuts
         dm_ = store_.MakeModule(config);
         ASSERT_TRUE(dm_->Open());
@@ -116,23 +118,6 @@ TEST_F(MaintenanceTest, BackupToTwoFilesAndRestoreIntoANewDatabase) {
 // The restore spreads the database over two files: the first takes the configured number
 // of pages, the second the rest, and the station reads the database through the first.
 TEST_F(MaintenanceTest, RestoreFromTwoBackupFilesIntoTwoDatabaseFiles) {
-    constexpr int kFirstFilePages = 200; // the engine's smallest file length
-    DatabaseConfig config = store_.Config();
-    config.backup_volume_bytes = kVolumeBytes;
-    config.restore_file_pages = kFirstFilePages;
-    config.forced_writes = false;
-    dm_ = store_.MakeModule(config);
-    ASSERT_TRUE(dm_->Open());
-    maintenance_ = std::make_unique<DatabaseMaintenance>(*dm_);
-    QObject::connect(maintenance_.get(), &DatabaseMaintenance::LogLine, maintenance_.get(),
-                     [this](const QString& line) { lines_ << line; });
-    QObject::connect(maintenance_.get(), &DatabaseMaintenance::LogCleared, maintenance_.get(),
-                     [this] { lines_.clear(); });
-    QObject::connect(maintenance_.get(), &DatabaseMaintenance::Finished, maintenance_.get(),
-                     [this](bool ok) {
-                         finished_ = true;
-                         ok_ = ok;
-                     });
     for (int cycle = 1; cycle <= kRecords; ++cycle)
         ASSERT_EQ(dm_->InsertMeasurement(SampleRecord(order_.auftragkey, cycle)),
                   InsertResult::Stored);
