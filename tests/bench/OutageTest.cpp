@@ -178,6 +178,7 @@ TEST_F(OutageTest, ASilentServerHostDoesNotHoldThePolling) {
     store::DatabaseConfig config = config_;
     config.connect_timeout_s = 3;
     Bench bench(config, order);
+    bench.dm.SetSpoolRetry(500, 25); // the retry timer, shortened for the test
     ASSERT_TRUE(bench.StartRecording());
     ASSERT_TRUE(test::WaitFor([&] { return bench.Fetched() >= 10; }, seconds(60)));
 
