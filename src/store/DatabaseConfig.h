@@ -52,7 +52,7 @@ struct DatabaseConfig {
     int spool_retry_interval_ms = 30000;
     // Waiting records written per turn of the event loop, so the window stays responsive
     // while a long spool drains.
-    int spool_records_per_turn = 25;
+    int spool_records_per_turn = 10;
 
     static QString DefaultClientLibrary();
     // The spool file this configuration uses.
