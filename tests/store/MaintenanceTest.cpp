@@ -41,6 +41,12 @@ protected:
                          });
     }
 
+    void StoreRecords() {
+        for (int cycle = 1; cycle <= kRecords; ++cycle)
+            ASSERT_EQ(dm_->InsertMeasurement(SampleRecord(order_.auftragkey, cycle)),
+                      InsertResult::Stored);
+    }
+
     bool RunToEnd() {
         const bool ended =
             prx::test::WaitFor([this] { return finished_; }, std::chrono::seconds(60));
@@ -58,9 +64,7 @@ protected:
 };
 
 TEST_F(MaintenanceTest, BackupToTwoFilesAndRestoreIntoANewDatabase) {
-    for (int cycle = 1; cycle <= kRecords; ++cycle)
-        ASSERT_EQ(dm_->InsertMeasurement(SampleRecord(order_.auftragkey, cycle)),
-                  InsertResult::Stored);
+    ASSERT_NO_FATAL_FAILURE(StoreRecords());
     const QString b1 = store_.Path(QStringLiteral("teil1.fbk"));
     const QString b2 = store_.Path(QStringLiteral("teil2.fbk"));
     ASSERT_TRUE(maintenance_->StartBackup(store_.DatabasePath(), {b1, b2}));
@@ -118,9 +122,7 @@ TEST_F(MaintenanceTest, BackupToTwoFilesAndRestoreIntoANewDatabase) {
 // The restore spreads the database over two files: the first takes the configured number
 // of pages, the second the rest, and the station reads the database through the first.
 TEST_F(MaintenanceTest, RestoreFromTwoBackupFilesIntoTwoDatabaseFiles) {
-    for (int cycle = 1; cycle <= kRecords; ++cycle)
-        ASSERT_EQ(dm_->InsertMeasurement(SampleRecord(order_.auftragkey, cycle)),
-                  InsertResult::Stored);
+    ASSERT_NO_FATAL_FAILURE(StoreRecords());
     const QString b1 = store_.Path(QStringLiteral("teil1.fbk"));
     const QString b2 = store_.Path(QStringLiteral("teil2.fbk"));
     ASSERT_TRUE(maintenance_->StartBackup(store_.DatabasePath(), {b1, b2}));
