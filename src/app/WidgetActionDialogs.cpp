@@ -2,12 +2,17 @@
 
 #include "store/ui/TFoDoku.h"
 #include "store/ui/TFoVersuchsstart.h"
+#include "veklib/ui/FileListDialog.h"
 
+#include <QCollator>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 
 namespace prx::app {
 
@@ -18,6 +23,39 @@ const QString kWarningCaption = QStringLiteral("Achtung");
 QStringList Run(QFileDialog& dialog) {
     if (dialog.exec() != QDialog::Accepted) return {};
     return dialog.selectedFiles();
+}
+
+const QString kDatabaseDialogTitle = QStringLiteral("Datenbankdatei");
+const QString kDatabaseFilter = QStringLiteral("Database file (*.fdb)");
+const QString kBackupDialogTitle = QStringLiteral("Backupdatei auswählen");
+const QString kBackupFilter = QStringLiteral("Backup files  (*.fbk)");
+
+// One file that may not exist yet, proposed as `proposed`.
+QStringList PickNewFile(QWidget* parent, const QString& title, const QString& filter,
+                        const QString& suffix, const QString& proposed) {
+    QFileDialog dialog(parent, title, QFileInfo(proposed).absolutePath(), filter);
+    dialog.setDefaultSuffix(suffix);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The list dialog adds the file; nothing is overwritten before the action starts.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!proposed.isEmpty()) dialog.selectFile(proposed);
+    return Run(dialog);
+}
+
+// Existing files, in the natural order of their names ("b_2" before "b_10"): the
+// volumes of one backup are read in the order they were written.
+QStringList PickExistingFiles(QWidget* parent, const QString& title, const QString& filter,
+                              const QString& suffix, const QString& folder) {
+    QFileDialog dialog(parent, title, folder, filter);
+    dialog.setDefaultSuffix(suffix);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    QStringList files = Run(dialog);
+    QCollator natural;
+    natural.setNumericMode(true);
+    std::sort(files.begin(), files.end(), natural);
+    return files;
 }
 
 } // namespace
@@ -90,36 +128,47 @@ bool WidgetActionDialogs::ConfirmWarning(const QString& text) {
 }
 
 QStringList WidgetActionDialogs::ChooseDatabaseFiles(bool for_backup, const QString& current) {
-    QFileDialog dialog(parent_, QStringLiteral("Datenbankdatei"), current,
-                       QStringLiteral("Database file (*.fdb)"));
-    dialog.setDefaultSuffix(QStringLiteral("Fdb"));
     if (for_backup) {
+        QFileDialog dialog(parent_, kDatabaseDialogTitle, current, kDatabaseFilter);
+        dialog.setDefaultSuffix(QStringLiteral("Fdb"));
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    } else {
-        // Restoring may create new database files.
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (!current.isEmpty()) dialog.selectFile(current);
+        return Run(dialog);
     }
-    if (!current.isEmpty()) dialog.selectFile(current);
-    return Run(dialog);
+    // A restore may spread the database over several files, which need not exist yet.
+    const QString folder = QFileInfo(current).absolutePath();
+    return veklib::ui::FileListDialog::Choose(
+        kDatabaseDialogTitle, current.isEmpty() ? QStringList() : QStringList{current},
+        [this, folder](const QString& proposed) {
+            return PickNewFile(parent_, kDatabaseDialogTitle, kDatabaseFilter,
+                               QStringLiteral("Fdb"),
+                               proposed.isEmpty() ? folder + QStringLiteral("/") : proposed);
+        },
+        parent_);
 }
 
 QStringList WidgetActionDialogs::ChooseBackupFiles(bool for_backup, const QString& folder,
                                                    const QString& proposed) {
-    QFileDialog dialog(parent_, QStringLiteral("Backupdatei auswählen"), folder,
-                       QStringLiteral("Backup files  (*.fbk)"));
-    dialog.setDefaultSuffix(QStringLiteral("fbk"));
+    const QString first = QDir(folder).filePath(proposed);
     if (for_backup) {
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-    } else {
-        dialog.setFileMode(QFileDialog::ExistingFiles);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        // A backup may spread over several files (all but the last of a fixed size).
+        return veklib::ui::FileListDialog::Choose(
+            kBackupDialogTitle, {first},
+            [this, first](const QString& next) {
+                return PickNewFile(parent_, kBackupDialogTitle, kBackupFilter,
+                                   QStringLiteral("fbk"), next.isEmpty() ? first : next);
+            },
+            parent_);
     }
-    dialog.selectFile(proposed);
-    return Run(dialog);
+    const QStringList initial = QFileInfo::exists(first) ? QStringList{first} : QStringList();
+    return veklib::ui::FileListDialog::Choose(
+        kBackupDialogTitle, initial,
+        [this, folder](const QString&) {
+            return PickExistingFiles(parent_, kBackupDialogTitle, kBackupFilter,
+                                     QStringLiteral("fbk"), folder);
+        },
+        parent_);
 }
 
 } // namespace prx::app

@@ -43,6 +43,16 @@ struct DatabaseConfig {
     // After the connection was lost, a new attempt is made at most this often; records
     // arriving in between go to the spool at once instead of waiting for a timeout.
     int reconnect_interval_ms = 5000;
+    // A database server that has not answered within this many seconds counts as
+    // unreachable. Attempts after a lost connection run in the background, so the window
+    // never waits for them.
+    int connect_timeout_s = 10;
+    // Records waiting in the spool are tried again this often, also when no new record
+    // arrives (after the last record of a test).
+    int spool_retry_interval_ms = 30000;
+    // Waiting records written per turn of the event loop, so the window stays responsive
+    // while a long spool drains.
+    int spool_records_per_turn = 10;
 
     static QString DefaultClientLibrary();
     // The spool file this configuration uses.

@@ -52,6 +52,11 @@ DatabaseConfig ReadDatabaseConfig() {
                        static_cast<int>(config.restore_file_pages));
     config.reconnect_interval_ms = ReadIniInteger(
         kDatabaseSection, QStringLiteral("Wiederverbinden_ms"), config.reconnect_interval_ms);
+    config.connect_timeout_s = ReadIniInteger(
+        kDatabaseSection, QStringLiteral("Verbindung_Timeout_s"), config.connect_timeout_s);
+    config.spool_retry_interval_ms =
+        ReadIniInteger(kDatabaseSection, QStringLiteral("Zwischenspeicher_Intervall_ms"),
+                       config.spool_retry_interval_ms);
     config.spool_file =
         ReadIniString(kDatabaseSection, QStringLiteral("Zwischenspeicher"), QString());
     config.config_folder = Configpath();

@@ -49,12 +49,16 @@ FbConnection::~FbConnection() {
 }
 
 std::unique_ptr<FbConnection> FbConnection::Attach(const FbClient& client, const QString& database,
-                                                   const FbLogin& login) {
+                                                   const FbLogin& login, int connect_timeout_s) {
     std::unique_ptr<FbConnection> c(new FbConnection(client, database));
     FbStatus& st = c->status_;
     client.Call([&] {
         WithConnectionParameters(
-            client, st, login, [](Firebird::IXpbBuilder*) {},
+            client, st, login,
+            [&](Firebird::IXpbBuilder* dpb) {
+                if (connect_timeout_s > 0)
+                    dpb->insertInt(&st, isc_dpb_connect_timeout, connect_timeout_s);
+            },
             [&](Firebird::IXpbBuilder* dpb) {
                 c->attachment_ = client.Provider()->attachDatabase(
                     &st, database.toLocal8Bit().constData(), dpb->getBufferLength(&st),

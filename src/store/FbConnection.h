@@ -23,9 +23,10 @@ struct FbCreateOptions {
 
 class FbConnection {
 public:
-    // Attach to an existing database. Throws FbError.
+    // Attach to an existing database. Throws FbError. A server that has not answered
+    // within `connect_timeout_s` seconds (0: the client's default) is given up.
     static std::unique_ptr<FbConnection> Attach(const FbClient& client, const QString& database,
-                                                const FbLogin& login);
+                                                const FbLogin& login, int connect_timeout_s = 0);
     // Create a new database (default character set WIN1252). Throws FbError.
     static std::unique_ptr<FbConnection> Create(const FbClient& client, const QString& database,
                                                 const FbLogin& login,

@@ -1,6 +1,8 @@
 #include "store/FbService.h"
 
+#include <algorithm>
 #include <ibase.h>
+#include <limits>
 
 namespace prx::store {
 
@@ -65,9 +67,11 @@ void FbService::Backup(const FbBackupRequest& request,
         for (qsizetype i = 0; i < request.backup_files.size(); ++i) {
             spb->insertString(&status_, isc_spb_bkp_file,
                               request.backup_files[i].toLocal8Bit().constData());
+            // The length travels as a 32-bit number: a larger setting would wrap around.
             if (i + 1 < request.backup_files.size())
                 spb->insertInt(&status_, isc_spb_bkp_length,
-                               static_cast<int>(request.volume_bytes));
+                               static_cast<int>(std::clamp<qint64>(
+                                   request.volume_bytes, 1, std::numeric_limits<int>::max())));
         }
         if (request.verbose) spb->insertTag(&status_, isc_spb_verbose);
         service_->start(&status_, spb.Length(), spb.Data());
@@ -86,7 +90,9 @@ void FbService::Restore(const FbRestoreRequest& request,
             spb->insertString(&status_, isc_spb_dbname,
                               request.database_files[i].toLocal8Bit().constData());
             if (i + 1 < request.database_files.size())
-                spb->insertInt(&status_, isc_spb_res_length, static_cast<int>(request.file_pages));
+                spb->insertInt(&status_, isc_spb_res_length,
+                               static_cast<int>(std::clamp<qint64>(
+                                   request.file_pages, 1, std::numeric_limits<int>::max())));
         }
         spb->insertInt(&status_, isc_spb_options,
                        request.replace ? isc_spb_res_replace : isc_spb_res_create);

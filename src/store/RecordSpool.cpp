@@ -72,7 +72,10 @@ bool AppendTo(const QString& path, const QByteArray& line) {
 
 } // namespace
 
-RecordSpool::RecordSpool(QString path) : path_(std::move(path)), entries_(ReadFile(path_)) {}
+RecordSpool::RecordSpool(QString path) : path_(std::move(path)) {
+    const std::vector<SpoolEntry> entries = ReadFile(path_);
+    entries_.assign(entries.begin(), entries.end());
+}
 
 QByteArray RecordSpool::EncodeLine(const SpoolEntry& entry) {
     const TMessdatensatz& r = entry.record;
@@ -153,21 +156,48 @@ bool RecordSpool::Append(const SpoolEntry& entry) {
     return true;
 }
 
-bool RecordSpool::DropFront(int n) {
-    if (n <= 0) return true;
-    const size_t count = std::min(entries_.size(), static_cast<size_t>(n));
-    std::vector<SpoolEntry> rest(entries_.begin() + static_cast<qsizetype>(count), entries_.end());
-    if (rest.empty()) {
+bool RecordSpool::Rewrite() {
+    if (entries_.empty()) {
         if (QFile::exists(path_) && !QFile::remove(path_)) return false;
     } else {
         QSaveFile file(path_);
         if (!file.open(QIODevice::WriteOnly)) return false;
-        for (const SpoolEntry& entry : rest)
+        for (const SpoolEntry& entry : entries_)
             file.write(EncodeLine(entry));
         if (!file.commit()) return false;
     }
-    entries_ = std::move(rest);
+    stored_in_file_ = 0;
     return true;
+}
+
+bool RecordSpool::DropFront(int n) {
+    if (n <= 0) return true;
+    const size_t count = std::min(entries_.size(), static_cast<size_t>(n));
+    std::deque<SpoolEntry> removed;
+    for (size_t i = 0; i < count; ++i) {
+        removed.push_back(std::move(entries_.front()));
+        entries_.pop_front();
+    }
+    if (Rewrite()) return true;
+    // The file still holds them: so does the spool.
+    for (auto it = removed.rbegin(); it != removed.rend(); ++it)
+        entries_.push_front(std::move(*it));
+    return false;
+}
+
+bool RecordSpool::MarkStored(int n) {
+    if (n <= 0) return true;
+    const size_t count = std::min(entries_.size(), static_cast<size_t>(n));
+    for (size_t i = 0; i < count; ++i)
+        entries_.pop_front();
+    stored_in_file_ += static_cast<int>(count);
+    // Rewriting once the stored lines outnumber the waiting ones keeps the work per
+    // record constant however long the spool is.
+    constexpr int kRewriteAtLeast = 200;
+    if (!entries_.empty() &&
+        (stored_in_file_ < kRewriteAtLeast || stored_in_file_ < static_cast<int>(entries_.size())))
+        return true;
+    return Rewrite();
 }
 
 bool RecordSpool::Reject(const SpoolEntry& entry) {

@@ -12,6 +12,7 @@
 #include "model/TMessdatensatz.h"
 
 #include <QString>
+#include <deque>
 #include <vector>
 
 namespace prx::store {
@@ -31,7 +32,7 @@ public:
 
     const QString& Path() const { return path_; }
     QString RejectedPath() const { return path_ + QStringLiteral(".rejected"); }
-    const std::vector<SpoolEntry>& Entries() const { return entries_; }
+    const std::deque<SpoolEntry>& Entries() const { return entries_; }
     int Count() const { return static_cast<int>(entries_.size()); }
     bool IsEmpty() const { return entries_.empty(); }
 
@@ -40,6 +41,12 @@ public:
     // Removes the first `n` entries (their inserts committed). The file is replaced
     // atomically, or removed when nothing is left.
     bool DropFront(int n);
+    // Removes the first `n` entries (their inserts committed) while a long spool drains
+    // in small steps. The file is rewritten only now and then, so draining stays linear
+    // in the spool's length; until then it still holds the stored records, and a run
+    // that ends before the rewrite finds them again — the data module recognises stored
+    // records and does not store them twice. The file goes when nothing is left.
+    bool MarkStored(int n);
     // Adds an entry to the rejected file (to disk before returning).
     bool Reject(const SpoolEntry& entry);
     // Adds a controller reply that could not become a record, as received, to the
@@ -53,8 +60,11 @@ public:
     static std::vector<SpoolEntry> ReadFile(const QString& path);
 
 private:
+    bool Rewrite();
+
     QString path_;
-    std::vector<SpoolEntry> entries_;
+    std::deque<SpoolEntry> entries_;
+    int stored_in_file_ = 0; // leading lines of the file already stored
 };
 
 } // namespace prx::store

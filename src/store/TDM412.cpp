@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace prx::store {
 
@@ -35,6 +36,8 @@ constexpr const char* kInsertEventSql = "EXECUTE PROCEDURE INS_EREIGNIS (?, ?, ?
 constexpr const char* kRecordExistsSql =
     "SELECT COUNT(*) FROM MESSDATEN WHERE AUFTRAGKEY = ? AND ZEITPUNKT IS NOT DISTINCT FROM ? "
     "AND ZYKLUSNR = ? AND BAUTEILNR = ? AND EREIGNIS = ?";
+// A spooled record whose order was deleted meanwhile must not come back as an orphan.
+constexpr const char* kOrderExistsSql = "SELECT COUNT(*) FROM AUFTRAEGE WHERE AUFTRAGKEY = ?";
 
 // Key, cycle, time, event number, event text, string, position — the leading parameters of
 // both procedures.
@@ -96,12 +99,25 @@ struct TDM412::Statements {
     std::unique_ptr<FbMessage> event_params;
     std::unique_ptr<FbStatement> exists;
     std::unique_ptr<FbMessage> exists_params;
+    std::unique_ptr<FbStatement> order_exists;
+    std::unique_ptr<FbMessage> order_exists_params;
 };
 
 TDM412::TDM412(DatabaseConfig config, LogSink log, QDate program_start)
     : config_(std::move(config)), location_(LocateDatabase(config_.database)), log_(std::move(log)),
       program_start_(program_start), statements_(std::make_unique<Statements>()),
-      spool_(config_.SpoolFile()) {}
+      spool_(config_.SpoolFile()),
+      attach_(std::make_unique<BackgroundAttach>(
+          [this](AttachResult result) { TakeAttachment(std::move(result)); })),
+      spool_timer_(std::make_unique<QTimer>()), spool_step_(std::make_unique<QTimer>()) {
+    spool_timer_->setInterval(config_.spool_retry_interval_ms);
+    spool_step_->setSingleShot(true);
+    spool_step_->setInterval(0);
+    QObject::connect(spool_timer_.get(), &QTimer::timeout, spool_timer_.get(),
+                     [this] { SpoolStep(); });
+    QObject::connect(spool_step_.get(), &QTimer::timeout, spool_step_.get(),
+                     [this] { SpoolStep(); });
+}
 
 TDM412::~TDM412() {
     Close();
@@ -131,14 +147,43 @@ bool TDM412::Open() {
     if (!spool_.IsEmpty())
         Log(QStringLiteral("Zwischenspeicher: %1 Datensätze aus einem früheren Lauf")
                 .arg(spool_.Count()));
-    RetrySpool();
+    RetrySpool(config_.spool_records_per_turn);
+    ScheduleSpool(true);
     LoadOrderList();
     return true;
 }
 
 void TDM412::Close() {
+    spool_timer_->stop();
+    spool_step_->stop();
     Disconnect();
     opened_ = false;
+}
+
+void TDM412::SetSpoolRetry(int ms, int per_turn) {
+    config_.spool_retry_interval_ms = ms;
+    config_.spool_records_per_turn = std::max(per_turn, 1);
+    spool_timer_->setInterval(ms);
+}
+
+void TDM412::ScheduleSpool(bool progress) {
+    if (spool_.IsEmpty() || !opened_) {
+        spool_timer_->stop();
+        spool_step_->stop();
+        return;
+    }
+    if (progress && connection_ && !suspect_) spool_step_->start();
+    if (!spool_timer_->isActive()) spool_timer_->start();
+}
+
+void TDM412::SpoolStep() {
+    if (spool_.IsEmpty()) {
+        ScheduleSpool(false);
+        return;
+    }
+    const int before = spool_.Count();
+    RetrySpool(config_.spool_records_per_turn);
+    ScheduleSpool(spool_.Count() < before);
 }
 
 bool TDM412::Connect(bool allow_create) {
@@ -152,7 +197,8 @@ bool TDM412::Connect(bool allow_create) {
             CreateDatabase();
         } else {
             connection_ = FbConnection::Attach(*client_, config_.database.trimmed(),
-                                               {config_.user, config_.password, config_.role});
+                                               {config_.user, config_.password, config_.role},
+                                               config_.connect_timeout_s);
         }
         suspect_ = false;
         return true;
@@ -222,6 +268,12 @@ void TDM412::RunUpdateScript() {
 bool TDM412::EnsureConnected() {
     if (!opened_ || maintenance_) return false;
     if (connection_ && !suspect_) return true;
+    if (location_.remote) {
+        // A server host that does not answer would hold the window for as long as the
+        // network waits; records go to the spool until the attempt has ended.
+        StartBackgroundAttach();
+        return false;
+    }
     if (connection_) {
         if (connection_->Ping()) {
             suspect_ = false;
@@ -237,6 +289,43 @@ bool TDM412::EnsureConnected() {
     Log(QStringLiteral("Verbindung zur Datenbank wiederhergestellt"));
     since_reconnect_.invalidate();
     return true;
+}
+
+void TDM412::StartBackgroundAttach() {
+    if (attach_->IsRunning()) return;
+    if (!connection_ && since_reconnect_.isValid() &&
+        since_reconnect_.elapsed() < config_.reconnect_interval_ms)
+        return;
+    since_reconnect_.start();
+    BackgroundAttach::Request request;
+    request.client = client_;
+    request.database = config_.database.trimmed();
+    request.login = {config_.user, config_.password, config_.role};
+    request.timeout_s = config_.connect_timeout_s;
+    if (connection_) {
+        auto statements = std::make_shared<Statements>(std::move(*statements_));
+        *statements_ = Statements{};
+        request.release_first = [statements] { *statements = Statements{}; };
+        request.doubtful = std::move(connection_);
+    }
+    attach_->Start(std::move(request));
+}
+
+void TDM412::TakeAttachment(AttachResult result) {
+    if (result.lost) Log(QStringLiteral("Verbindung zur Datenbank verloren"));
+    if (!result.connection) {
+        Log(QStringLiteral("Datenbank %1 nicht erreichbar: %2")
+                .arg(config_.database, result.error));
+        return;
+    }
+    // Closed, closed for maintenance, or connected again meanwhile: the new attachment
+    // is not needed and ends here.
+    if (!opened_ || maintenance_ || connection_) return;
+    connection_ = std::move(result.connection);
+    suspect_ = false;
+    since_reconnect_.invalidate();
+    if (!result.kept) Log(QStringLiteral("Verbindung zur Datenbank wiederhergestellt"));
+    ScheduleSpool(true);
 }
 
 void TDM412::LoadOrderList() {
@@ -390,7 +479,7 @@ InsertResult TDM412::Insert(const TMessdatensatz& record, RecordKind kind) {
     }
 }
 
-bool TDM412::InsertSpooled(const SpoolEntry& entry) {
+TDM412::SpooledOutcome TDM412::InsertSpooled(const SpoolEntry& entry) {
     const TMessdatensatz& r = entry.record;
     const bool measurement = entry.kind == RecordKind::Measurement;
     FbTransaction transaction(*connection_, FbTransactionKind::Procedure);
@@ -403,6 +492,21 @@ bool TDM412::InsertSpooled(const SpoolEntry& entry) {
                                                                        {FbType::Int32},
                                                                        {FbType::Int32},
                                                                        {FbType::Int32}});
+    }
+    if (!statements_->order_exists) {
+        statements_->order_exists = std::make_unique<FbStatement>(*connection_, transaction,
+                                                                  QLatin1String(kOrderExistsSql));
+        statements_->order_exists_params =
+            std::make_unique<FbMessage>(*client_, std::vector<FbField>{{FbType::Int32}});
+    }
+    FbMessage& order = *statements_->order_exists_params;
+    order.SetInt(0, r.auftragkey);
+    auto order_cursor = statements_->order_exists->Open(transaction, &order, {FbType::Int64});
+    const bool order_there = order_cursor->Next() && order_cursor->Row().Int(0) > 0;
+    order_cursor->Close();
+    if (!order_there) {
+        transaction.Commit();
+        return SpooledOutcome::OrderGone;
     }
     FbMessage& check = *statements_->exists_params;
     check.SetInt(0, r.auftragkey);
@@ -421,17 +525,29 @@ bool TDM412::InsertSpooled(const SpoolEntry& entry) {
         insert.Execute(transaction, &params);
     }
     transaction.Commit();
-    return true;
+    return stored_before ? SpooledOutcome::StoredBefore : SpooledOutcome::Stored;
 }
 
-int TDM412::RetrySpool() {
+int TDM412::RetrySpool(int limit) {
     if (spool_.IsEmpty()) return 0;
     if (!EnsureConnected()) return spool_.Count();
     int done = 0;
     int rejected = 0;
     for (const SpoolEntry& entry : spool_.Entries()) {
+        if (done >= limit) break;
         try {
-            InsertSpooled(entry);
+            if (InsertSpooled(entry) == SpooledOutcome::OrderGone) {
+                if (!spool_.Reject(entry)) {
+                    Log(QStringLiteral("Zwischenspeicher: abgewiesener Datensatz nicht ablegbar"));
+                    break;
+                }
+                Log(QStringLiteral("Datensatz von Auftrag %1 Zyklus %2: Auftrag nicht mehr in der "
+                                   "Datenbank, abgelegt in %3")
+                        .arg(entry.record.auftragkey)
+                        .arg(entry.record.zyklusnr)
+                        .arg(spool_.RejectedPath()));
+                ++rejected;
+            }
             ++done;
         } catch (const FbError& e) {
             if (!connection_->Ping()) {
@@ -453,11 +569,17 @@ int TDM412::RetrySpool() {
         }
     }
     if (done > 0) {
-        if (!spool_.DropFront(done))
+        // A rejected record must not be found in the spool again after a restart, or it
+        // would be filed twice; stored ones are recognised, so their lines may wait.
+        const bool written = rejected > 0 ? spool_.DropFront(done) : spool_.MarkStored(done);
+        if (!written)
             Log(QStringLiteral("Zwischenspeicher nicht aktualisierbar: ") + spool_.Path());
-        Log(QStringLiteral("Zwischenspeicher: %1 Datensätze nachgetragen, %2 warten noch")
-                .arg(done - rejected)
-                .arg(spool_.Count()));
+        if (spool_.IsEmpty() || !spool_note_.isValid() || spool_note_.elapsed() >= 10000) {
+            Log(QStringLiteral("Zwischenspeicher: %1 Datensätze nachgetragen, %2 warten noch")
+                    .arg(done - rejected)
+                    .arg(spool_.Count()));
+            spool_note_.start();
+        }
     }
     return spool_.Count();
 }
@@ -470,7 +592,7 @@ StoreOutcome TDM412::StoreRecord(const TMessdatensatz& record, RecordKind kind) 
     }
     if (!spool_.IsEmpty()) {
         const int before = spool_.Count();
-        RetrySpool();
+        RetrySpool(config_.spool_records_per_turn);
         outcome.drained = before - spool_.Count();
     }
     // Records keep their order: while older ones wait, a new one waits behind them.
@@ -486,6 +608,7 @@ StoreOutcome TDM412::StoreRecord(const TMessdatensatz& record, RecordKind kind) 
                     .arg(spool_.Path()));
     }
     outcome.spool_count = spool_.Count();
+    ScheduleSpool(outcome.drained > 0);
     return outcome;
 }
 
@@ -525,7 +648,10 @@ TDM412::AttachmentFactory TDM412::MakeAttachmentFactory() const {
     const FbClient* client = client_;
     const QString database = config_.database.trimmed();
     const FbLogin login{config_.user, config_.password, config_.role};
-    return [client, database, login] { return FbConnection::Attach(*client, database, login); };
+    const int timeout_s = config_.connect_timeout_s;
+    return [client, database, login, timeout_s] {
+        return FbConnection::Attach(*client, database, login, timeout_s);
+    };
 }
 
 void TDM412::CloseForMaintenance() {
@@ -537,7 +663,8 @@ bool TDM412::ReopenAfterMaintenance() {
     maintenance_ = false;
     since_reconnect_.invalidate();
     if (!opened_ || !Connect(false)) return false;
-    RetrySpool();
+    RetrySpool(config_.spool_records_per_turn);
+    ScheduleSpool(true);
     LoadOrderList();
     return true;
 }

@@ -10,6 +10,7 @@
 #include "model/TChartDaten.h"
 #include "model/TMessdatensatz.h"
 #include "model/TVersuchskopfDaten.h"
+#include "store/BackgroundAttach.h"
 #include "store/DatabaseConfig.h"
 #include "store/DatabaseLocation.h"
 #include "store/RecordSpool.h"
@@ -19,8 +20,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
+
+class QTimer;
 
 namespace prx::store {
 
@@ -112,8 +116,14 @@ public:
     // Keeps a controller reply that cannot become a record (no order key) in the spool's
     // rejected file, so nothing the controller handed out is lost silently.
     bool RejectReply(const QString& text) { return spool_.RejectRaw(text.toLatin1()); }
-    // Writes waiting records while the database takes them; returns how many left.
-    int RetrySpool();
+    // Writes waiting records while the database takes them, at most `limit`; returns how
+    // many are left. Records of an order deleted meanwhile go to the rejected file.
+    int RetrySpool(int limit = std::numeric_limits<int>::max());
+    // Waiting records are tried again every `ms` even when no record arrives, and then
+    // written `per_turn` at a time, one step per turn of the event loop.
+    void SetSpoolRetry(int ms, int per_turn);
+    // A connection attempt to a database server runs in the background.
+    bool IsReconnecting() const { return attach_ && attach_->IsRunning(); }
     int SpoolCount() const { return spool_.Count(); }
     const RecordSpool& Spool() const { return spool_; }
 
@@ -145,13 +155,21 @@ private:
     bool Connect(bool allow_create);
     void Disconnect();
     // A usable connection, reconnecting when it was lost (at most every
-    // reconnect_interval_ms). False while closed for maintenance or unreachable.
+    // reconnect_interval_ms). False while closed for maintenance or unreachable. A server
+    // database is checked and attached anew in the background: false meanwhile.
     bool EnsureConnected();
+    void StartBackgroundAttach();
+    void TakeAttachment(AttachResult result);
+    // Keeps the spool draining: the next step at once while the database takes records,
+    // else the retry timer while records wait.
+    void ScheduleSpool(bool progress);
+    void SpoolStep();
     void NoteFailure(const QString& what, const QString& error);
     void CreateDatabase();
     void RunUpdateScript();
     InsertResult Insert(const model::TMessdatensatz& record, RecordKind kind);
-    bool InsertSpooled(const SpoolEntry& entry);
+    enum class SpooledOutcome { Stored, StoredBefore, OrderGone };
+    SpooledOutcome InsertSpooled(const SpoolEntry& entry);
     void Log(const QString& text) const;
 
     DatabaseConfig config_;
@@ -168,8 +186,12 @@ private:
     bool maintenance_ = false; // closed on purpose for backup/restore
     bool opened_ = false;      // Open() succeeded and Close() not called
     QElapsedTimer since_reconnect_;
+    QElapsedTimer spool_note_; // the last log line about the drained spool
     QString last_error_;
     RecordSpool spool_;
+    std::unique_ptr<BackgroundAttach> attach_;
+    std::unique_ptr<QTimer> spool_timer_; // retry while records wait
+    std::unique_ptr<QTimer> spool_step_;  // next step of a drain, on the next loop turn
     std::vector<TAuftragsKeyID> order_list_;
 };
 

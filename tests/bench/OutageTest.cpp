@@ -18,6 +18,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QTcpServer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -164,6 +165,48 @@ TEST_F(OutageTest, RecordsFetchedWhileTheServerIsDownArriveExactlyOnce) {
     std::printf("outage: server down %d s, %d records fetched meanwhile (%d in the spool), "
                 "%d records in all\n",
                 OutageSeconds(), during_outage, spooled, bench.Fetched());
+}
+
+// The server host goes silent, as behind a broken network: its port takes connections and
+// never answers. The station goes on polling while it tries to reach the server in the
+// background, the records fetched meanwhile wait in the spool, and once the server is
+// back they arrive, each once.
+TEST_F(OutageTest, ASilentServerHostDoesNotHoldThePolling) {
+    model::TVersuchskopfDaten order;
+    order.versuchsnr = QStringLiteral("SILENT-1");
+    ASSERT_TRUE(dm_->SaveOrderHeader(order, true));
+    store::DatabaseConfig config = config_;
+    config.connect_timeout_s = 3;
+    Bench bench(config, order);
+    bench.dm.SetSpoolRetry(500, 25); // the retry timer, shortened for the test
+    ASSERT_TRUE(bench.StartRecording());
+    ASSERT_TRUE(test::WaitFor([&] { return bench.Fetched() >= 10; }, seconds(60)));
+
+    server_.Stop();
+    QTcpServer silent; // the kernel takes the connections; nobody ever answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, server_.Port()))
+        << silent.errorString().toStdString();
+    silent.pauseAccepting();
+    int ticks_while_trying = 0;
+    QObject::connect(&bench.station->Link(), &link::ControllerLink::TickFinished,
+                     &bench.station->Link(), [&] {
+                         if (bench.dm.IsReconnecting()) ++ticks_while_trying;
+                     });
+    const int before = bench.Fetched();
+    // Poll ticks finish while an attempt on the silent server is under way, and records
+    // keep being fetched.
+    ASSERT_TRUE(test::WaitFor([&] { return ticks_while_trying >= 20 && bench.Fetched() > before; },
+                              seconds(120)))
+        << bench.log.join(u'\n').toStdString();
+    EXPECT_GT(bench.dm.SpoolCount(), 0);
+
+    silent.close();
+    ASSERT_TRUE(server_.Start()) << server_.Error().toStdString();
+    bench.station->Link().SendCommand(QStringLiteral("A;"));
+    ASSERT_TRUE(test::WaitFor([&] { return bench.Done(); }, seconds(120)))
+        << bench.log.join(u'\n').toStdString();
+    store::test::DbProbe db(server_.RemoteName(kFile), Login());
+    ExpectRecordsOfOrder(db, order.auftragkey, bench.Fetched());
 }
 
 // A plant of two benches: two stations, each with its simulator and its own spool, record

@@ -41,13 +41,16 @@ TEST_F(DatabaseSettingsTest, AFirstStartWritesEveryKeyWithItsDefault) {
     EXPECT_EQ(config.password, QStringLiteral("quillbend"));
     EXPECT_TRUE(config.forced_writes);
     EXPECT_EQ(config.backup_volume_bytes, 2000LL * 1024 * 1024);
+    EXPECT_EQ(config.connect_timeout_s, 10);
+    EXPECT_EQ(config.spool_retry_interval_ms, 30000);
     EXPECT_EQ(config.config_folder, dir_.filePath(QStringLiteral("Config")));
     EXPECT_EQ(config.SpoolFile(), config.database + QStringLiteral(".spool"));
     const QByteArray ini = IniText();
     // (Keys whose default is empty stay out of the file, as every empty default does.)
     for (const char* key :
          {"PRX412DB=", "Firebird_DLL=", "Benutzer=SYSDBA", "Passwort=quillbend",
-          "ForcedWrites=", "Backup_Dateigroesse_MB=2000", "Wiederverbinden_ms=5000"})
+          "ForcedWrites=", "Backup_Dateigroesse_MB=2000", "Wiederverbinden_ms=5000",
+          "Verbindung_Timeout_s=10", "Zwischenspeicher_Intervall_ms=30000"})
         EXPECT_TRUE(ini.contains(key)) << key;
 }
 

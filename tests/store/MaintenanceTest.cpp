@@ -16,12 +16,14 @@ using test::TempStore;
 
 constexpr int kRecords = 2000;
 constexpr qint64 kVolumeBytes = 100 * 1024;
+constexpr int kFirstFilePages = 200; // the engine's smallest database file
 
 class MaintenanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         DatabaseConfig config = store_.Config();
         config.backup_volume_bytes = kVolumeBytes;
+        config.restore_file_pages = kFirstFilePages;
         config.forced_writes = false; // thousands of commits, and nothing to prove about power cuts
         dm_ = store_.MakeModule(config);
         ASSERT_TRUE(dm_->Open());
@@ -37,6 +39,12 @@ protected:
                              finished_ = true;
                              ok_ = ok;
                          });
+    }
+
+    void StoreRecords() {
+        for (int cycle = 1; cycle <= kRecords; ++cycle)
+            ASSERT_EQ(dm_->InsertMeasurement(SampleRecord(order_.auftragkey, cycle)),
+                      InsertResult::Stored);
     }
 
     bool RunToEnd() {
@@ -56,9 +64,7 @@ protected:
 };
 
 TEST_F(MaintenanceTest, BackupToTwoFilesAndRestoreIntoANewDatabase) {
-    for (int cycle = 1; cycle <= kRecords; ++cycle)
-        ASSERT_EQ(dm_->InsertMeasurement(SampleRecord(order_.auftragkey, cycle)),
-                  InsertResult::Stored);
+    ASSERT_NO_FATAL_FAILURE(StoreRecords());
     const QString b1 = store_.Path(QStringLiteral("teil1.fbk"));
     const QString b2 = store_.Path(QStringLiteral("teil2.fbk"));
     ASSERT_TRUE(maintenance_->StartBackup(store_.DatabasePath(), {b1, b2}));
@@ -111,6 +117,38 @@ TEST_F(MaintenanceTest, BackupToTwoFilesAndRestoreIntoANewDatabase) {
     ASSERT_TRUE(reader.LoadChartData(order_.auftragkey, data));
     EXPECT_EQ(data.kanaele[0].Count(), kRecords); // the snapshot before the spooled record
     EXPECT_EQ(data.kanaele[0].zyklus.back(), kRecords);
+}
+
+// The restore spreads the database over two files: the first takes the configured number
+// of pages, the second the rest, and the station reads the database through the first.
+TEST_F(MaintenanceTest, RestoreFromTwoBackupFilesIntoTwoDatabaseFiles) {
+    ASSERT_NO_FATAL_FAILURE(StoreRecords());
+    const QString b1 = store_.Path(QStringLiteral("teil1.fbk"));
+    const QString b2 = store_.Path(QStringLiteral("teil2.fbk"));
+    ASSERT_TRUE(maintenance_->StartBackup(store_.DatabasePath(), {b1, b2}));
+    ASSERT_TRUE(RunToEnd()) << lines_.join(u'\n').toStdString();
+    ASSERT_EQ(QFileInfo(b1).size(), kVolumeBytes);
+
+    QDir().mkpath(store_.Path(QStringLiteral("neu")));
+    const QString d1 = store_.Path(QStringLiteral("neu/teil1.fdb"));
+    const QString d2 = store_.Path(QStringLiteral("neu/teil2.fdb"));
+    ASSERT_TRUE(maintenance_->StartRestore({d1, d2}, {b1, b2}));
+    ASSERT_TRUE(RunToEnd()) << lines_.join(u'\n').toStdString();
+    EXPECT_EQ(lines_.mid(0, 7),
+              QStringList({"*** Database file(s): ***", d1, d2, "*** Backup file(s): ***", b1, b2,
+                           "==================== Restore started ===================="}));
+    ASSERT_TRUE(QFileInfo::exists(d2)) << lines_.join(u'\n').toStdString();
+    EXPECT_GT(QFileInfo(d2).size(), 0);
+    // The first file ends at its page count (and its header page).
+    EXPECT_LE(QFileInfo(d1).size(), (kFirstFilePages + 1) * 8192);
+
+    DatabaseConfig restored_config;
+    restored_config.database = d1;
+    TDM412 reader(restored_config);
+    ASSERT_TRUE(reader.Open()) << reader.LastError().toStdString();
+    model::TChartDaten data;
+    ASSERT_TRUE(reader.LoadChartData(order_.auftragkey, data));
+    EXPECT_EQ(data.kanaele[0].Count(), kRecords);
 }
 
 TEST_F(MaintenanceTest, ServiceErrorsAppearAsLogLines) {

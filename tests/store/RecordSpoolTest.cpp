@@ -108,5 +108,30 @@ TEST(RecordSpool, AnUnwritableFileKeepsNothingInMemory) {
     EXPECT_TRUE(spool.IsEmpty());
 }
 
+// A long spool drains in small steps without rewriting its file at every step; whatever
+// the file holds at any moment, the records still waiting are its last lines, in order.
+TEST(RecordSpool, DrainingInStepsKeepsTheWaitingRecordsAtTheEndOfTheFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x.spool"));
+    RecordSpool spool(path);
+    constexpr int kRecords = 1000;
+    for (int cycle = 1; cycle <= kRecords; ++cycle)
+        ASSERT_TRUE(spool.Append(Entry(cycle)));
+    for (int stored = 0; stored < kRecords;) {
+        const int step = std::min(7, kRecords - stored);
+        ASSERT_TRUE(spool.MarkStored(step));
+        stored += step;
+        ASSERT_EQ(spool.Count(), kRecords - stored);
+        if (stored % 70 != 0 || spool.IsEmpty()) continue;
+        const RecordSpool reread(path);
+        ASSERT_GE(reread.Count(), spool.Count());
+        const auto tail = reread.Entries().end() - spool.Count();
+        EXPECT_TRUE(std::equal(tail, reread.Entries().end(), spool.Entries().begin()))
+            << "after " << stored;
+        EXPECT_LE(reread.Count(), std::max(2 * spool.Count(), spool.Count() + 200));
+    }
+    EXPECT_FALSE(QFile::exists(path));
+}
+
 } // namespace
 } // namespace prx::store

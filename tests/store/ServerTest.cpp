@@ -8,6 +8,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTcpServer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace prx::store {
@@ -112,9 +114,12 @@ TEST_F(ServerTest, AWrongPasswordIsRefusedAndNotLogged) {
 TEST_F(ServerTest, RecordsWaitWhileTheServerIsDownAndArriveOnceItIsBack) {
     TDM412 dm(Config(QStringLiteral("station.fdb")));
     ASSERT_TRUE(dm.Open()) << dm.LastError().toStdString();
+    model::TVersuchskopfDaten order;
+    order.versuchsnr = QStringLiteral("Ausfall");
+    ASSERT_TRUE(dm.SaveOrderHeader(order, true));
     int cycle = 0;
     const auto store_next = [&] {
-        return dm.StoreRecord(SampleRecord(1, ++cycle), RecordKind::Measurement);
+        return dm.StoreRecord(SampleRecord(order.auftragkey, ++cycle), RecordKind::Measurement);
     };
     for (int i = 0; i < 5; ++i)
         ASSERT_EQ(store_next().result, InsertResult::Stored);
@@ -126,16 +131,95 @@ TEST_F(ServerTest, RecordsWaitWhileTheServerIsDownAndArriveOnceItIsBack) {
         EXPECT_TRUE(outcome.spooled);
     }
     ASSERT_TRUE(server_.Start()) << server_.Error().toStdString();
-    for (int i = 0; i < 5; ++i)
+    // The connection comes back in the background; records arriving meanwhile still wait.
+    ASSERT_TRUE(prx::test::WaitFor([&] { return store_next().result == InsertResult::Stored; },
+                                   std::chrono::seconds(60)));
+    for (int i = 0; i < 4; ++i)
         EXPECT_EQ(store_next().result, InsertResult::Stored);
     EXPECT_EQ(dm.SpoolCount(), 0);
 
     model::TChartDaten data;
-    ASSERT_TRUE(dm.LoadChartData(1, data));
+    ASSERT_TRUE(dm.LoadChartData(order.auftragkey, data));
     model::TChartValues expected;
-    for (int i = 1; i <= 15; ++i)
+    for (int i = 1; i <= cycle; ++i)
         expected.push_back(i);
     EXPECT_EQ(data.kanaele[0].zyklus, expected); // each once, in order
+}
+
+// The server host stops answering: its port takes connections but never replies, as a
+// host behind a broken network would. The station keeps turning its event loop (its poll
+// ticks go on) while it tries to reach the server, every record arriving meanwhile waits
+// in the spool, and once the server is back the waiting records arrive by the retry timer
+// alone, each exactly once.
+TEST_F(ServerTest, AServerThatDoesNotAnswerNeverHoldsTheWindow) {
+    DatabaseConfig config = Config(QStringLiteral("station.fdb"));
+    config.connect_timeout_s = 2;
+    TDM412 dm(config, [this](const QString& l) { local_.Log() << l; });
+    ASSERT_TRUE(dm.Open()) << dm.LastError().toStdString();
+    dm.SetSpoolRetry(200, 4);
+    model::TVersuchskopfDaten order;
+    order.versuchsnr = QStringLiteral("Stille");
+    ASSERT_TRUE(dm.SaveOrderHeader(order, true));
+    int cycle = 0;
+    const auto store_next = [&] {
+        return dm.StoreRecord(SampleRecord(order.auftragkey, ++cycle), RecordKind::Measurement);
+    };
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(store_next().result, InsertResult::Stored);
+
+    server_.Stop();
+    QTcpServer silent; // takes connections (the kernel's backlog) and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, server_.Port()))
+        << silent.errorString().toStdString();
+    silent.pauseAccepting();
+
+    int ticks = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] { ++ticks; });
+    poll.start(10);
+    // A record arrives with every few ticks while the station tries the silent server.
+    int ticks_while_trying = 0;
+    int last_store_tick = -1;
+    const bool answered = prx::test::WaitFor(
+        [&] {
+            if (ticks >= last_store_tick + 5) {
+                last_store_tick = ticks;
+                const StoreOutcome outcome = store_next();
+                EXPECT_TRUE(outcome.spooled);
+                EXPECT_NE(outcome.result, InsertResult::Stored);
+            }
+            if (dm.IsReconnecting()) ++ticks_while_trying;
+            return ticks_while_trying >= 50;
+        },
+        std::chrono::seconds(60));
+    EXPECT_TRUE(answered) << "the station never tried the silent server in the background";
+    // The attempt gives up at its timeout and says so.
+    ASSERT_TRUE(prx::test::WaitFor(
+        [&] { return local_.Log().join(u'\n').contains(QStringLiteral("nicht erreichbar")); },
+        std::chrono::seconds(60)))
+        << local_.Log().join(u'\n').toStdString();
+    const int waiting = dm.SpoolCount();
+    EXPECT_EQ(waiting, cycle - 3);
+    EXPECT_GT(waiting, 0);
+
+    silent.close();
+    ASSERT_TRUE(server_.Start()) << server_.Error().toStdString();
+    // No record arrives any more: the retry timer brings the waiting ones in.
+    ASSERT_TRUE(prx::test::WaitFor([&] { return dm.SpoolCount() == 0; }, std::chrono::seconds(90)))
+        << local_.Log().join(u'\n').toStdString();
+    EXPECT_TRUE(
+        local_.Log().contains(QStringLiteral("Verbindung zur Datenbank wiederhergestellt")));
+
+    test::DbProbe db(server_.RemoteName(QStringLiteral("station.fdb")), Login());
+    const auto rows = db.Rows(QStringLiteral("SELECT ZYKLUSNR, COUNT(*) FROM MESSDATEN WHERE "
+                                             "AUFTRAGKEY = %1 GROUP BY ZYKLUSNR ORDER BY ZYKLUSNR")
+                                  .arg(order.auftragkey),
+                              {FbType::Int64, FbType::Int64});
+    ASSERT_EQ(rows.size(), static_cast<size_t>(cycle));
+    for (int i = 0; i < cycle; ++i) {
+        EXPECT_EQ(rows[static_cast<size_t>(i)][0].toInt(), i + 1);
+        EXPECT_EQ(rows[static_cast<size_t>(i)][1].toInt(), 1) << "cycle " << i + 1;
+    }
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 #include "StoreTestSupport.h"
 
+#include "common/TestSupport.h"
+
 #include <QFile>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace prx::store {
 namespace {
@@ -9,6 +13,13 @@ namespace {
 using test::DbProbe;
 using test::SampleRecord;
 using test::TempStore;
+
+// Spooled records are only stored for an order the database holds.
+void AddOrder(const QString& database, int32_t key) {
+    DbProbe(database).Execute(
+        QStringLiteral("INSERT INTO AUFTRAEGE (AUFTRAGKEY, VERSUCHSNR) VALUES (%1, 'V-%1')")
+            .arg(key));
+}
 
 std::vector<int64_t> StoredCycles(const QString& database) {
     DbProbe db(database);
@@ -22,6 +33,7 @@ std::vector<int64_t> StoredCycles(const QString& database) {
 TEST(Spool, RecordsLeftByAnEarlierRunAreStoredAtStartUpInOrder) {
     TempStore store;
     store.OpenModule()->Close();
+    AddOrder(store.DatabasePath(), 1);
     {
         RecordSpool spool(store.Config().SpoolFile());
         for (int cycle = 1; cycle <= 3; ++cycle)
@@ -37,6 +49,8 @@ TEST(Spool, RecordsLeftByAnEarlierRunAreStoredAtStartUpInOrder) {
 
 TEST(Spool, ARecordWhoseCommitWentThroughIsNotStoredTwice) {
     TempStore store;
+    store.OpenModule()->Close();
+    AddOrder(store.DatabasePath(), 1);
     {
         auto dm = store.OpenModule();
         // The commit reached the database, but its answer was lost: the record was
@@ -55,6 +69,7 @@ TEST(Spool, ARecordWhoseCommitWentThroughIsNotStoredTwice) {
 TEST(Spool, ARecordTheDatabaseRefusesDoesNotBlockTheOthers) {
     TempStore store;
     store.OpenModule()->Close();
+    AddOrder(store.DatabasePath(), 1);
     const model::TMessdatensatz refused = SampleRecord(1, 2, 1, 40000); // event number too big
     {
         RecordSpool spool(store.Config().SpoolFile());
@@ -73,6 +88,8 @@ TEST(Spool, ARecordTheDatabaseRefusesDoesNotBlockTheOthers) {
 
 TEST(Spool, RecordsWaitWhileTheDatabaseIsGoneAndFollowInOrder) {
     TempStore store;
+    store.OpenModule()->Close();
+    AddOrder(store.DatabasePath(), 1);
     auto dm = store.OpenModule();
     const auto store_cycle = [&dm](int cycle) {
         return dm->StoreRecord(SampleRecord(1, cycle), RecordKind::Measurement);
@@ -97,6 +114,50 @@ TEST(Spool, RecordsWaitWhileTheDatabaseIsGoneAndFollowInOrder) {
     EXPECT_EQ(back.spool_count, 0);
     dm->Close();
     EXPECT_EQ(StoredCycles(store.DatabasePath()), (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+// After the last record of a test nothing new arrives: the records still waiting come in
+// by the retry timer, a few per turn of the event loop, each once; those of an order
+// deleted meanwhile go to the rejected file instead of becoming orphans.
+TEST(Spool, WaitingRecordsArriveByTheTimerAndThoseOfADeletedOrderAreRejected) {
+    TempStore store;
+    store.OpenModule()->Close();
+    AddOrder(store.DatabasePath(), 1);
+    AddOrder(store.DatabasePath(), 2);
+    auto dm = store.OpenModule();
+    dm->SetSpoolRetry(100, 3);
+
+    constexpr int kRecords = 12;
+    test::ShutDownDatabase(store.DatabasePath());
+    for (int cycle = 1; cycle <= kRecords; ++cycle)
+        ASSERT_TRUE(
+            dm->StoreRecord(SampleRecord(cycle % 3 == 0 ? 2 : 1, cycle), RecordKind::Measurement)
+                .spooled);
+    ASSERT_EQ(dm->SpoolCount(), kRecords);
+    test::BringDatabaseOnline(store.DatabasePath());
+    DbProbe(store.DatabasePath())
+        .Execute(QStringLiteral("DELETE FROM AUFTRAEGE WHERE AUFTRAGKEY = 2"));
+
+    std::set<int> seen; // spool counts between turns of the event loop
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] { seen.insert(dm->SpoolCount()); });
+    watch.start(0);
+    ASSERT_TRUE(prx::test::WaitFor([&] { return dm->SpoolCount() == 0; }, std::chrono::seconds(30)))
+        << store.Log().join(u'\n').toStdString();
+    watch.stop();
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int count) {
+        return count > 0 && count < kRecords;
+    })) << "the spool drained in one go, the window would have waited";
+    EXPECT_FALSE(QFile::exists(store.Config().SpoolFile()));
+
+    std::vector<int> rejected_cycles;
+    for (const SpoolEntry& entry : RecordSpool::ReadFile(dm->Spool().RejectedPath())) {
+        EXPECT_EQ(entry.record.auftragkey, 2);
+        rejected_cycles.push_back(entry.record.zyklusnr);
+    }
+    EXPECT_EQ(rejected_cycles, (std::vector<int>{3, 6, 9, 12}));
+    dm->Close();
+    EXPECT_EQ(StoredCycles(store.DatabasePath()), (std::vector<int64_t>{1, 2, 4, 5, 7, 8, 10, 11}));
 }
 
 } // namespace
