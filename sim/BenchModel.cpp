@@ -64,6 +64,8 @@ qint64 CalibrationKey(int step) {
 BenchModel::BenchModel(const BenchConfig& config) : config_(config) {
     if (!(config_.speed > 0)) config_.speed = 1.0;
     clock_base_ms_ = BenchTimeMs(QDateTime::currentDateTime());
+    for (int k = 0; k < kPositions; ++k)
+        lives_[k] = DeviceLife::Draw(config_.life, k + 1);
     ResetLive();
 }
 
@@ -209,10 +211,14 @@ void BenchModel::PrepareDevices(const RunProfile& profile) {
         // other positions are occupied. A resumed test's devices carry its cycles' wear.
         SimRandom random(HashOf(
             {config_.seed, static_cast<quint64>(devices_key_), static_cast<quint64>(k + 1)}));
-        const DeviceParameters p = DeviceModel::Draw(kind, config_.lifetime_cycles, random);
-        devices_[k] = DeviceModel(p, cycle_count_ / p.lifetime_cycles);
+        devices_[k] = DeviceModel(DeviceModel::Draw(kind, random));
         device_made_[k] = true;
         failed_[k] = false;
+    }
+    for (int k = 0; k < kPositions; ++k) {
+        const DeviceLife& life = lives_[k];
+        devices_[k].SetWear(life.VfRise(cycle_count_), life.RthRise(cycle_count_),
+                            life.LifeUsed(cycle_count_));
     }
     ResetLive();
 }
@@ -458,9 +464,10 @@ void BenchModel::RunRecordingCycle(double end_time) {
     std::array<int, kPositions> events{};
     for (int k = 0; k < kPositions; ++k) {
         if (!Active(k)) continue;
+        const DeviceLife& life = lives_[k];
+        devices_[k].SetWear(life.VfRise(cycle), life.RthRise(cycle), life.LifeUsed(cycle));
         const double sink = SinkTemperature(k);
         results[k] = SimulateCycle(k, sink);
-        devices_[k].Wear(results[k]);
         DeviceValues v = Measure(k, results[k], sink, cycle);
         // The first measurement of a device is its reference unless the station sent one.
         ReferenceValues& ref = references_[k];
@@ -476,6 +483,13 @@ void BenchModel::RunRecordingCycle(double end_time) {
             } else if (order_.rth_rise_limit_pct > 0 && rth_rise > order_.rth_rise_limit_pct) {
                 events[k] = error_number::kRth;
             }
+        }
+        // At its end of life the device is gone: the last bond wires lift (the forward
+        // voltage leaves its range) or the solder cracks through (the junction overheats).
+        // The controller takes it out of the run with the matching error, limits or not.
+        if (life.EndOfLife(cycle)) {
+            events[k] =
+                life.Mode() == FailureMode::Vf ? error_number::kVfOverflow : error_number::kRth;
         }
         if (events[k] != 0) {
             failed_[k] = true;
@@ -644,7 +658,7 @@ DeviceValues BenchModel::Measure(int k, const CycleResult& r, double sink, qint6
     const DeviceParameters& p = devices_[k].Parameters();
     if (p.kind != DeviceKind::Diode) {
         v.gate_current_ua = p.gate_leak_ua * std::exp((r.tj_max - 25.0) / 60.0) *
-                                (1.0 + 0.5 * devices_[k].Damage()) +
+                                (1.0 + 0.5 * devices_[k].LifeUsed()) +
                             noise(kChIg, 0.05);
     }
     if (gates_.gate_mv[k] != 0) v.gate_voltage_mv = gates_.gate_mv[k] + noise(kChVg, 3.0);

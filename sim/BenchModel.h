@@ -6,6 +6,7 @@
 
 #include "sim/BenchOrder.h"
 #include "sim/BenchTypes.h"
+#include "sim/DeviceLife.h"
 #include "sim/DeviceModel.h"
 
 #include <QString>
@@ -42,10 +43,10 @@ enum class OperatingMode { Idle = 0, Calibration = 1, PreRun = 2, Recording = 3 
 enum class PlantStatus { Standby = 0, Running = 1, Fault = 2, HvTest = 3 };
 
 struct BenchConfig {
-    quint64 seed = 1;
-    int record_every = 100;         // a cycle record every N cycles
-    double lifetime_cycles = 20000; // characteristic device lifetime (Weibull scale)
-    int record_capacity = 100000;   // records held for the station before cycling pauses
+    quint64 seed = 1;             // device properties and measurement noise
+    int record_every = 100;       // a cycle record every N cycles
+    LifeSettings life;            // when and how the devices wear out
+    int record_capacity = 100000; // records held for the station before cycling pauses
     // Bench seconds per second of the controller's clock. A faster bench cycles faster, but
     // its clock stays a clock: it keeps wall time (plus what a "T" command set).
     double speed = 1.0;
@@ -103,6 +104,9 @@ public:
     bool Stalled() const { return stalled_; }
     bool Failed(int position) const { return failed_.at(position - 1); }
     const DeviceModel& Device(int position) const { return devices_.at(position - 1); }
+    // The life of the device at a position; the same for every test on this bench.
+    const DeviceLife& Life(int position) const { return lives_.at(position - 1); }
+    const LifeSettings& LifeConfig() const { return config_.life; }
     const DeviceValues& Live(int position) const { return live_.at(position - 1); }
     QString Describe() const;
 
@@ -159,6 +163,7 @@ private:
 
     int devices_key_ = 0; // the test whose devices sit in the bench
     std::array<DeviceModel, kPositions> devices_{};
+    std::array<DeviceLife, kPositions> lives_{};
     std::array<bool, kPositions> device_made_{};
     std::array<bool, kPositions> failed_{};
     std::array<DeviceValues, kPositions> live_{};

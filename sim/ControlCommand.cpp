@@ -1,5 +1,7 @@
 #include "sim/ControlCommand.h"
 
+#include "sim/BenchTypes.h"
+
 #include <QRegularExpression>
 
 namespace prx::sim {
@@ -75,6 +77,16 @@ std::optional<ControlCommand> ControlCommand::Parse(const QString& line, QString
         c.number = *n;
         return c;
     }
+    if (verb == QLatin1String("life")) {
+        c.verb = Verb::Life;
+        if (args.isEmpty()) return c; // every position
+        const auto n = args.size() == 1 ? Number(args.at(0), false) : std::nullopt;
+        if (!n || *n < 1 || *n > kPositions) {
+            return fail(QStringLiteral("usage: life [POSITION 1-%1]").arg(kPositions));
+        }
+        c.number = *n;
+        return c;
+    }
     if (verb == QLatin1String("delay")) {
         c.verb = Verb::Delay;
         if (args.size() == 2 && !take_words({args.at(0)})) {
@@ -146,6 +158,8 @@ QString ControlCommand::HelpText() {
         "recover            clear the plant fault\n"
         "clear              all faults off\n"
         "status             bench state and active faults\n"
+        "life [N]           drawn life per position: beta=B eta=N, then pos=N nf=M\n"
+        "                   mode=VF|RTH per position (life N: one line ok pos=...)\n"
         "help               this list\n");
 }
 

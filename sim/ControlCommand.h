@@ -15,6 +15,7 @@
 //   recover             clear the plant fault
 //   clear               all faults off
 //   status              one line with the bench state and the active faults
+//   life [N]            the drawn life of every position (or of position N)
 //   help                the list of instructions
 
 #include <QByteArray>
@@ -39,12 +40,13 @@ struct ControlCommand {
         Recover,
         Clear,
         Status,
+        Life,
         Help
     };
 
     Verb verb = Verb::Status;
     QList<QByteArray> words; // command words (upper case) the instruction applies to
-    int number = 0;          // error number, count or milliseconds; -1 for "off"
+    int number = 0;          // error number, count, milliseconds or position; -1 for "off"
     QByteArray text;         // stray text
 
     // Parses one line; on failure returns nothing and sets `error` to the reason.

@@ -1,7 +1,8 @@
 #pragma once
 // Physics of one device under power cycling: junction temperature swing from load current,
-// load time and thermal resistance; forward voltage from current and temperature; wear that
-// raises forward voltage and thermal resistance until the device reaches its end of life.
+// load time and thermal resistance; forward voltage at load current from current and
+// temperature; the voltage at the small measuring current that serves as thermometer. Wear
+// (see DeviceLife) enters as relative rises of the forward voltage and thermal resistance.
 
 #include "sim/SimRandom.h"
 
@@ -12,17 +13,18 @@ enum class DeviceKind { Igbt, Mosfet, Diode };
 // Device type digit of the order's type list: 2 MOSFET, 3 diode, anything else IGBT.
 DeviceKind KindOfType(int type_digit);
 
+// A device of about 150 A rated current on a water-cooled plate.
 struct DeviceParameters {
     DeviceKind kind = DeviceKind::Igbt;
-    double vm25_mv = 620;       // voltage at 100 mA measuring current and 25 °C
-    double vm_tempco = -2.0;    // mV/K at the measuring current
-    double ron25_mohm = 9;      // on-resistance at load current and 25 °C
-    double ron_tempco = 0.0045; // 1/K
-    double rth_kw = 0.9;        // junction to heat sink, K/W
-    double tau_s = 0.6;         // thermal time constant of the junction
-    double lifetime_cycles = 20000;
-    double vf_wear_weight = 1;  // how strongly wear shows in the forward voltage ...
-    double rth_wear_weight = 1; // ... and in the thermal resistance
+    double vm25_mv = 620;    // voltage at 100 mA measuring current and 25 °C
+    double vm_tempco = -2.0; // mV/K at the measuring current
+    // Forward voltage at load current VF = V0(T) + r(T) * I (a MOSFET has no V0):
+    double v0_25_mv = 800;   // knee voltage at 25 °C
+    double v0_tempco = -1.2; // mV/K
+    double r25_mohm = 6.5;   // slope (on-)resistance at 25 °C
+    double r_tempco = 0.003; // 1/K
+    double rth_kw = 0.40;    // junction to heat sink, K/W
+    double tau_s = 0.6;      // thermal time constant of the junction
     double gate_leak_ua = 2;
 };
 
@@ -48,34 +50,37 @@ public:
     // The voltage a controller assumes for a device kind when it has no calibration curve.
     static double NominalVm25(DeviceKind kind);
     static constexpr double kNominalTempco = -2.0;
-    // Power-law exponent of the lifetime over the temperature swing (Coffin-Manson).
-    static constexpr double kSwingExponent = 4.0;
+    // A junction this hot has long burnt through; the model does not go beyond it.
+    static constexpr double kMaxJunctionC = 400.0;
 
     DeviceModel() = default;
-    DeviceModel(const DeviceParameters& parameters, double initial_damage);
+    explicit DeviceModel(const DeviceParameters& parameters) : p_(parameters) {}
 
-    // A device of the given kind with properties scattered like a real batch; its lifetime is
-    // Weibull-distributed around `characteristic_lifetime` cycles.
-    static DeviceParameters Draw(DeviceKind kind, double characteristic_lifetime,
-                                 SimRandom& random);
+    // The nominal device of a kind.
+    static DeviceParameters Nominal(DeviceKind kind);
+    // A device of the given kind with properties scattered like a real batch.
+    static DeviceParameters Draw(DeviceKind kind, SimRandom& random);
 
     CycleResult Cycle(const CycleConditions& conditions) const;
-    // Adds the damage of one cycle; a larger swing than the device's first one wears faster.
-    void Wear(const CycleResult& cycle);
+
+    // The wear of the device now: relative rises of VF at load current and of Rth, and the
+    // share of its life used (0 new, 1 at its end).
+    void SetWear(double vf_rise, double rth_rise, double life_used);
 
     double VmAt(double temp_c, double measuring_current_ma) const;
     double VfAt(double current_a, double temp_c) const; // as new, without wear
 
-    double Damage() const { return damage_; } // 1 at the device's drawn lifetime
-    double VfRiseFraction() const;            // relative rise of the forward voltage
-    double RthRiseFraction() const;           // relative rise of the thermal resistance
-    double Rth() const { return p_.rth_kw * (1.0 + RthRiseFraction()); }
+    double LifeUsed() const { return life_used_; }
+    double VfRiseFraction() const { return vf_rise_; }
+    double RthRiseFraction() const { return rth_rise_; }
+    double Rth() const { return p_.rth_kw * (1.0 + rth_rise_); }
     const DeviceParameters& Parameters() const { return p_; }
 
 private:
     DeviceParameters p_;
-    double damage_ = 0;
-    double reference_swing_ = 0;
+    double vf_rise_ = 0;
+    double rth_rise_ = 0;
+    double life_used_ = 0;
 };
 
 } // namespace prx::sim

@@ -22,18 +22,31 @@ struct OptionSet {
                                             "clock (default 1); its clock keeps wall time."),
                              QStringLiteral("F"), QStringLiteral("1")};
     QCommandLineOption seed{QStringLiteral("seed"),
-                            QStringLiteral("Seed of device properties, lifetimes and noise "
-                                           "(default 1); the same seed gives the same records."),
+                            QStringLiteral("Seed of device properties and noise (default 1); "
+                                           "the same seeds give the same records."),
                             QStringLiteral("N"), QStringLiteral("1")};
     QCommandLineOption record_every{
         QStringLiteral("record-every"),
         QStringLiteral("Store a cycle record of every driven position every N cycles, besides "
                        "the first and the last cycle (default 100)."),
         QStringLiteral("N"), QStringLiteral("100")};
+    QCommandLineOption life_beta{
+        QStringLiteral("life-beta"),
+        QStringLiteral("Weibull shape of the devices' cycles to failure (default 5)."),
+        QStringLiteral("B"), QStringLiteral("5")};
+    QCommandLineOption life_eta{QStringLiteral("life-eta"),
+                                QStringLiteral("Weibull scale (characteristic life) of the "
+                                               "devices' cycles to failure (default 2000000)."),
+                                QStringLiteral("N"), QStringLiteral("2000000")};
     QCommandLineOption lifetime{QStringLiteral("lifetime"),
-                                QStringLiteral("Characteristic device lifetime in cycles "
-                                               "(Weibull scale, default 20000)."),
-                                QStringLiteral("N"), QStringLiteral("20000")};
+                                QStringLiteral("Older name of --life-eta."), QStringLiteral("N")};
+    QCommandLineOption life_seed{
+        QStringLiteral("life-seed"),
+        QStringLiteral("Seed of the devices' lives: cycles to failure and failure mode per "
+                       "position (default: the --seed)."),
+        QStringLiteral("S")};
+    QCommandLineOption no_ageing{QStringLiteral("no-ageing"),
+                                 QStringLiteral("Devices never wear and never fail.")};
     QCommandLineOption verbose{QStringLiteral("verbose"),
                                QStringLiteral("Log every command received and reply sent.")};
     QCommandLineOption mute{QStringLiteral("mute"),
@@ -69,8 +82,10 @@ struct OptionSet {
         QStringLiteral("N"), QStringLiteral("12")};
 
     QList<QCommandLineOption> All() const {
-        return {help, port,  control_port, speed, seed,  record_every, lifetime,   verbose,
-                mute, error, drop_after,   delay, stray, refuse,       start_test, start_positions};
+        return {help,         port,      control_port, speed,      seed,
+                record_every, life_beta, life_eta,     lifetime,   life_seed,
+                no_ageing,    verbose,   mute,         error,      drop_after,
+                delay,        stray,     refuse,       start_test, start_positions};
     }
 };
 
@@ -117,9 +132,22 @@ std::optional<SimOptions> SimOptions::Parse(const QStringList& arguments, QStrin
     const auto every = Whole<int>(parser.value(set.record_every), 1, 1000000000);
     if (!every) return fail(QStringLiteral("--record-every must be 1 or more"));
     o.record_every = *every;
-    const auto lifetime = Whole<qint64>(parser.value(set.lifetime), 1, 1000000000);
-    if (!lifetime) return fail(QStringLiteral("--lifetime must be 1 or more"));
-    o.lifetime_cycles = static_cast<double>(*lifetime);
+    o.life.beta = parser.value(set.life_beta).toDouble(&ok);
+    if (!ok || !(o.life.beta >= 0.1) || o.life.beta > 100) {
+        return fail(QStringLiteral("--life-beta must be 0.1 to 100"));
+    }
+    // The newer name wins when both are given.
+    const QCommandLineOption& eta_option =
+        parser.isSet(set.lifetime) && !parser.isSet(set.life_eta) ? set.lifetime : set.life_eta;
+    const auto eta = Whole<qint64>(parser.value(eta_option), 1, 1000000000);
+    if (!eta) return fail(QStringLiteral("--life-eta must be 1 to 1000000000 cycles"));
+    o.life.eta = static_cast<double>(*eta);
+    o.life.seed = o.seed;
+    if (parser.isSet(set.life_seed)) {
+        o.life.seed = parser.value(set.life_seed).toULongLong(&ok);
+        if (!ok) return fail(QStringLiteral("--life-seed must be a whole number"));
+    }
+    o.life.ageing = !parser.isSet(set.no_ageing);
     if (parser.isSet(set.refuse)) {
         const auto ms = Whole<int>(parser.value(set.refuse), 0, 86400000);
         if (!ms) return fail(QStringLiteral("--refuse must be 0 or more milliseconds"));
@@ -172,6 +200,36 @@ QString SimOptions::HelpText() {
     text += QStringLiteral(
         "\nThe station port and the control port listen on 127.0.0.1 only. A new station\n"
         "connection replaces the old one.\n"
+        "\nDevice physics (devices of about 150 A rated current, T junction in degC):\n"
+        "  forward voltage at load current  VF = V0(T) + r(T) * I\n"
+        "    IGBT    V0 = 0.80 V - 1.2 mV/K, r = 6.5 mOhm * (1 + 0.30 %/K): 1.8 V at 150 A\n"
+        "            and 25 degC, rising with temperature above about 60 A\n"
+        "    MOSFET  V0 = 0, r = Rds(on) = 9 mOhm * (1 + 0.45 %/K): 1.35 V at 150 A, 25 degC\n"
+        "    diode   V0 = 0.95 V - 2.0 mV/K, r = 3 mOhm * (1 + 0.40 %/K): 1.4 V at 150 A,\n"
+        "            falling with temperature below about 165 A\n"
+        "  junction swing  dTj = P * Rth * (1 - a) / (1 - a b), a = exp(-t_load / tau),\n"
+        "    b = exp(-t_pause / tau), P = VF * I; Rth junction to heat sink 0.40 K/W (diode\n"
+        "    0.55), tau 0.5-0.7 s; 150 A with 1 s load and 2 s pause give dTj of about 90 K\n"
+        "  measuring voltage at 100 mA  Vm = Vm25 - 2 mV/K * (T - 25); Tj from Vm through\n"
+        "    the calibration curve (\"C\"), Rth A/B = (Tj - sensor) / (VF_end * I)\n"
+        "  every device scatters: V0 2 %, r 4 %, Rth 5 %, Vm25 8 mV (one sigma)\n"
+        "\nAgeing: position p draws from --life-seed its cycles to failure\n"
+        "  Nf = eta * (-ln U)^(1/beta) (Weibull), and its failure mode, VF or RTH (half each).\n"
+        "  With x = n / Nf at cycle n of the test (counted over all its runs):\n"
+        "  VF mode, bond wire lift-off: of W = 8-12 wires, 3-6 lift before Nf at\n"
+        "    x = t^(1/3), t spread evenly over (0, 1) (ever faster); with j wires lifted VF\n"
+        "    rises by c * j / (W - j), which reaches 1.5-2.2 % before Nf; at Nf the rest lifts\n"
+        "    in a cascade to at least +7 %. Metallisation adds 0.1-0.3 % * x^2; the solder\n"
+        "    adds 1-3 % to Rth as below.\n"
+        "  RTH mode, solder fatigue: Rth rises by R * x * 0.1 / (1.1 - x) (a crack growing\n"
+        "    faster the longer it is), R = 11-13 % just before Nf; at Nf the crack runs\n"
+        "    through: +27-30 %. VF rises only by 0.1-0.3 % * x^2 (and by the hotter junction).\n"
+        "  At Nf the controller stops the position with error 112 (VF) or 117 (Rth), with\n"
+        "  limits or without. Against the first cycle's values the criteria VF end +5 % and\n"
+        "  Rth +20 % are met at Nf and not before, for swings of about 60-110 K (or any swing\n"
+        "  with calibration curves). A MOSFET's on-voltage follows its junction: at an RTH\n"
+        "  end of life its VF end rises by more than 5 % as well. --no-ageing: no wear.\n"
+        "  Control \"life\" lists every position's Nf and mode.\n"
         "\nControl channel (--control-port): send one instruction per line, e.g. from bash\n"
         "  exec 4<>/dev/tcp/127.0.0.1/<control-port>; printf 'mute Z\\n' >&4; cat <&4\n"
         "each answered by a line \"ok ...\" or \"error ...\":\n");

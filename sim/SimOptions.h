@@ -2,6 +2,7 @@
 // The command line of prx412-sim.
 
 #include "sim/ControlCommand.h"
+#include "sim/DeviceLife.h"
 
 #include <QList>
 #include <QString>
@@ -16,7 +17,7 @@ struct SimOptions {
     double speed = 1.0;
     quint64 seed = 1;
     int record_every = 100;
-    double lifetime_cycles = 20000;
+    LifeSettings life; // its seed is --life-seed, or --seed without it
     bool verbose = false;
     int refuse_ms = 0;            // refuse connections for this long after the start
     QList<ControlCommand> faults; // fault options, as control instructions

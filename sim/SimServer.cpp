@@ -4,6 +4,7 @@
 
 #include <QHostAddress>
 #include <QTime>
+#include <cmath>
 #include <cstdio>
 
 namespace prx::sim {
@@ -185,6 +186,25 @@ void SimServer::UpdateTick() {
     }
 }
 
+QString SimServer::LifeAnswer(int position) const {
+    auto line = [this](int p) {
+        const DeviceLife& life = model_.Life(p);
+        return QStringLiteral("pos=%1 nf=%2 mode=%3")
+            .arg(p)
+            .arg(life.Nf())
+            .arg(FailureModeName(life.Mode()));
+    };
+    const LifeSettings& settings = model_.LifeConfig();
+    if (!settings.ageing) return QStringLiteral("error ageing is off (--no-ageing)");
+    if (position > 0) return QStringLiteral("ok ") + line(position);
+    QString answer = QStringLiteral("beta=%1 eta=%2\n")
+                         .arg(settings.beta)
+                         .arg(static_cast<qint64>(std::llround(settings.eta)));
+    for (int p = 1; p <= kPositions; ++p)
+        answer += line(p) + QLatin1Char('\n');
+    return answer + QStringLiteral("ok");
+}
+
 QString SimServer::Apply(const ControlCommand& command) {
     using Verb = ControlCommand::Verb;
     if (faults_.Apply(command)) return QStringLiteral("ok ") + faults_.Describe();
@@ -205,6 +225,8 @@ QString SimServer::Apply(const ControlCommand& command) {
         break;
     case Verb::Help:
         return ControlCommand::HelpText() + QStringLiteral("ok");
+    case Verb::Life:
+        return LifeAnswer(command.number);
     default:
         break;
     }

@@ -40,6 +40,8 @@ public:
 
     // Carries out one control instruction; returns the answer line(s) ("ok ..." / "error ...").
     QString Apply(const ControlCommand& command);
+    // The answer to "life": the drawn life of one position (1-36) or of all (0).
+    QString LifeAnswer(int position) const;
 
     // Bench time now: wall time since start times the speed.
     double BenchNow() const;

@@ -3,7 +3,7 @@
 //
 // Run it by hand:
 //   build/sim/prx412-sim --verbose                      # 127.0.0.1:1209, real time
-//   build/sim/prx412-sim --speed 200 --lifetime 3000 --record-every 10 --control-port 1210
+//   build/sim/prx412-sim --speed 200 --life-eta 3000 --record-every 10 --control-port 1210
 // then start the station with the controller address 127.0.0.1 and port 1209, or talk to it
 // directly:   exec 3<>/dev/tcp/127.0.0.1/1209; printf 'Z;' >&3; timeout 1 cat <&3
 // Faults while it runs:   exec 4<>/dev/tcp/127.0.0.1/1210; printf 'mute Z\n' >&4
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     BenchConfig config;
     config.seed = options->seed;
     config.record_every = options->record_every;
-    config.lifetime_cycles = options->lifetime_cycles;
+    config.life = options->life;
     config.speed = options->speed;
     BenchModel model(config);
     SimServer server(model, options->speed, options->verbose);

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 
 namespace prx::sim {
@@ -233,7 +234,7 @@ TEST(BenchStatusTest, ReportsTheDrivenPositionsInTurnDuringARun) {
 TEST(RecordStreamTest, ATestYieldsConsecutiveRecordsWithTheRightEvents) {
     BenchConfig config;
     config.record_every = 50;
-    config.lifetime_cycles = 1e7;
+    config.life.eta = 1e7;
     Bench bench(config);
     OrderText order;
     order.total_cycles = 250;
@@ -292,7 +293,7 @@ TEST(RecordStreamTest, TheClockKeepsWallTimeAtAnySpeedAndRecordsNeverGetOlder) {
         BenchConfig config;
         config.speed = c.speed;
         config.record_every = 10;
-        config.lifetime_cycles = 1e7;
+        config.life.eta = 1e7;
         Bench bench(config);
         OrderText order;
         order.total_cycles = 1000;
@@ -419,23 +420,29 @@ TEST(PlantFaultTest, AFaultStopsTheRunAndBlocksNewStarts) {
 
 struct FailureRun {
     QList<QByteArray> records;
+    std::map<int, DeviceLife> lives; // by position
 };
 
 FailureRun RunToFailure(bool limits_active, quint64 seed) {
     BenchConfig config;
     config.seed = seed;
+    config.life.seed = seed;
     config.record_every = 10;
-    config.lifetime_cycles = 300;
+    config.life.eta = 300;
     Bench bench(config);
     OrderText order;
     order.limits_active = limits_active;
     order.total_cycles = 2000;
+    order.load_current_a = {150, 150, 150};
     QMap<int, int> types;
     for (int position : {1, 2, 3, 4, 14, 27})
         types.insert(position, 1);
     bench.Start(order, types);
     bench.Advance(2000 * 3.0 + 10);
-    return {bench.Drain()};
+    FailureRun run{bench.Drain(), {}};
+    for (int position : types.keys())
+        run.lives[position] = bench.model.Life(position);
+    return run;
 }
 
 TEST(WearTest, LimitsTakeWornDevicesOutOfTheRunOneByOne) {
@@ -471,23 +478,27 @@ TEST(WearTest, LimitsTakeWornDevicesOutOfTheRunOneByOne) {
     }
 }
 
-TEST(WearTest, WithoutLimitsWornDevicesRunOnAndTheirValuesClimb) {
+// Without limits the devices run on until they are worn out; the controller then takes
+// each out at its drawn end of life with the error of its failure mode.
+TEST(WearTest, WithoutLimitsEachDeviceStopsAtItsEndOfLife) {
     const FailureRun run = RunToFailure(false, 11);
     QMap<int, QList<QByteArray>> by_position;
     for (const QByteArray& r : run.records) {
         if (FieldInt(r, 6) == 0) continue;
-        EXPECT_EQ(FieldInt(r, 5), event_number::kCycle);
         by_position[FieldInt(r, 6)] << r;
     }
-    EXPECT_EQ(FieldInt(run.records.last(), 5), event_number::kEndByCount);
-    for (const QList<QByteArray>& records : by_position) {
-        ASSERT_EQ(records.size(), 201); // cycle 1 and every 10th up to 2000
-        const QByteArray& first = records.first();
-        const QByteArray& last = records.last();
-        const double vf_rise = FieldInt(last, 15) / double(FieldInt(first, 15)) - 1;
-        const double rth_rise = FieldInt(last, 24) / double(FieldInt(first, 24)) - 1;
-        EXPECT_GT(std::max(vf_rise, rth_rise / 4), 0.05) << "far beyond their lifetime";
-        EXPECT_GT(FieldInt(last, 15), FieldInt(first, 15));
+    EXPECT_EQ(FieldInt(run.records.last(), 5), event_number::kStopOnError);
+    ASSERT_EQ(by_position.size(), 6);
+    for (auto it = by_position.cbegin(); it != by_position.cend(); ++it) {
+        SCOPED_TRACE(it.key());
+        const DeviceLife& life = run.lives.at(it.key());
+        const QList<QByteArray>& records = *it;
+        for (const QByteArray& r : records.mid(0, records.size() - 1))
+            EXPECT_EQ(FieldInt(r, 5), event_number::kCycle);
+        EXPECT_EQ(FieldInt(records.last(), 4), life.Nf());
+        EXPECT_EQ(FieldInt(records.last(), 5),
+                  life.Mode() == FailureMode::Vf ? error_number::kVfOverflow : error_number::kRth);
+        EXPECT_EQ(FieldInt(records.last(), 26), state_code::kFailed);
     }
 }
 
@@ -513,8 +524,9 @@ TEST(DeterminismTest, TheSameSeedGivesTheSameRecordsWhateverTheTimeSteps) {
     auto run = [](quint64 seed, double step) {
         BenchConfig config;
         config.seed = seed;
+        config.life.seed = seed;
         config.record_every = 20;
-        config.lifetime_cycles = 400;
+        config.life.eta = 400;
         Bench bench(config);
         OrderText order;
         order.limits_active = true;
@@ -537,7 +549,7 @@ TEST(PhysicsTest, MeasuringVoltageFallsAboutTwoMillivoltsPerKelvin) {
     SimRandom random(3);
     double sum = 0;
     for (int i = 0; i < 50; ++i) {
-        const DeviceModel device(DeviceModel::Draw(DeviceKind::Igbt, 1000, random), 0);
+        const DeviceModel device(DeviceModel::Draw(DeviceKind::Igbt, random));
         const double tempco = (device.VmAt(125, 100) - device.VmAt(25, 100)) / 100.0;
         EXPECT_GT(tempco, -2.3);
         EXPECT_LT(tempco, -1.7);
@@ -552,54 +564,40 @@ TEST(PhysicsTest, SwingGrowsWithCurrentLoadTimeAndThermalResistance) {
         {20, 1}, {40, 1}, {60, 1}, {60, 2}, {60, 4}};
     double previous = 0;
     for (const auto& [current, load] : current_and_load) {
-        const CycleResult r = DeviceModel(p, 0).Cycle({current, load, 4, 30, 100});
+        const CycleResult r = DeviceModel(p).Cycle({current, load, 4, 30, 100});
         EXPECT_GT(r.Swing(), previous) << current << " A, " << load << " s";
         EXPECT_GT(r.vf_end, 600);
         previous = r.Swing();
     }
     DeviceParameters worse = p;
     worse.rth_kw *= 1.5;
-    EXPECT_GT(DeviceModel(worse, 0).Cycle({60, 2, 4, 30, 100}).Swing(),
-              DeviceModel(p, 0).Cycle({60, 2, 4, 30, 100}).Swing() * 1.4);
+    EXPECT_GT(DeviceModel(worse).Cycle({60, 2, 4, 30, 100}).Swing(),
+              DeviceModel(p).Cycle({60, 2, 4, 30, 100}).Swing() * 1.4);
 }
 
-TEST(PhysicsTest, WearRaisesForwardVoltageAndThermalResistanceTowardsTheEndOfLife) {
-    DeviceParameters p;
-    p.lifetime_cycles = 1000;
-    DeviceModel device(p, 0);
+TEST(PhysicsTest, WearRaisesForwardVoltageSwingAndThermalResistance) {
+    const DeviceParameters p;
+    DeviceModel device(p);
     const CycleConditions c{50, 2, 4, 30, 100};
     const CycleResult fresh = device.Cycle(c);
-    for (int i = 0; i < 500; ++i)
-        device.Wear(device.Cycle(c));
-    const CycleResult half = device.Cycle(c);
-    for (int i = 0; i < 500; ++i)
-        device.Wear(device.Cycle(c));
-    const CycleResult end = device.Cycle(c);
-    EXPECT_GT(device.Damage(), 1.0) << "a larger swing from the worn solder wears faster";
-    EXPECT_GT(half.vf_end, fresh.vf_end);
-    EXPECT_GT(end.vf_end - half.vf_end, half.vf_end - fresh.vf_end) << "rising faster at the end";
-    EXPECT_GT(end.vf_end, fresh.vf_end * 1.05);
-    EXPECT_GT(device.Rth(), p.rth_kw * 1.2);
-    EXPECT_GT(end.Swing(), fresh.Swing());
-}
-
-TEST(PhysicsTest, LifetimesScatterAroundTheCharacteristicLifetime) {
-    SimRandom random(9);
-    std::vector<double> lifetimes;
-    for (int i = 0; i < 400; ++i) {
-        lifetimes.push_back(DeviceModel::Draw(DeviceKind::Igbt, 1000, random).lifetime_cycles);
-    }
-    std::sort(lifetimes.begin(), lifetimes.end());
-    EXPECT_NEAR(lifetimes[200], 885, 60); // Weibull median with shape 3: 0.885 x scale
-    EXPECT_LT(lifetimes.front(), 400);
-    EXPECT_GT(lifetimes.back(), 1400);
+    device.SetWear(0.06, 0, 0.5);
+    const CycleResult bond_wires = device.Cycle(c);
+    EXPECT_NEAR(bond_wires.vf_end / fresh.vf_end, 1.06, 0.01);
+    EXPECT_GT(bond_wires.Swing(), fresh.Swing()) << "more voltage, more power";
+    device.SetWear(0, 0.25, 1);
+    const CycleResult solder = device.Cycle(c);
+    EXPECT_DOUBLE_EQ(device.Rth(), p.rth_kw * 1.25);
+    EXPECT_GT(solder.Swing(), fresh.Swing() * 1.2);
 }
 
 TEST(PhysicsTest, JunctionTemperatureComesFromTheCalibrationCurve) {
     Bench bench;
-    bench.Send(ParameterCommand({}));
+    // A rated current, as a power-cycling test runs it.
+    OrderText order;
+    order.load_current_a = {150, 150, 150};
+    bench.Send(ParameterCommand(order));
     ASSERT_EQ(bench.Send(CurveCommandText(kKey, 1, {{125, 500}, {25, 700}})), "C7#");
-    bench.Start({}, {{1, 1}, {2, 1}});
+    bench.Start(order, {{1, 1}, {2, 1}});
     bench.Advance(10);
     const QList<QByteArray> records = bench.Drain();
     ASSERT_EQ(FieldInt(records[2], 6), 1);
@@ -613,12 +611,12 @@ TEST(PhysicsTest, JunctionTemperatureComesFromTheCalibrationCurve) {
     // Without a curve the nominal line of the device kind gives a plausible temperature.
     const QByteArray& other = records[3];
     ASSERT_EQ(FieldInt(other, 6), 2);
-    EXPECT_GT(FieldInt(other, 19), FieldInt(other, 18) + 200) << "a swing of 20 K or more";
+    EXPECT_GT(FieldInt(other, 19), FieldInt(other, 18) + 600) << "a swing of 60 K or more";
     EXPECT_GT(FieldInt(other, 18), 150);
-    EXPECT_LT(FieldInt(other, 19), 1500);
+    EXPECT_LT(FieldInt(other, 19), 1750);
     const double rth_a = FieldInt(other, 24) / 1e6;
-    EXPECT_GT(rth_a, 0.3);
-    EXPECT_LT(rth_a, 1.5);
+    EXPECT_GT(rth_a, 0.15);
+    EXPECT_LT(rth_a, 0.6);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -721,7 +719,7 @@ namespace {
 TEST(StartupTestTest, BenchRecordsTheOrderFromTheStart) {
     BenchConfig config;
     config.record_every = 10;
-    config.lifetime_cycles = 1e7;
+    config.life.eta = 1e7;
     BenchModel model(config);
     ASSERT_EQ(StartTestAtStartup(model, 42, 3), 0);
     EXPECT_EQ(model.OrderKey(), 42);

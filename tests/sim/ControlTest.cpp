@@ -57,29 +57,18 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"refuse 2000", Verb::Refuse, {}, 2000, ""},
         ParseCase{"fail 121", Verb::Fail, {}, 121, ""},
         ParseCase{"recover", Verb::Recover, {}, 0, ""}, ParseCase{"clear", Verb::Clear, {}, 0, ""},
-        ParseCase{"status", Verb::Status, {}, 0, ""}, ParseCase{"help", Verb::Help, {}, 0, ""}));
+        ParseCase{"status", Verb::Status, {}, 0, ""}, ParseCase{"help", Verb::Help, {}, 0, ""},
+        ParseCase{"life", Verb::Life, {}, 0, ""}, ParseCase{"LIFE 36", Verb::Life, {}, 36, ""}));
 
 TEST(ControlParseTest, RejectsMalformedInstructions) {
-    for (const char* line : {"",
-                             "jump",
-                             "mute",
-                             "mute Z1",
-                             "mute ABC",
-                             "error D",
-                             "error D x",
-                             "error D 0",
-                             "error D 107 108",
-                             "drop-after",
-                             "drop-after -1",
-                             "delay",
-                             "delay Z",
-                             "delay 1 2 3",
-                             "refuse off",
-                             "refuse",
-                             "fail",
-                             "stray",
-                             "status now",
-                             "stray caf\xc3\xa9"}) {
+    for (const char* line : {"",           "jump",          "mute",
+                             "mute Z1",    "mute ABC",      "error D",
+                             "error D x",  "error D 0",     "error D 107 108",
+                             "drop-after", "drop-after -1", "delay",
+                             "delay Z",    "delay 1 2 3",   "refuse off",
+                             "refuse",     "fail",          "stray",
+                             "status now", "life 0",        "life 37",
+                             "life x",     "life 1 2",      "stray caf\xc3\xa9"}) {
         QString error;
         EXPECT_FALSE(ControlCommand::Parse(QString::fromUtf8(line), &error)) << line;
         EXPECT_FALSE(error.isEmpty()) << line;
@@ -160,6 +149,42 @@ TEST(SimOptionsTest, DefaultsAreThoseOfARealController) {
     EXPECT_EQ(o->speed, 1.0);
     EXPECT_EQ(o->record_every, 100);
     EXPECT_TRUE(o->faults.isEmpty());
+    EXPECT_TRUE(o->life.ageing);
+    EXPECT_EQ(o->life.beta, 5.0);
+    EXPECT_EQ(o->life.eta, 2000000.0) << "a normal test does not wear out soon";
+    EXPECT_EQ(o->life.seed, 1u);
+}
+
+TEST(SimOptionsTest, LifeOptions) {
+    struct Case {
+        QStringList args;
+        bool ageing;
+        double beta, eta;
+        quint64 seed;
+    };
+    const Case cases[] = {
+        {{"--life-beta", "2.5", "--life-eta", "3000", "--life-seed", "9"}, true, 2.5, 3000, 9},
+        {{"--seed", "4"}, true, 5, 2000000, 4}, // the lives follow the seed without their own
+        {{"--seed", "4", "--life-seed", "0"}, true, 5, 2000000, 0},
+        {{"--lifetime", "700"}, true, 5, 700, 1}, // the older name of --life-eta
+        {{"--lifetime", "700", "--life-eta", "800"}, true, 5, 800, 1},
+        {{"--no-ageing"}, false, 5, 2000000, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QString error;
+        const auto o = SimOptions::Parse(QStringList{"prx412-sim"} + c.args, &error);
+        ASSERT_TRUE(o) << error.toStdString();
+        EXPECT_EQ(o->life.ageing, c.ageing);
+        EXPECT_EQ(o->life.beta, c.beta);
+        EXPECT_EQ(o->life.eta, c.eta);
+        EXPECT_EQ(o->life.seed, c.seed);
+    }
+    const QString help = SimOptions::HelpText();
+    for (const char* word : {"--life-beta", "--life-eta", "--life-seed", "--no-ageing", "Weibull",
+                             "bond wire", "solder", "life [N]"}) {
+        EXPECT_TRUE(help.contains(QLatin1String(word))) << word;
+    }
 }
 
 TEST(SimOptionsTest, ReadsEveryOptionAndTurnsFaultsIntoInstructions) {
@@ -199,7 +224,7 @@ TEST(SimOptionsTest, ReadsEveryOptionAndTurnsFaultsIntoInstructions) {
     EXPECT_EQ(o->speed, 250.5);
     EXPECT_EQ(o->seed, 42u);
     EXPECT_EQ(o->record_every, 10);
-    EXPECT_EQ(o->lifetime_cycles, 500);
+    EXPECT_EQ(o->life.eta, 500);
     EXPECT_TRUE(o->verbose);
     EXPECT_EQ(o->refuse_ms, 1500);
     FaultSettings faults;
@@ -219,9 +244,10 @@ TEST(SimOptionsTest, ReadsEveryOptionAndTurnsFaultsIntoInstructions) {
 
 TEST(SimOptionsTest, RejectsWrongValues) {
     const QList<QStringList> cases = {
-        {"--port", "70000"},   {"--speed", "0"},  {"--speed", "x"},   {"--record-every", "0"},
-        {"--lifetime", "-5"},  {"--error", "D"},  {"--error", "D:x"}, {"--mute", "1"},
-        {"--drop-after", "x"}, {"--delay", "-1"}, {"--unknown"},      {"positional"}};
+        {"--port", "70000"},   {"--speed", "0"},     {"--speed", "x"},    {"--record-every", "0"},
+        {"--lifetime", "-5"},  {"--error", "D"},     {"--error", "D:x"},  {"--mute", "1"},
+        {"--drop-after", "x"}, {"--delay", "-1"},    {"--unknown"},       {"positional"},
+        {"--life-beta", "0"},  {"--life-beta", "x"}, {"--life-eta", "0"}, {"--life-seed", "-1"}};
     for (const QStringList& args : cases) {
         QString error;
         EXPECT_FALSE(SimOptions::Parse(QStringList{"prx412-sim"} + args, &error))

@@ -41,9 +41,14 @@ void SimProcess::Stop() {
 }
 
 QString SimProcess::Control(const QString& line) {
+    const QStringList lines = ControlAnswer(line);
+    return lines.isEmpty() ? QStringLiteral("(no answer)") : lines.last();
+}
+
+QStringList SimProcess::ControlAnswer(const QString& line) {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), control_port_);
-    if (!socket.waitForConnected(5000)) return QStringLiteral("(no control connection)");
+    if (!socket.waitForConnected(5000)) return {QStringLiteral("(no control connection)")};
     socket.write(line.toLatin1() + '\n');
     QByteArray answer;
     WaitFor(
@@ -56,8 +61,7 @@ QString SimProcess::Control(const QString& line) {
             return false;
         },
         5s);
-    const QList<QByteArray> lines = answer.trimmed().split('\n');
-    return QString::fromLatin1(lines.last());
+    return QString::fromLatin1(answer.trimmed()).split(QLatin1Char('\n'));
 }
 
 bool RawLink::Connect(quint16 port) {

@@ -24,6 +24,8 @@ public:
 
     // Sends one control line and returns the answer's last line ("ok ..." / "error ...").
     QString Control(const QString& line);
+    // The whole answer, every line up to the closing "ok ..." / "error ..." line.
+    QStringList ControlAnswer(const QString& line);
 
 private:
     QProcess process_;

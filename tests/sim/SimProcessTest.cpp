@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -74,8 +75,8 @@ QList<QList<QByteArray>> CalibrationSets(RawLink& link) {
 
 TEST(SimProgramTest, AWholeTestOverTheWire) {
     SimProcess sim;
-    ASSERT_TRUE(
-        sim.Start({"--speed", "150", "--lifetime", "400", "--record-every", "20", "--seed", "3"}))
+    ASSERT_TRUE(sim.Start({"--speed", "150", "--life-eta", "250", "--life-beta", "2",
+                           "--record-every", "20", "--seed", "3"}))
         << sim.Output().toStdString();
     RawLink link;
     ASSERT_TRUE(link.Connect(sim.Port()));
@@ -86,6 +87,7 @@ TEST(SimProgramTest, AWholeTestOverTheWire) {
     OrderText order;
     order.limits_active = true;
     order.total_cycles = 100000;
+    order.load_current_a = {150, 150, 150};
     ASSERT_EQ(link.Exchange(ParameterCommand(order)), "P7#");
     ASSERT_EQ(link.Exchange(GateCommand(kKey, types.keys())), "G7#");
 
@@ -149,8 +151,10 @@ TEST(SimProgramTest, AWholeTestOverTheWire) {
     for (auto it = cycle_records.cbegin(); it != cycle_records.cend(); ++it) {
         rise_sum += FieldInt(it->last(), 15) - FieldInt(it->first(), 15);
         if (error_records.contains(it.key())) {
-            EXPECT_GT(FieldInt(error_records.value(it.key()), 15), FieldInt(it->first(), 15))
-                << "VF end of a failed device " << it.key();
+            const QByteArray& error = error_records.value(it.key());
+            const int field = FieldInt(error, 5) == 112 ? 15 : 24; // VF end or Rth A
+            EXPECT_GT(FieldInt(error, field), FieldInt(it->first(), field) * 1.05)
+                << "the value that ended the life of device " << it.key();
         }
     }
     EXPECT_GT(rise_sum, 0) << "VF end rises with the cycles";
@@ -285,6 +289,117 @@ TEST(SimProgramTest, TheSameSeedGivesTheSameRecords) {
     ASSERT_GT(first.size(), 20);
     EXPECT_EQ(ShortTest(7), first);
     EXPECT_NE(ShortTest(8), first);
+}
+
+// ---------------------------------------------------------------------------------------
+// Ageing
+
+struct DrawnLife {
+    qint64 nf = 0;
+    QString mode;
+};
+
+// The answer to "life": beta=B eta=N, then pos=N nf=M mode=VF|RTH for every position.
+QMap<int, DrawnLife> ParseLives(const QStringList& answer, double* beta, qint64* eta) {
+    static const QRegularExpression kHead(QStringLiteral("^beta=([0-9.]+) eta=(\\d+)$"));
+    static const QRegularExpression kLine(QStringLiteral("^pos=(\\d+) nf=(\\d+) mode=(VF|RTH)$"));
+    QMap<int, DrawnLife> lives;
+    for (const QString& line : answer) {
+        if (const auto head = kHead.match(line); head.hasMatch()) {
+            *beta = head.captured(1).toDouble();
+            *eta = head.captured(2).toLongLong();
+        } else if (const auto m = kLine.match(line); m.hasMatch()) {
+            lives.insert(m.captured(1).toInt(), {m.captured(2).toLongLong(), m.captured(3)});
+        }
+    }
+    return lives;
+}
+
+// Every record of a test until the bench is idle and all are fetched; "D;" in bursts, so
+// the test's own polling does not set the pace.
+QList<QByteArray> FetchInBursts(RawLink& link) {
+    constexpr int kBurst = 50;
+    QList<QByteArray> records;
+    for (int round = 0; round < 100000; ++round) {
+        link.Write(QByteArray("D;").repeated(kBurst));
+        bool drained = false;
+        for (int i = 0; i < kBurst; ++i) {
+            const QByteArray d = link.Next();
+            if (d.startsWith("DE")) {
+                drained = true;
+            } else if (d.startsWith('D')) {
+                records << d;
+            } else {
+                ADD_FAILURE() << "record reply: " << d.constData();
+                return records;
+            }
+        }
+        if (!drained) continue;
+        const QByteArray z = link.Exchange("Z;");
+        if (FieldInt(z, 3) == 0 && FieldInt(z, 14) == records.size()) return records;
+    }
+    ADD_FAILURE() << "fetching did not end";
+    return records;
+}
+
+// A whole batch of 36 devices to the end of its life at high speed, as the station's end
+// of life evaluation sees it: each position stops at the cycle the control port names, with
+// the error of its failure mode, while records keep coming every 20 cycles.
+TEST(SimProgramTest, AWholeBatchWearsOutAtItsDrawnLives) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start({"--speed", "20000", "--life-eta", "2000", "--life-beta", "4",
+                           "--life-seed", "21", "--record-every", "20"}))
+        << sim.Output().toStdString();
+    const QStringList answer = sim.ControlAnswer("life");
+    ASSERT_EQ(answer.size(), 38) << answer.join('\n').toStdString();
+    EXPECT_EQ(answer.first(), "beta=4 eta=2000");
+    EXPECT_EQ(answer.last(), "ok");
+    double beta = 0;
+    qint64 eta = 0;
+    const QMap<int, DrawnLife> lives = ParseLives(answer, &beta, &eta);
+    ASSERT_EQ(lives.size(), 36);
+    EXPECT_EQ(beta, 4.0);
+    EXPECT_EQ(eta, 2000);
+    EXPECT_EQ(
+        sim.Control("life 9"),
+        QStringLiteral("ok pos=9 nf=%1 mode=%2").arg(lives.value(9).nf).arg(lives.value(9).mode));
+    EXPECT_TRUE(sim.Control("life 40").startsWith("error"));
+
+    RawLink link;
+    ASSERT_TRUE(link.Connect(sim.Port()));
+    QMap<int, int> types;
+    for (int position = 1; position <= 36; ++position)
+        types.insert(position, (position - 1) / 12 + 1); // IGBT, MOSFET, diode strings
+    EXPECT_TRUE(link.Exchange(ClockCommand()).startsWith('T'));
+    OrderText order;
+    order.load_current_a = {150, 150, 150};
+    ASSERT_EQ(link.Exchange(ParameterCommand(order)), "P7#");
+    ASSERT_EQ(link.Exchange(GateCommand(kKey, types.keys())), "G7#");
+    ASSERT_EQ(link.Exchange(RunCommand('V', kKey, 0, types)), "V7#");
+    ASSERT_EQ(link.Exchange(RunCommand('S', kKey, 0, types)), "S7#");
+    QElapsedTimer wall;
+    wall.start();
+    const QList<QByteArray> records = FetchInBursts(link);
+    RecordProperty("whole_life_ms", static_cast<int>(wall.elapsed()));
+    RecordProperty("records", static_cast<int>(records.size()));
+
+    ASSERT_FALSE(records.isEmpty());
+    EXPECT_EQ(FieldInt(records.last(), 5), 9) << "the run ends when every device has failed";
+    QMap<int, QList<QByteArray>> by_position;
+    for (const QByteArray& r : records) {
+        if (FieldInt(r, 6) > 0) by_position[FieldInt(r, 6)] << r;
+    }
+    ASSERT_EQ(by_position.size(), 36);
+    for (auto it = by_position.cbegin(); it != by_position.cend(); ++it) {
+        SCOPED_TRACE(it.key());
+        const DrawnLife life = lives.value(it.key());
+        const QByteArray& stop = it->last();
+        EXPECT_EQ(FieldInt(stop, 4), life.nf);
+        EXPECT_EQ(FieldInt(stop, 5), life.mode == "VF" ? 112 : 117);
+        // The last cycle record before the stop lies within one record interval of it.
+        ASSERT_GE(it->size(), 2);
+        EXPECT_GT(FieldInt(it->at(it->size() - 2), 4), life.nf - 20 - 1);
+    }
 }
 
 // ---------------------------------------------------------------------------------------
