@@ -89,6 +89,8 @@ protected:
         session_->SetOrderPanel(&panel_);
         actions_ = std::make_unique<OperatorActions>(*station_, *session_);
         actions_->SetDialogs(&dialogs_);
+        // The order's limits are off: the operator confirms the unmonitored start.
+        dialogs_.confirm_unmonitored = true;
     }
 
     // IGBTs at 150 A, 1 s load, 2 s pause on string 1; the order's limits are off, so the
@@ -191,11 +193,12 @@ TEST_F(LifetimeSim, StationFindsTheDrawnLivesAndTheirWeibullParameters) {
     ASSERT_TRUE(test::WaitFor([&] { return station_->LastDisplay().buttons.start_recording; },
                               seconds(20)));
     actions_->StartRecording();
-    ASSERT_TRUE(WaitForMode(kDauerversuch));
+    ASSERT_TRUE(WaitForMode(kDauerversuch))
+        << messages_.errors.join('|').toStdString() << sim_.Control("status").toStdString();
 
     // The run ends by itself when the last device has failed; then every record the bench
     // holds is fetched.
-    ASSERT_TRUE(WaitForMode(kInaktiv, seconds(60)));
+    ASSERT_TRUE(WaitForMode(kInaktiv, seconds(60))) << sim_.Control("status").toStdString();
     ASSERT_TRUE(test::WaitFor(
         [&] {
             return station_->CurrentOrder().anzahldatensaetze ==
@@ -212,6 +215,9 @@ TEST_F(LifetimeSim, StationFindsTheDrawnLivesAndTheirWeibullParameters) {
         SCOPED_TRACE("live");
         ExpectLivesMatch(live, drawn);
     }
+    RecordProperty("records", station_->CurrentOrder().anzahldatensaetze);
+    RecordProperty("fit",
+                   charts::FitTexts(live.fit).mid(0, 2).join(QStringLiteral("; ")).toStdString());
 
     // The same evaluation from the order as the database gives it back.
     model::TChartDaten stored;
