@@ -57,6 +57,8 @@ LifetimePage::LifetimePage(const model::TChartDaten& data, const model::TVersuch
     model_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     report_button_ = new QPushButton(QStringLiteral("Bericht (PDF)"));
     report_button_->setObjectName(QStringLiteral("BtnBericht"));
+    // A report needs an order; the first evaluation offers it.
+    report_button_->setEnabled(false);
     connect(report_button_, &QPushButton::clicked, this, [this] { WriteReport(); });
     side->addWidget(fit_label_);
     side->addSpacing(12);
@@ -98,6 +100,7 @@ void LifetimePage::Refresh() {
 
 void LifetimePage::Show() {
     rule_label_->setText(charts::RuleText(summary_.rule));
+    report_button_->setEnabled(order_.auftragkey != 0);
     table_->setRowCount(static_cast<int>(summary_.positions.size()));
     for (int row = 0; row < table_->rowCount(); ++row) {
         const QStringList cells =

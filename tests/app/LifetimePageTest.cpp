@@ -69,7 +69,9 @@ protected:
 };
 
 TEST_F(LifetimePageTest, TablePlotAndLabelsShowTheEvaluation) {
+    EXPECT_FALSE(page_->ReportButton()->isEnabled()); // nothing evaluated yet
     page_->Refresh();
+    EXPECT_TRUE(page_->ReportButton()->isEnabled());
     QTableWidget* table = page_->Table();
     ASSERT_EQ(table->rowCount(), 8);
     EXPECT_EQ(table->horizontalHeaderItem(8)->text(), QStringLiteral("Nf [Zyklen]"));
@@ -98,6 +100,11 @@ TEST_F(LifetimePageTest, TablePlotAndLabelsShowTheEvaluation) {
     EXPECT_GT(plot->graph(1)->dataCount(), 2);
     EXPECT_TRUE(plot->graph(2)->name().startsWith(QStringLiteral("LESIT")));
     EXPECT_EQ(plot->xAxis->scaleType(), QCPAxis::stLogarithmic);
+
+    // Without an order there is nothing to report.
+    order_.auftragkey = 0;
+    page_->Refresh();
+    EXPECT_FALSE(page_->ReportButton()->isEnabled());
 }
 
 TEST_F(LifetimePageTest, ABurstOfRecordsCostsOneEvaluationAndAHiddenPageWaitsUntilShown) {
@@ -129,6 +136,7 @@ QString RunTool(const QString& program, const QStringList& arguments, int* exit_
 }
 
 TEST_F(LifetimePageTest, ReportOpensOnEveryPageAndHoldsOrderTableAndFit) {
+    page_->Refresh();
     if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         GTEST_SKIP() << "poppler-utils missing: run scripts/setup";
