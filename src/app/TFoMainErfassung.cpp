@@ -3,6 +3,7 @@
 #include "app/BenchValuesPage.h"
 #include "app/CalibrationPage.h"
 #include "app/ChartsWiring.h"
+#include "app/LifetimePage.h"
 #include "app/LoggingPage.h"
 #include "app/MailPage.h"
 #include "app/ParameterPanelBridge.h"
@@ -276,6 +277,12 @@ void TFoMainErfassung::BuildPages() {
     // The traffic is for the service technician and the developer.
     const veklib::LibraryValues& lib = veklib::Library();
     pages_->setTabVisible(static_cast<int>(Page::Logging), lib.debug_mode || lib.developer_mode);
+
+    lifetime_ =
+        new LifetimePage(station_->Charts(), station_->CurrentOrder(), settings_.export_path,
+                         [this](const QString& text) { station_->ShowInfo(text); });
+    lifetime_->setObjectName(QStringLiteral("TabLebensdauer"));
+    pages_->addTab(ScrollablePage(lifetime_), kLifetimePageTitle);
 }
 
 QWidget* TFoMainErfassung::PageWidget(Page page) const {
@@ -361,6 +368,10 @@ void TFoMainErfassung::AttachDataModule(store::TDM412& dm) {
 
     table_->AttachDatabase(dm.MakeAttachmentFactory());
     connect(session_.get(), &bench::OrderSession::OrderLoaded, table_, &TablePage::OrderLoaded);
+    connect(session_.get(), &bench::OrderSession::OrderLoaded, lifetime_,
+            &LifetimePage::OrderLoaded);
+    connect(session_.get(), &bench::OrderSession::ChartDataChanged, lifetime_,
+            &LifetimePage::RecordsChanged);
 }
 
 void TFoMainErfassung::AttachDialogs(store::ui::TFoDoku& documentation,

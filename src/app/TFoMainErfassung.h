@@ -47,6 +47,7 @@ namespace prx::app {
 class BenchValuesPage;
 class CalibrationPage;
 class ChartsWiring;
+class LifetimePage;
 class LoggingPage;
 class MailPage;
 class ParameterPanelBridge;
@@ -102,6 +103,7 @@ public:
     ServicePage* Service() const { return service_; }
     TablePage* Table() const { return table_; }
     LoggingPage* Logging() const { return logging_; }
+    LifetimePage* Lifetime() const { return lifetime_; }
     WidgetActionDialogs* Dialogs() const { return action_dialogs_.get(); }
     charts::ui::StationCharts& Charts() const { return *charts_; }
     ChartsWiring& ChartWiring() const { return *chart_wiring_; }
@@ -171,6 +173,7 @@ private:
     MailPage* mail_ = nullptr;
     ServicePage* service_ = nullptr;
     TablePage* table_ = nullptr;
+    LifetimePage* lifetime_ = nullptr; // after the nine pages, without an F-key
 
     QLabel* status_label_ = nullptr;      // LabStatus
     QLabel* mode_label_ = nullptr;        // LabBetriebsart

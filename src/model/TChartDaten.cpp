@@ -82,6 +82,7 @@ void ResetChartData(TChartDaten& data) {
         entry.vf_ende_referenz = kNoReference;
         entry.rth_a_referenz = kNoReference;
         entry.rth_b_referenz = kNoReference;
+        std::vector<TGrenzfehler>().swap(entry.grenzfehler);
     }
 }
 
@@ -98,6 +99,7 @@ void AppendDeviceValues(TKanaldaten& entry, int event_number, int16_t /*function
         if (entry.rth_b_referenz == kNoReference && v.rth_b > 0) entry.rth_b_referenz = v.rth_b;
     } else {
         rise = VfRise(v.vf_ende, entry.vf_ende_referenz);
+        entry.grenzfehler.push_back({entry.Count(), event_number});
     }
     entry.zeit.push_back(time);
     entry.temp_max_a.push_back(v.temp_max_a);
@@ -152,12 +154,16 @@ void AppendRecord(TChartDaten& data, const TMessdatensatz& r, double time) {
 
 void TrimChartData(TChartDaten& data) {
     ForEachList(data, [](TChartValues& list) { list.shrink_to_fit(); });
+    for (TKanaldaten& entry : data.kanaele)
+        entry.grenzfehler.shrink_to_fit();
 }
 
 size_t ChartDataBytes(const TChartDaten& data) {
     size_t bytes = 0;
     ForEachList(data,
                 [&bytes](const TChartValues& list) { bytes += list.capacity() * sizeof(double); });
+    for (const TKanaldaten& entry : data.kanaele)
+        bytes += entry.grenzfehler.capacity() * sizeof(TGrenzfehler);
     return bytes;
 }
 

@@ -27,6 +27,19 @@ inline constexpr double kNoReference = std::numeric_limits<double>::infinity();
 inline constexpr int kCycleDataEvent = 4;
 bool CarriesDeviceValues(int event_number);
 
+// Limit errors that stop a position at the controller (VF overflow, Rth rise).
+inline constexpr int kVfOverflowEvent = 112;
+inline constexpr int kRthEvent = 117;
+
+// One record of a position that is not cycle data (the limit errors 110..117): its row in
+// the value lists and its event number. Rare, so they are kept apart instead of one event
+// number per row.
+struct TGrenzfehler {
+    int32_t zeile = 0;
+    int32_t ereignisnr = 0;
+    bool operator==(const TGrenzfehler&) const = default;
+};
+
 // The measured values of one position in one record.
 struct TDeviceValues {
     double temp_max_a = 0, temp_min_a = 0, temp_max_b = 0, temp_min_b = 0;
@@ -52,6 +65,8 @@ struct TKanaldaten {
     double rth_a_referenz = kNoReference;
     double rth_b_referenz = kNoReference;
     TChartValues zyklus;
+    // The rows above that are not cycle data, in row order; every other row is event 4.
+    std::vector<TGrenzfehler> grenzfehler;
 
     int32_t Count() const { return static_cast<int32_t>(zeit.size()); }
 };

@@ -96,9 +96,9 @@ TEST_F(MainWindow, CommandButtonsCarryTheirExactCaptions) {
 }
 
 TEST_F(MainWindow, PagesComeInTheirOrderAndTheHeaderReadsAsDesigned) {
-    const QStringList expected = {"V Parameter", "Prüfstandwerte", "Kalibrierdaten",
-                                  "Vorlauf",     "Werteverlauf",   "Tabelle",
-                                  "Logging",     "Mail-System",    "Service"};
+    const QStringList expected = {"V Parameter",  "Prüfstandwerte", "Kalibrierdaten", "Vorlauf",
+                                  "Werteverlauf", "Tabelle",        "Logging",        "Mail-System",
+                                  "Service",      "Lebensdauer"};
     QTabWidget* pages = window().Pages();
     ASSERT_EQ(pages->count(), expected.size());
     for (int i = 0; i < pages->count(); ++i)

@@ -168,6 +168,28 @@ INSTANTIATE_TEST_SUITE_P(Routes, AppendRecordTest,
                                            RouteCase{37, 4, 0, 0}, // not on this bench
                                            RouteCase{-1, -1, 0, 0}));
 
+TEST(AppendRecord, RowsOtherThanCycleDataAreListedWithTheirEvent) {
+    // The end-of-life evaluation tells a controller stop (VF overflow, Rth) from cycle data.
+    TChartDaten data;
+    TMessdatensatz r;
+    r.bauteilnr = 5;
+    r.strang = 1;
+    r.vf_ende = 2;
+    for (int event : {4, 4, 112, 4, 117}) {
+        r.ereignisnr = event;
+        AppendRecord(data, r, 1.0);
+    }
+    const TKanaldaten& entry = data.kanaele[PositionIndex(5)];
+    EXPECT_EQ(entry.grenzfehler, (std::vector<TGrenzfehler>{{2, 112}, {4, 117}}));
+    const size_t bytes = ChartDataBytes(data);
+    TrimChartData(data);
+    EXPECT_EQ(entry.grenzfehler.size(), 2u);
+    EXPECT_LE(ChartDataBytes(data), bytes);
+    ResetChartData(data);
+    EXPECT_TRUE(entry.grenzfehler.empty());
+    EXPECT_EQ(entry.grenzfehler.capacity(), 0u);
+}
+
 TEST(ResetChartData, EmptiesEveryListAndForgetsTheReferences) {
     TChartDaten data;
     TMessdatensatz r;

@@ -174,6 +174,8 @@ TEST_F(RecordsTest, ChartDataComeInTimeOrderFromCycleAndLimitRowsOnly) {
     EXPECT_DOUBLE_EQ(p2.vf_anstieg[2], 102);
     EXPECT_DOUBLE_EQ(p2.vf_anstieg[3], 200);
     EXPECT_EQ(p2.rth_a_referenz, 0.123456);
+    // The two limit errors are known as such after the reload.
+    EXPECT_EQ(p2.grenzfehler, (std::vector<model::TGrenzfehler>{{0, 117}, {3, 112}}));
     const QDateTime first(QDate(2024, 3, 10), QTime(8, 0, 5));
     EXPECT_EQ(p2.zeit[0], first.toMSecsSinceEpoch() / 1000.0);
     for (int p = 1; p <= model::kPositionCount; ++p) {

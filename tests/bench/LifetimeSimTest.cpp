@@ -1,0 +1,237 @@
+// A batch of devices worn out on the bench simulator at high speed, the station fetching
+// every record into an embedded database: the end of life the station finds per position
+// against the failure cycles the simulator drew, and the Weibull fit against the
+// simulator's true β and η — live from the chart data and again from the reloaded order.
+
+#include "ActionScripts.h"
+#include "SimProcess.h"
+#include "StationHome.h"
+#include "StationRecorders.h"
+#include "bench/OperatorActions.h"
+#include "bench/OrderSession.h"
+#include "bench/Station.h"
+#include "bench/StationSettings.h"
+#include "charts/LifetimeAnalysis.h"
+#include "common/TestSupport.h"
+#include "store/StoreTestSupport.h"
+#include "store/TDM412.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+namespace prx::bench {
+namespace {
+
+using std::chrono::seconds;
+using store::test::TempStore;
+
+constexpr int kPositions = 12; // string 1, IGBTs
+constexpr double kTrueBeta = 4;
+constexpr double kTrueEta = 20000;
+constexpr int kRecordEvery = 2500;
+
+struct DrawnLife {
+    int32_t nf = 0;
+    QString mode; // "VF" or "RTH"
+};
+
+// True when the simulator of this build wears its devices out at drawn lives.
+bool SimulatorAges() {
+    QProcess help;
+    help.start(test::SimulatorPath(), {QStringLiteral("--help")});
+    if (!help.waitForFinished(10000)) return false;
+    return help.readAllStandardOutput().contains("--life-beta");
+}
+
+class LifetimeSim : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!SimulatorAges())
+            GTEST_SKIP() << "the simulator does not age its devices (no option --life-beta, "
+                            "no control instruction 'life'); this test needs the simulator "
+                            "with device ageing";
+        home_.WriteIni(QStringLiteral("[PRX412]\r\nAnlagenname=PCT_\r\n"));
+        ASSERT_TRUE(home_.Start());
+        ASSERT_TRUE(sim_.Start());
+        dm_ = store_.OpenModule();
+        QDir().mkpath(store_.Path(QStringLiteral("Daten")));
+    }
+
+    // The drawn life of `position` from the simulator's control port; empty when the
+    // simulator does not age its devices.
+    std::optional<DrawnLife> Life(int position) {
+        static const QRegularExpression kLine(
+            QStringLiteral("^ok pos=(\\d+) nf=(\\d+) mode=(VF|RTH)$"));
+        const QRegularExpressionMatch m =
+            kLine.match(sim_.Control(QStringLiteral("life %1").arg(position)));
+        if (!m.hasMatch() || m.captured(1).toInt() != position) return std::nullopt;
+        return DrawnLife{m.captured(2).toInt(), m.captured(3)};
+    }
+
+    void MakeStation() {
+        StationSettings settings;
+        settings.document_recording = false;
+        settings.link.host = QStringLiteral("127.0.0.1");
+        settings.link.port = QString::number(sim_.Port());
+        settings.link.status_period_ms = 200;
+        settings.link.reply_timeout_ms = 2000;
+        settings.status_file_path = store_.Path(QStringLiteral("ZRN/status.txt"));
+        station_ = std::make_unique<Station>(settings);
+        station_->SetOperatorMessages(&messages_);
+        session_ =
+            std::make_unique<OrderSession>(*station_, *dm_, store_.Path(QStringLiteral("Daten")));
+        session_->SetOrderPanel(&panel_);
+        actions_ = std::make_unique<OperatorActions>(*station_, *session_);
+        actions_->SetDialogs(&dialogs_);
+        // The order's limits are off: the operator confirms the unmonitored start.
+        dialogs_.confirm_unmonitored = true;
+    }
+
+    // IGBTs at 150 A, 1 s load, 2 s pause on string 1; the order's limits are off, so the
+    // end of life is judged by 5 % VF and 20 % Rth.
+    int32_t MakeOrder() {
+        model::TVersuchskopfDaten order;
+        order.versuchsnr = QStringLiteral("LIFE-1");
+        order.bauteilart = 2;
+        order.regelung = u'A';
+        order.grenzen_aktiv = false;
+        order.gesamtzyklusanzahl = 10000000;
+        order.laststrom = {150, 150, 150};
+        order.lastdauer = {1, 1, 1};
+        order.lastpause = {2, 2, 2};
+        order.kuehltemperatur = {25, 25, 25};
+        order.messstrom = 100;
+        order.gatespannung = 15000;
+        order.tempzuordnung = model::DefaultTemperatureChannels();
+        for (int p = 1; p <= kPositions; ++p)
+            order.belegung_aktuell[model::PositionIndex(p)] = true;
+        EXPECT_TRUE(dm_->SaveOrderHeader(order, true));
+        session_->LoadOrder(order.auftragkey);
+        return order.auftragkey;
+    }
+
+    bool WaitForMode(int mode, seconds timeout = seconds(30)) {
+        return test::WaitFor([&] { return station_->Live().operating_mode == mode; }, timeout);
+    }
+
+    test::StationHome home_;
+    TempStore store_;
+    test::SimProcess sim_{{QStringLiteral("--speed"), QStringLiteral("20000"),
+                           QStringLiteral("--record-every"), QString::number(kRecordEvery),
+                           QStringLiteral("--life-beta"), QString::number(kTrueBeta),
+                           QStringLiteral("--life-eta"), QString::number(kTrueEta),
+                           QStringLiteral("--life-seed"), QStringLiteral("21")}};
+    std::unique_ptr<store::TDM412> dm_;
+    test::RecordingMessages messages_;
+    test::ScriptedDialogs dialogs_;
+    test::ScriptedPanel panel_;
+    std::unique_ptr<Station> station_;
+    std::unique_ptr<OrderSession> session_;
+    std::unique_ptr<OperatorActions> actions_;
+};
+
+void ExpectLivesMatch(const charts::LifetimeSummary& s, const std::map<int, DrawnLife>& drawn) {
+    ASSERT_EQ(s.positions.size(), static_cast<size_t>(kPositions));
+    for (const charts::PositionLife& life : s.positions) {
+        SCOPED_TRACE(life.position);
+        const DrawnLife& truth = drawn.at(life.position);
+        ASSERT_TRUE(life.failed);
+        EXPECT_LE(std::abs(life.nf - truth.nf), kRecordEvery) << life.nf << " vs " << truth.nf;
+        using charts::LifeCriterion;
+        if (truth.mode == QLatin1String("VF"))
+            EXPECT_TRUE(life.criterion == LifeCriterion::VfStop ||
+                        life.criterion == LifeCriterion::VfRise ||
+                        life.criterion == LifeCriterion::VfAndRthRise)
+                << charts::CriterionText(life.criterion).toStdString();
+        else
+            EXPECT_TRUE(life.criterion == LifeCriterion::RthStop ||
+                        life.criterion == LifeCriterion::RthRise)
+                << charts::CriterionText(life.criterion).toStdString();
+    }
+    // The true parameters lie within the fit's 90 % bounds.
+    ASSERT_TRUE(s.fit.valid) << s.fit.reason.toStdString();
+    EXPECT_EQ(s.fit.failures, kPositions);
+    EXPECT_LE(s.fit.beta_bounds.lower, kTrueBeta);
+    EXPECT_GE(s.fit.beta_bounds.upper, kTrueBeta);
+    EXPECT_LE(s.fit.eta_bounds.lower, kTrueEta);
+    EXPECT_GE(s.fit.eta_bounds.upper, kTrueEta);
+}
+
+TEST_F(LifetimeSim, StationFindsTheDrawnLivesAndTheirWeibullParameters) {
+    std::map<int, DrawnLife> drawn;
+    for (int p = 1; p <= kPositions; ++p) {
+        const std::optional<DrawnLife> life = Life(p);
+        if (!life)
+            GTEST_SKIP() << "the simulator does not age its devices (no control instruction "
+                            "'life'); this test needs the simulator with device ageing";
+        drawn[p] = *life;
+    }
+
+    MakeStation();
+    const int32_t key = MakeOrder();
+    station_->Start();
+    ASSERT_TRUE(
+        test::WaitFor([&] { return station_->Live().controller_time.isValid(); }, seconds(10)));
+    actions_->TransferParameters();
+    ASSERT_TRUE(test::WaitFor([&] { return station_->LastDisplay().buttons.start_calibration; },
+                              seconds(20)));
+    actions_->StartCalibration({30, 10, 50, 0.1, 0.1, true});
+    ASSERT_TRUE(
+        test::WaitFor([&] { return station_->CurrentOrder().eichdaten_vorhanden; }, seconds(30)))
+        << messages_.errors.join('|').toStdString();
+    ASSERT_TRUE(WaitForMode(kInaktiv));
+    ASSERT_TRUE(
+        test::WaitFor([&] { return station_->LastDisplay().buttons.start_prerun; }, seconds(20)));
+    actions_->StartPreRun();
+    ASSERT_TRUE(WaitForMode(kVorlauf));
+    ASSERT_TRUE(test::WaitFor([&] { return station_->LastDisplay().buttons.start_recording; },
+                              seconds(20)));
+    actions_->StartRecording();
+    ASSERT_TRUE(WaitForMode(kDauerversuch))
+        << messages_.errors.join('|').toStdString() << sim_.Control("status").toStdString();
+
+    // The run ends by itself when the last device has failed; then every record the bench
+    // holds is fetched.
+    ASSERT_TRUE(WaitForMode(kInaktiv, seconds(60))) << sim_.Control("status").toStdString();
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            return station_->CurrentOrder().anzahldatensaetze ==
+                       station_->Live().controller_record_count &&
+                   station_->Live().controller_record_count > 0;
+        },
+        seconds(60)))
+        << station_->CurrentOrder().anzahldatensaetze << " of "
+        << station_->Live().controller_record_count;
+
+    const charts::LifetimeSummary live =
+        charts::AnalyseLifetime(station_->Charts(), station_->CurrentOrder());
+    {
+        SCOPED_TRACE("live");
+        ExpectLivesMatch(live, drawn);
+    }
+    RecordProperty("records", station_->CurrentOrder().anzahldatensaetze);
+    RecordProperty("fit",
+                   charts::FitTexts(live.fit).mid(0, 2).join(QStringLiteral("; ")).toStdString());
+
+    // The same evaluation from the order as the database gives it back.
+    model::TChartDaten stored;
+    ASSERT_TRUE(dm_->LoadChartData(key, stored));
+    const charts::LifetimeSummary reloaded =
+        charts::AnalyseLifetime(stored, station_->CurrentOrder());
+    {
+        SCOPED_TRACE("reloaded");
+        ExpectLivesMatch(reloaded, drawn);
+    }
+    for (size_t i = 0; i < live.positions.size() && i < reloaded.positions.size(); ++i)
+        EXPECT_EQ(live.positions[i].nf, reloaded.positions[i].nf) << i;
+    EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join('|').toStdString();
+}
+
+} // namespace
+} // namespace prx::bench
