@@ -18,9 +18,11 @@ QMutex& LoadMutex() {
 }
 
 // Clients by library path; never destroyed.
+// Loaded clients live until the process ends (engine threads may still use them during
+// exit), so the registry itself is never destroyed either.
 std::map<QString, FbClient*>& Clients() {
-    static std::map<QString, FbClient*> clients;
-    return clients;
+    static auto* clients = new std::map<QString, FbClient*>;
+    return *clients;
 }
 
 constexpr const char* kLockVariable = "FIREBIRD_LOCK";
@@ -57,7 +59,7 @@ FbClient& FbClient::Load(const QString& library, const QString& lock_folder) {
     if (found != Clients().end()) return *found->second;
 
     ChooseLockFolder(lock_folder);
-    // The library object is leaked on purpose: the client stays loaded until the end.
+    // The library stays loaded until the process ends.
     auto* loader = new QLibrary(library);
     using GetMaster = Firebird::IMaster* (*)();
     auto get_master = reinterpret_cast<GetMaster>(loader->resolve("fb_get_master_interface"));
@@ -69,6 +71,7 @@ FbClient& FbClient::Load(const QString& library, const QString& lock_folder) {
     }
     LeaveSignalsToTheStation(*loader);
     auto client = std::unique_ptr<FbClient>(new FbClient);
+    client->loader_ = loader;
     client->path_ = library;
     client->master_ = get_master();
     client->util_ = client->master_->getUtilInterface();

@@ -10,6 +10,8 @@
 #include <memory>
 #include <utility>
 
+class QLibrary;
+
 namespace prx::store {
 
 class FbClient {
@@ -46,6 +48,9 @@ public:
 private:
     FbClient() = default;
 
+    // The loaded library stays for the life of the process; kept here so that the process
+    // still holds it (leak checkers see it reachable).
+    QLibrary* loader_ = nullptr;
     QString path_;
     Firebird::IMaster* master_ = nullptr;
     Firebird::IUtil* util_ = nullptr;
