@@ -122,8 +122,10 @@ private:
         bool stored = false;          // the database took it at once
         bool before_snapshot = false; // ... before the load's snapshot was taken
     };
+    // No member initialisers: the optional below is emplaced (value-initialised, key 0) while
+    // some compilers still see this class as incomplete.
     struct ChartLoad {
-        int32_t key = 0;
+        int32_t key;
         std::shared_ptr<store::ChartLoadFence> fence;
         std::vector<ArrivedRecord> arrived;
     };
