@@ -2,9 +2,10 @@
 // - how many cycle records per second pass the storage steps of the record processing
 //   (order header save + record insert, each committed) on an embedded database with
 //   forced writes, the way the station runs;
-// - loading the chart data of an order with 1,000,000 measurement rows, against a bare
-//   fetch of the same rows through the client's object interface (the anchor: the engine's
-//   own cost, nothing copied) and the database's command-line tool, in the same run;
+// - loading the chart data of an order with 1,000,000 measurement rows, against bare
+//   fetches of the same rows through the client's object interface (the anchor: the
+//   engine's own cost, nothing copied) and the database's command-line tool, in the same
+//   run;
 // - resident memory per loaded row.
 //
 // The million-row database is generated once (one transaction, EXECUTE BLOCK) into the
@@ -177,14 +178,15 @@ void BM_LoadChartData_MillionRows(benchmark::State& state) {
 }
 
 // The anchor: the order's rows fetched through the client's object interface and nothing
-// else — the statement's own row format, one reused buffer, no value copied.
-size_t BareFetch(store::FbConnection& connection, const char* columns) {
+// else — the statement's own row format, one reused buffer, no value copied. `order` ends
+// the select ("" for the rows in the engine's storage order).
+size_t BareFetch(store::FbConnection& connection, const char* columns,
+                 const char* order = " ORDER BY ZEITPUNKT") {
     const store::FbClient& client = connection.Client();
     store::FbTransaction transaction(connection, store::FbTransactionKind::Read);
-    store::FbStatement statement(
-        connection, transaction,
-        QStringLiteral("SELECT %1 FROM MESSDATEN WHERE AUFTRAGKEY = ? ORDER BY ZEITPUNKT")
-            .arg(QLatin1String(columns)));
+    store::FbStatement statement(connection, transaction,
+                                 QStringLiteral("SELECT %1 FROM MESSDATEN WHERE AUFTRAGKEY = ?%2")
+                                     .arg(QLatin1String(columns), QLatin1String(order)));
     store::FbMessage key(client, {{store::FbType::Int32}});
     key.SetInt(0, kOrderKey);
     store::FbStatus status(client);
@@ -202,16 +204,20 @@ size_t BareFetch(store::FbConnection& connection, const char* columns) {
     return rows;
 }
 
-double ThreadCpuSeconds() {
+// CPU time of the whole process: the load lays its rows out on a second thread.
+double ProcessCpuSeconds() {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// LoadChartData against the bare fetch of every column and of the columns it reads, taken
-// in turns within each iteration so that a busy machine weighs on all three alike. The
-// counters give each one's wall and CPU seconds per iteration and the ratios to the bare
-// fetch of every column.
+// LoadChartData against two bare fetches, taken in turns so that a busy machine weighs on
+// all three alike:
+// - bare32: every column of the rows in time order (the anchor the load is held to);
+// - bare29: the columns the load reads, with the load's own select (storage order) — the
+//   floor the engine sets.
+// Each repetition gives each one's wall and CPU seconds and the ratios to bare32; the
+// medians over the repetitions are the figures to quote on a shared machine.
 void BM_LoadChartData_AgainstBareFetch(benchmark::State& state) {
     store::DatabaseConfig config;
     config.database = MillionRowDatabase();
@@ -228,16 +234,16 @@ void BM_LoadChartData_AgainstBareFetch(benchmark::State& state) {
     Time all, chart, load;
     auto timed = [](Time& sum, auto&& f) {
         QElapsedTimer wall;
-        const double cpu = ThreadCpuSeconds();
+        const double cpu = ProcessCpuSeconds();
         wall.start();
         f();
         sum.wall += static_cast<double>(wall.nsecsElapsed()) / 1e9;
-        sum.cpu += ThreadCpuSeconds() - cpu;
+        sum.cpu += ProcessCpuSeconds() - cpu;
     };
     size_t rows = 0;
     for (auto _ : state) {
         timed(all, [&] { rows = BareFetch(*connection, kAllColumns); });
-        timed(chart, [&] { BareFetch(*connection, kChartColumns); });
+        timed(chart, [&] { BareFetch(*connection, kChartColumns, ""); });
         model::ResetChartData(*data);
         timed(load, [&] { dm.LoadChartData(kOrderKey, *data); });
         if (data->anlage.zeit.size() != rows) state.SkipWithError("rows missing");
@@ -300,7 +306,8 @@ BENCHMARK(BM_ProcessCycleReply_NoForcedWrites)
     ->UseRealTime();
 BENCHMARK(BM_LoadChartData_AgainstBareFetch)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
+    ->Iterations(1)
+    ->Repetitions(9)
     ->UseRealTime();
 BENCHMARK(BM_LoadChartData_MillionRows)
     ->Unit(benchmark::kMillisecond)

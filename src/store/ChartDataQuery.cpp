@@ -5,9 +5,17 @@
 #include "store/StorePlatform.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <limits>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace prx::store {
@@ -25,6 +33,10 @@ enum ChartColumn : int {
     cEreignis,
     cFirstDeviceValue,
 };
+// No ORDER BY: the engine then reads the order's rows through a bitmap of its index, in
+// storage order, about a tenth faster than walking the index in time order. Each list is
+// put in time order here; rows with equal times keep their storage order, which is the
+// order the index walk gives them too.
 constexpr const char* kChartSelect =
     "SELECT ZEITPUNKT, ZYKLUSNR, STRANG, BAUTEILNR, EREIGNIS, "
     "TEMP_MAX_A, TEMP_MIN_A, TEMP_MAX_B, TEMP_MIN_B, TEMP_MAXKK, TEMP_MINKK, "
@@ -32,7 +44,7 @@ constexpr const char* kChartSelect =
     "IG, VG, RTH_A, RTH_B, DURCHFLUSS_BAUTEIL, "
     "RUECKLAUFTEMPERATUR, VORLAUFTEMPERATUR, DURCHFLUSS_STRANG, "
     "WASSERTEMPERATUR, SPANNUNG, SUMMENSTROM "
-    "FROM MESSDATEN WHERE AUFTRAGKEY = ? ORDER BY ZEITPUNKT";
+    "FROM MESSDATEN WHERE AUFTRAGKEY = ?";
 constexpr int kDeviceValueCount = 18;
 constexpr int kFirstStringValue = cFirstDeviceValue + kDeviceValueCount;
 constexpr int kFirstPlantValue = kFirstStringValue + 3;
@@ -60,170 +72,369 @@ private:
     int offset_ = 0;
 };
 
-// One row as the lists need it, between the fetch and the layout.
-struct StagedRow {
+// A position's values of one row, between the fetch and the lists.
+struct DeviceRow {
     double time;
     int32_t cycle;
     int16_t event;
-    int8_t position; // index, or −1 for a position the bench does not have
-    int8_t string;   // index, or −1
-    std::array<double, kDeviceValueCount> device;
-    std::array<double, 3> string_values; // return temperature, flow temperature, string flow
-    std::array<double, 3> plant_values;  // water temperature, voltage, total current
+    std::array<double, kDeviceValueCount> values; // in the order of the select
+};
+// A string's or the plant's values of one row.
+struct GroupRow {
+    double time;
+    int32_t cycle;
+    std::array<double, 3> values; // string: return, flow temperature, flow; plant: water
+                                  // temperature, voltage, total current
 };
 
 // Blocks above the C library's largest dynamic mmap threshold (32 MiB) are always mapped
 // on their own and handed back to the system at once when freed, so a loaded test keeps no
 // spare heap behind. Small tests start with small blocks.
-constexpr size_t kLargestBlockRows = (40u << 20) / sizeof(StagedRow);
-constexpr size_t kFirstBlockRows = 4096;
+constexpr size_t kLargestBlockBytes = 40u << 20;
+constexpr size_t kFirstBlockRows = 256;
 
+// The rows of one list group (a position, a string or the plant) in storage order, staged
+// in blocks and counted, so that its lists can be given exactly the room they need.
+template <typename Row>
 class RowStage {
 public:
-    StagedRow& Next() {
+    Row& Add(double time) {
         if (used_ == capacity_) {
-            capacity_ =
-                blocks_.empty() ? kFirstBlockRows : std::min(capacity_ * 2, kLargestBlockRows);
-            blocks_.push_back({std::make_unique_for_overwrite<StagedRow[]>(capacity_), 0});
-            PrepareForWriting(blocks_.back().rows.get(), capacity_ * sizeof(StagedRow));
+            capacity_ = blocks_.empty() ? kFirstBlockRows
+                                        : std::min(capacity_ * 2, kLargestBlockBytes / sizeof(Row));
+            blocks_.push_back({std::make_unique_for_overwrite<Row[]>(capacity_), 0});
+            PrepareForWriting(blocks_.back().rows.get(), capacity_ * sizeof(Row));
             used_ = 0;
         }
+        in_time_order_ = in_time_order_ && time >= last_time_;
+        last_time_ = time;
+        ++count_;
         ++blocks_.back().count;
-        return blocks_.back().rows[used_++];
+        Row& row = blocks_.back().rows[used_++];
+        row.time = time;
+        return row;
     }
 
-    // Hands every row in order to `f`, freeing each block once it is laid out.
+    size_t Count() const { return count_; }
+
+    // Hands every row to `f` in time order (equal times in storage order) and frees the
+    // blocks.
     template <typename F>
     void Drain(F f) {
-        for (Block& block : blocks_) {
-            for (size_t i = 0; i < block.count; ++i)
-                f(block.rows[i]);
-            block.rows.reset();
+        if (in_time_order_) {
+            for (Block& block : blocks_) {
+                for (size_t i = 0; i < block.count; ++i)
+                    f(block.rows[i]);
+                block.rows.reset();
+            }
+        } else {
+            std::vector<const Row*> order;
+            order.reserve(count_);
+            for (const Block& block : blocks_)
+                for (size_t i = 0; i < block.count; ++i)
+                    order.push_back(&block.rows[i]);
+            std::stable_sort(order.begin(), order.end(),
+                             [](const Row* a, const Row* b) { return a->time < b->time; });
+            for (const Row* row : order)
+                f(*row);
         }
         blocks_.clear();
+        count_ = 0;
     }
 
 private:
     struct Block {
-        std::unique_ptr<StagedRow[]> rows;
+        std::unique_ptr<Row[]> rows;
         size_t count;
     };
     std::vector<Block> blocks_;
     size_t capacity_ = 0;
     size_t used_ = 0;
+    size_t count_ = 0;
+    double last_time_ = -std::numeric_limits<double>::infinity();
+    bool in_time_order_ = true;
 };
 
-// The fetched row's fields, decoded straight from the message buffer.
-class RowReader {
+// Where the fields of a fetched row lie; decodes them straight from the engine's buffer.
+class RowLayout {
 public:
-    explicit RowReader(const FbMessage& row) : data_(row.Data()) {
+    explicit RowLayout(const FbMessage& row) {
         for (int c = 0; c < kChartColumnCount; ++c) {
             offset_[c] = row.Offset(c);
             null_[c] = row.NullOffset(c);
         }
     }
-    bool IsNull(int c) const {
+    bool IsNull(const unsigned char* data, int c) const {
         int16_t flag;
-        std::memcpy(&flag, data_ + null_[c], sizeof flag);
+        std::memcpy(&flag, data + null_[c], sizeof flag);
         return flag != 0;
     }
-    double Double(int c) const {
-        if (IsNull(c)) return 0.0;
-        double v;
-        std::memcpy(&v, data_ + offset_[c], sizeof v);
+    template <typename T>
+    T Value(const unsigned char* data, int c) const {
+        if (IsNull(data, c)) return T{};
+        T v;
+        std::memcpy(&v, data + offset_[c], sizeof v);
         return v;
     }
-    int32_t Int32(int c) const {
-        if (IsNull(c)) return 0;
-        int32_t v;
-        std::memcpy(&v, data_ + offset_[c], sizeof v);
-        return v;
-    }
-    int16_t Int16(int c) const {
-        if (IsNull(c)) return 0;
-        int16_t v;
-        std::memcpy(&v, data_ + offset_[c], sizeof v);
-        return v;
-    }
-    void Timestamp(int c, int32_t& date, uint32_t& time) const {
-        std::memcpy(&date, data_ + offset_[c], sizeof date);
-        std::memcpy(&time, data_ + offset_[c] + sizeof date, sizeof time);
+    void Timestamp(const unsigned char* data, int c, int32_t& date, uint32_t& time) const {
+        std::memcpy(&date, data + offset_[c], sizeof date);
+        std::memcpy(&time, data + offset_[c] + sizeof date, sizeof time);
     }
 
 private:
-    const unsigned char* data_;
     std::array<unsigned, kChartColumnCount> offset_{};
     std::array<unsigned, kChartColumnCount> null_{};
 };
 
-// Counts of the rows each list will take.
-struct ListCounts {
-    model::PerPosition<size_t> positions{};
-    model::PerString<size_t> strings{};
-    size_t plant = 0;
+// Every list group's staged rows.
+class Stages {
+public:
+    explicit Stages(const RowLayout& layout) : layout_(layout) {}
+
+    void Stage(const unsigned char* data) {
+        const auto event = layout_.Value<int16_t>(data, cEreignis);
+        if (!model::CarriesDeviceValues(event)) return;
+        double time = 0;
+        if (!layout_.IsNull(data, cZeitpunkt)) {
+            int32_t date;
+            uint32_t ticks;
+            layout_.Timestamp(data, cZeitpunkt, date, ticks);
+            time = epoch_(date, ticks);
+        }
+        const auto cycle = layout_.Value<int32_t>(data, cZyklusnr);
+        // A row with a position or string the bench does not have only touches the lists
+        // it can belong to.
+        const auto position = layout_.Value<int16_t>(data, cBauteilnr);
+        if (model::IsPosition(position)) {
+            DeviceRow& row = positions_[model::PositionIndex(position)].Add(time);
+            row.cycle = cycle;
+            row.event = event;
+            for (int i = 0; i < kDeviceValueCount; ++i)
+                row.values[static_cast<size_t>(i)] =
+                    layout_.Value<double>(data, cFirstDeviceValue + i);
+        }
+        const auto string = layout_.Value<int16_t>(data, cStrang);
+        if (model::IsString(string))
+            StageGroup(strings_[model::StringIndex(string)], data, time, cycle, kFirstStringValue);
+        StageGroup(plant_, data, time, cycle, kFirstPlantValue);
+    }
+
+    // List groups 0..35 are the positions, 36..38 the strings, 39 the plant.
+    static constexpr int kGroupCount = model::kPositionCount + model::kStringCount + 1;
+
+    // Gives group `g`'s lists exactly the room they need and fills them in time order.
+    void LayOut(int g, TChartDaten& data) {
+        if (g < model::kPositionCount) {
+            RowStage<DeviceRow>& stage = positions_[static_cast<size_t>(g)];
+            model::TKanaldaten& e = data.kanaele[static_cast<size_t>(g)];
+            const size_t n = stage.Count();
+            for (model::TChartValues* list :
+                 {&e.zeit,       &e.temp_max_a, &e.temp_max_b, &e.temp_maxkk, &e.temp_min_a,
+                  &e.temp_min_b, &e.temp_minkk, &e.vf_anfang,  &e.vf_ende,    &e.vm_anfang,
+                  &e.vm_ende,    &e.tvm_anfang, &e.tvm_ende,   &e.delta_tvm,  &e.durchfluss_bauteil,
+                  &e.vf_anstieg, &e.ig,         &e.vg,         &e.rth_a,      &e.rth_b,
+                  &e.zyklus})
+                Reserve(*list, n);
+            stage.Drain([&e](const DeviceRow& row) {
+                const auto& d = row.values;
+                model::TDeviceValues v;
+                v.temp_max_a = d[0];
+                v.temp_min_a = d[1];
+                v.temp_max_b = d[2];
+                v.temp_min_b = d[3];
+                v.temp_maxkk = d[4];
+                v.temp_minkk = d[5];
+                v.vf_anfang = d[6];
+                v.vf_ende = d[7];
+                v.vm_anfang = d[8];
+                v.vm_ende = d[9];
+                v.tvm_anfang = d[10];
+                v.tvm_ende = d[11];
+                v.delta_tvm = d[12];
+                v.ig = d[13];
+                v.vg = d[14];
+                v.rth_a = d[15];
+                v.rth_b = d[16];
+                v.durchfluss_bauteil = d[17];
+                model::AppendDeviceValues(e, row.event, 0, row.cycle, row.time, v);
+            });
+        } else if (g < model::kPositionCount + model::kStringCount) {
+            RowStage<GroupRow>& stage = strings_[static_cast<size_t>(g - model::kPositionCount)];
+            model::TStrangDaten& e = data.straenge[static_cast<size_t>(g - model::kPositionCount)];
+            for (model::TChartValues* list : {&e.durchfluss_strang, &e.vorlauftemperatur,
+                                              &e.ruecklauftemperatur, &e.zeit, &e.zyklus})
+                Reserve(*list, stage.Count());
+            stage.Drain([&e](const GroupRow& row) {
+                model::AppendStringValues(e, row.cycle, row.time, row.values[0], row.values[1],
+                                          row.values[2]);
+            });
+        } else {
+            model::TAnlageDaten& a = data.anlage;
+            for (model::TChartValues* list :
+                 {&a.summenstrom, &a.spannung, &a.wassertemperatur, &a.zeit, &a.zyklus})
+                Reserve(*list, plant_.Count());
+            plant_.Drain([&a](const GroupRow& row) {
+                model::AppendPlantValues(a, row.cycle, row.time, row.values[0], row.values[1],
+                                         row.values[2]);
+            });
+        }
+    }
+
+private:
+    static void Reserve(model::TChartValues& list, size_t n) {
+        list.reserve(n);
+        PrepareForWriting(list.data(), n * sizeof(double));
+    }
+    void StageGroup(RowStage<GroupRow>& stage, const unsigned char* data, double time,
+                    int32_t cycle, int first) {
+        GroupRow& row = stage.Add(time);
+        row.cycle = cycle;
+        for (int i = 0; i < 3; ++i)
+            row.values[static_cast<size_t>(i)] = layout_.Value<double>(data, first + i);
+    }
+
+    const RowLayout& layout_;
+    LocalEpochSeconds epoch_;
+    model::PerPosition<RowStage<DeviceRow>> positions_;
+    model::PerString<RowStage<GroupRow>> strings_;
+    RowStage<GroupRow> plant_;
 };
 
-void Reserve(model::TChartValues& list, size_t n) {
-    list.reserve(n);
-    PrepareForWriting(list.data(), n * sizeof(double));
-}
+// Fetched rows on their way from the thread that fetches them to the one that stages
+// them: a few blocks of the engine's row buffers go round, so neither thread copies a row
+// and the engine's fetch — most of the time of a load — never waits for the staging.
+class RowPipe {
+public:
+    static constexpr size_t kBlockRows = 512;
+    static constexpr size_t kBlockCount = 8;
 
-void ReserveExactly(TChartDaten& data, const ListCounts& counts) {
-    for (size_t p = 0; p < data.kanaele.size(); ++p) {
-        model::TKanaldaten& e = data.kanaele[p];
-        const size_t n = counts.positions[p];
-        for (model::TChartValues* list :
-             {&e.zeit,       &e.temp_max_a, &e.temp_max_b, &e.temp_maxkk, &e.temp_min_a,
-              &e.temp_min_b, &e.temp_minkk, &e.vf_anfang,  &e.vf_ende,    &e.vm_anfang,
-              &e.vm_ende,    &e.tvm_anfang, &e.tvm_ende,   &e.delta_tvm,  &e.durchfluss_bauteil,
-              &e.vf_anstieg, &e.ig,         &e.vg,         &e.rth_a,      &e.rth_b,
-              &e.zyklus})
-            Reserve(*list, n);
-    }
-    for (size_t s = 0; s < data.straenge.size(); ++s) {
-        model::TStrangDaten& e = data.straenge[s];
-        for (model::TChartValues* list : {&e.durchfluss_strang, &e.vorlauftemperatur,
-                                          &e.ruecklauftemperatur, &e.zeit, &e.zyklus})
-            Reserve(*list, counts.strings[s]);
-    }
-    model::TAnlageDaten& a = data.anlage;
-    for (model::TChartValues* list :
-         {&a.summenstrom, &a.spannung, &a.wassertemperatur, &a.zeit, &a.zyklus})
-        Reserve(*list, counts.plant);
-}
+    struct Block {
+        std::unique_ptr<uint64_t[]> words; // 8-byte aligned, as the engine's buffer is
+        size_t rows = 0;
+    };
 
-void LayOut(TChartDaten& data, const StagedRow& row) {
-    if (row.position >= 0) {
-        const auto& d = row.device;
-        model::TDeviceValues v;
-        v.temp_max_a = d[0];
-        v.temp_min_a = d[1];
-        v.temp_max_b = d[2];
-        v.temp_min_b = d[3];
-        v.temp_maxkk = d[4];
-        v.temp_minkk = d[5];
-        v.vf_anfang = d[6];
-        v.vf_ende = d[7];
-        v.vm_anfang = d[8];
-        v.vm_ende = d[9];
-        v.tvm_anfang = d[10];
-        v.tvm_ende = d[11];
-        v.delta_tvm = d[12];
-        v.ig = d[13];
-        v.vg = d[14];
-        v.rth_a = d[15];
-        v.rth_b = d[16];
-        v.durchfluss_bauteil = d[17];
-        model::AppendDeviceValues(data.kanaele[static_cast<size_t>(row.position)], row.event, 0,
-                                  row.cycle, row.time, v);
+    explicit RowPipe(unsigned row_bytes) : stride_((row_bytes + 7) / 8) {
+        for (Block& block : blocks_) {
+            block.words = std::make_unique<uint64_t[]>(stride_ * kBlockRows);
+            empty_.push_back(&block);
+        }
     }
-    if (row.string >= 0)
-        model::AppendStringValues(data.straenge[static_cast<size_t>(row.string)], row.cycle,
-                                  row.time, row.string_values[0], row.string_values[1],
-                                  row.string_values[2]);
-    model::AppendPlantValues(data.anlage, row.cycle, row.time, row.plant_values[0],
-                             row.plant_values[1], row.plant_values[2]);
-}
+
+    unsigned char* Row(Block& block, size_t i) const {
+        return reinterpret_cast<unsigned char*>(block.words.get() + i * stride_);
+    }
+
+    // The fetching side: an empty block, or null once the staging side has failed.
+    Block* TakeEmpty() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !empty_.empty() || failure_; });
+        if (failure_) return nullptr;
+        Block* block = empty_.back();
+        empty_.pop_back();
+        return block;
+    }
+    void PutFull(Block* block) {
+        {
+            const std::lock_guard lock(mutex_);
+            full_.push_back(block);
+        }
+        changed_.notify_all();
+    }
+    // No more rows follow (`stop`: the ones sent are not wanted either).
+    void Finish(bool stop = false) {
+        {
+            const std::lock_guard lock(mutex_);
+            finished_ = true;
+            stopped_ = stopped_ || stop;
+        }
+        changed_.notify_all();
+    }
+
+    // The staging side: the next full block in fetch order, or null at the end.
+    Block* TakeFull() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !full_.empty() || finished_; });
+        if (stopped_ || full_.empty()) return nullptr;
+        Block* block = full_.front();
+        full_.pop_front();
+        return block;
+    }
+    void PutEmpty(Block* block) {
+        {
+            const std::lock_guard lock(mutex_);
+            empty_.push_back(block);
+        }
+        changed_.notify_all();
+    }
+    void Fail(std::exception_ptr failure) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!failure_) failure_ = std::move(failure);
+        }
+        changed_.notify_all();
+    }
+    bool Stopped() {
+        const std::lock_guard lock(mutex_);
+        return stopped_;
+    }
+
+    // The staging side has staged every row.
+    void MarkStaged() {
+        {
+            const std::lock_guard lock(mutex_);
+            staged_ = true;
+        }
+        changed_.notify_all();
+    }
+    // Waits until every row is staged; false when the staging failed instead.
+    bool WaitUntilStaged() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return staged_ || failure_; });
+        return !failure_;
+    }
+
+    bool Failed() {
+        const std::lock_guard lock(mutex_);
+        return failure_ != nullptr;
+    }
+    // After both sides are done: the first failure of either, if any, thrown here.
+    void RethrowFailure() {
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+private:
+    size_t stride_;
+    std::array<Block, kBlockCount> blocks_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Block*> empty_;
+    std::deque<Block*> full_; // in fetch order
+    bool finished_ = false;
+    bool stopped_ = false;
+    bool staged_ = false;
+    std::exception_ptr failure_;
+};
+
+// Runs `f` on a second thread for as long as it lives; ends and joins it on every way out
+// of the read, a thrown error included.
+class SecondThread {
+public:
+    template <typename F>
+    SecondThread(RowPipe& pipe, F f) : pipe_(pipe), thread_(std::move(f)) {}
+    ~SecondThread() { Join(); }
+    SecondThread(const SecondThread&) = delete;
+    SecondThread& operator=(const SecondThread&) = delete;
+
+    void Join() {
+        if (!thread_.joinable()) return;
+        pipe_.Finish(true);
+        thread_.join();
+    }
+
+private:
+    RowPipe& pipe_;
+    std::thread thread_;
+};
 
 } // namespace
 
@@ -240,57 +451,66 @@ ChartReadResult ReadChartData(FbConnection& connection, FbTransaction& transacti
     for (int c : {cStrang, cBauteilnr, cEreignis})
         types[c] = FbType::Int16;
     auto cursor = statement.Open(transaction, &params, types);
-    const RowReader row(cursor->Row());
+    const RowLayout layout(cursor->Row());
+
+    // This thread fetches; a second one stages the rows meanwhile. Once every row is in,
+    // both lay the list groups out, each taking the next group not yet taken.
+    auto stages = std::make_unique<Stages>(layout);
+    RowPipe pipe(cursor->Row().Length());
+    std::atomic<int> next_group{0};
+    auto lay_out_groups = [&] {
+        try {
+            for (int g = next_group++; g < Stages::kGroupCount; g = next_group++)
+                stages->LayOut(g, data);
+        } catch (...) {
+            pipe.Fail(std::current_exception());
+        }
+    };
+    SecondThread second(pipe, [&] {
+        try {
+            while (RowPipe::Block* block = pipe.TakeFull()) {
+                for (size_t i = 0; i < block->rows; ++i)
+                    stages->Stage(pipe.Row(*block, i));
+                pipe.PutEmpty(block);
+            }
+        } catch (...) {
+            pipe.Fail(std::current_exception());
+            return;
+        }
+        if (pipe.Stopped()) return;
+        pipe.MarkStaged();
+        lay_out_groups();
+    });
 
     constexpr qint64 kProgressRows = 8192;
-    RowStage stage;
-    ListCounts counts;
-    LocalEpochSeconds epoch;
     qint64 rows = 0;
-    while (cursor->Next()) {
-        if (++rows % kProgressRows == 0 && progress && !progress(rows)) {
-            cursor->Close();
-            return ChartReadResult::Stopped;
+    bool more = true;
+    while (more) {
+        RowPipe::Block* block = pipe.TakeEmpty();
+        if (block == nullptr) break; // the staging failed; its error is thrown below
+        block->rows = 0;
+        while (block->rows < RowPipe::kBlockRows) {
+            if (!cursor->NextInto(pipe.Row(*block, block->rows))) {
+                more = false;
+                break;
+            }
+            ++block->rows;
+            if (++rows % kProgressRows == 0 && progress && !progress(rows)) {
+                cursor->Close();
+                second.Join();
+                return ChartReadResult::Stopped;
+            }
         }
-        const int16_t event = row.Int16(cEreignis);
-        if (!model::CarriesDeviceValues(event)) continue;
-        StagedRow& s = stage.Next();
-        s.event = event;
-        s.time = 0;
-        if (!row.IsNull(cZeitpunkt)) {
-            int32_t date;
-            uint32_t ticks;
-            row.Timestamp(cZeitpunkt, date, ticks);
-            s.time = epoch(date, ticks);
-        }
-        s.cycle = row.Int32(cZyklusnr);
-        // A row with a position or string the bench does not have only touches the lists
-        // it can belong to.
-        const int16_t position = row.Int16(cBauteilnr);
-        const int16_t string = row.Int16(cStrang);
-        s.position = model::IsPosition(position)
-                         ? static_cast<int8_t>(model::PositionIndex(position))
-                         : int8_t{-1};
-        s.string =
-            model::IsString(string) ? static_cast<int8_t>(model::StringIndex(string)) : int8_t{-1};
-        if (s.position >= 0) {
-            ++counts.positions[static_cast<size_t>(s.position)];
-            for (int i = 0; i < kDeviceValueCount; ++i)
-                s.device[static_cast<size_t>(i)] = row.Double(cFirstDeviceValue + i);
-        }
-        if (s.string >= 0) {
-            ++counts.strings[static_cast<size_t>(s.string)];
-            for (int i = 0; i < 3; ++i)
-                s.string_values[static_cast<size_t>(i)] = row.Double(kFirstStringValue + i);
-        }
-        ++counts.plant;
-        for (int i = 0; i < 3; ++i)
-            s.plant_values[static_cast<size_t>(i)] = row.Double(kFirstPlantValue + i);
+        pipe.PutFull(block);
     }
     cursor->Close();
-
-    ReserveExactly(data, counts);
-    stage.Drain([&data](const StagedRow& s) { LayOut(data, s); });
+    pipe.Finish();
+    if (pipe.WaitUntilStaged()) lay_out_groups();
+    second.Join();
+    if (pipe.Failed()) {
+        model::ResetChartData(data);
+        pipe.RethrowFailure();
+    }
     return rows > 0 ? ChartReadResult::Rows : ChartReadResult::NoRows;
 }
 

@@ -46,6 +46,7 @@ public:
     unsigned Offset(int i) const { return fields_[i].offset; }
     unsigned NullOffset(int i) const { return fields_[i].null_offset; }
     int Count() const { return static_cast<int>(fields_.size()); }
+    unsigned Length() const { return static_cast<unsigned>(buffer_.size()); }
 
     void SetNull(int i);
     void SetInt(int i, int64_t value);

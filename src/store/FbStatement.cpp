@@ -118,6 +118,11 @@ bool FbCursor::Next() {
     });
 }
 
+bool FbCursor::NextInto(unsigned char* buffer) {
+    return client_.Call(
+        [&] { return result_set_->fetchNext(&status_, buffer) == Firebird::IStatus::RESULT_OK; });
+}
+
 void FbCursor::Close() {
     if (result_set_ == nullptr) return;
     client_.Call([&] { result_set_->close(&status_); });

@@ -59,6 +59,10 @@ public:
 
     // Fetches the next row into Row(); false at the end. Throws FbError.
     bool Next();
+    // Fetches the next row into `buffer`, laid out as Row() and at least Row().Length()
+    // bytes, 8-byte aligned; false at the end. Throws FbError. For readers that hand
+    // fetched rows to another thread without copying them.
+    bool NextInto(unsigned char* buffer);
     const FbMessage& Row() const { return *row_; }
     void Close();
 

@@ -1,7 +1,9 @@
 #include "StoreTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <random>
 
 namespace prx::store {
 namespace {
@@ -188,6 +190,147 @@ TEST_F(RecordsTest, ChartDataComeInTimeOrderFromCycleAndLimitRowsOnly) {
     EXPECT_EQ(data.anlage.Count(), 6);
     EXPECT_EQ(data.anlage.summenstrom[0], 250.5);
 }
+
+// Every value list of two chart data sets equal, with the entry and list named on a
+// difference.
+void ExpectSameChartData(const model::TChartDaten& got, const model::TChartDaten& want) {
+    using model::TKanaldaten;
+    const std::pair<const char*, model::TChartValues TKanaldaten::*> device_lists[] = {
+        {"zeit", &TKanaldaten::zeit},
+        {"temp_max_a", &TKanaldaten::temp_max_a},
+        {"temp_max_b", &TKanaldaten::temp_max_b},
+        {"temp_maxkk", &TKanaldaten::temp_maxkk},
+        {"temp_min_a", &TKanaldaten::temp_min_a},
+        {"temp_min_b", &TKanaldaten::temp_min_b},
+        {"temp_minkk", &TKanaldaten::temp_minkk},
+        {"vf_anfang", &TKanaldaten::vf_anfang},
+        {"vf_ende", &TKanaldaten::vf_ende},
+        {"vm_anfang", &TKanaldaten::vm_anfang},
+        {"vm_ende", &TKanaldaten::vm_ende},
+        {"tvm_anfang", &TKanaldaten::tvm_anfang},
+        {"tvm_ende", &TKanaldaten::tvm_ende},
+        {"delta_tvm", &TKanaldaten::delta_tvm},
+        {"durchfluss_bauteil", &TKanaldaten::durchfluss_bauteil},
+        {"vf_anstieg", &TKanaldaten::vf_anstieg},
+        {"ig", &TKanaldaten::ig},
+        {"vg", &TKanaldaten::vg},
+        {"rth_a", &TKanaldaten::rth_a},
+        {"rth_b", &TKanaldaten::rth_b},
+        {"zyklus", &TKanaldaten::zyklus},
+    };
+    for (size_t p = 0; p < got.kanaele.size(); ++p) {
+        const TKanaldaten& g = got.kanaele[p];
+        const TKanaldaten& w = want.kanaele[p];
+        for (const auto& [name, list] : device_lists)
+            EXPECT_EQ(g.*list, w.*list) << "position " << p + 1 << " " << name;
+        EXPECT_EQ(g.grenzfehler, w.grenzfehler) << "position " << p + 1;
+        EXPECT_EQ(g.vf_ende_referenz, w.vf_ende_referenz) << "position " << p + 1;
+        EXPECT_EQ(g.rth_a_referenz, w.rth_a_referenz) << "position " << p + 1;
+        EXPECT_EQ(g.rth_b_referenz, w.rth_b_referenz) << "position " << p + 1;
+    }
+    for (size_t s = 0; s < got.straenge.size(); ++s) {
+        const model::TStrangDaten& g = got.straenge[s];
+        const model::TStrangDaten& w = want.straenge[s];
+        EXPECT_EQ(g.durchfluss_strang, w.durchfluss_strang) << "string " << s + 1;
+        EXPECT_EQ(g.vorlauftemperatur, w.vorlauftemperatur) << "string " << s + 1;
+        EXPECT_EQ(g.ruecklauftemperatur, w.ruecklauftemperatur) << "string " << s + 1;
+        EXPECT_EQ(g.zeit, w.zeit) << "string " << s + 1;
+        EXPECT_EQ(g.zyklus, w.zyklus) << "string " << s + 1;
+    }
+    EXPECT_EQ(got.anlage.summenstrom, want.anlage.summenstrom);
+    EXPECT_EQ(got.anlage.spannung, want.anlage.spannung);
+    EXPECT_EQ(got.anlage.wassertemperatur, want.anlage.wassertemperatur);
+    EXPECT_EQ(got.anlage.zeit, want.anlage.zeit);
+    EXPECT_EQ(got.anlage.zyklus, want.anlage.zyklus);
+}
+
+// A loaded order is what its records, handed to the charts one by one in time order, make
+// of them — whatever order the rows lie in the database. Records of equal time keep the
+// order they were stored in. Enough rows that they pass the load in many blocks.
+class ChartLoadOrderTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ChartLoadOrderTest, LoadedListsEqualRecordByRecordAppends) {
+    const bool stored_in_time_order = GetParam();
+    TempStore store;
+    DatabaseConfig config = store.Config();
+    config.forced_writes = false;
+    std::unique_ptr<TDM412> dm = store.MakeModule(config);
+    ASSERT_TRUE(dm->Open());
+    model::TVersuchskopfDaten order;
+    order.versuchsnr = QStringLiteral("Reihenfolge");
+    ASSERT_TRUE(dm->SaveOrderHeader(order, true));
+
+    std::mt19937 random(20261213);
+    auto pick = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    auto value = [&random] { return std::uniform_real_distribution<double>(-5, 2000)(random); };
+    const QDateTime start(QDate(2024, 3, 12), QTime(9, 0));
+    std::vector<TMessdatensatz> records;
+    for (int n = 0; n < 3000; ++n) {
+        TMessdatensatz r = SampleRecord(order.auftragkey, n + 1, pick(1, 36));
+        r.zeitpunkt = start.addSecs(n / 4 + pick(0, 1)); // four or more rows per second
+        const int kind = pick(0, 99);
+        if (kind < 8) r.ereignisnr = 110 + pick(0, 7); // limit errors
+        if (kind >= 8 && kind < 12) r.ereignisnr = 2;  // no device values
+        if (kind >= 12 && kind < 15) r.bauteilnr = pick(0, 1) != 0 ? 0 : 40;
+        r.strang = pick(0, 9) == 0 ? 5 : model::StringOfPosition(std::max(1, pick(1, 36)));
+        for (double* v : {&r.temp_max_a,
+                          &r.temp_min_a,
+                          &r.temp_max_b,
+                          &r.temp_min_b,
+                          &r.temp_maxkk,
+                          &r.temp_minkk,
+                          &r.vf_anfang,
+                          &r.vf_ende,
+                          &r.vm_anfang,
+                          &r.vm_ende,
+                          &r.tvm_anfang,
+                          &r.tvm_ende,
+                          &r.delta_tvm,
+                          &r.ig,
+                          &r.vg,
+                          &r.rth_a,
+                          &r.rth_b,
+                          &r.durchfluss_bauteil,
+                          &r.durchfluss_strang,
+                          &r.vorlauftemperatur,
+                          &r.ruecklauftemperatur,
+                          &r.wassertemperatur,
+                          &r.summenstrom,
+                          &r.spannung})
+            *v = value();
+        if (pick(0, 20) == 0) r.vf_ende = 0; // no reference from this one
+        records.push_back(r);
+    }
+    auto in_time_order = [&records] {
+        std::stable_sort(records.begin(), records.end(),
+                         [](const TMessdatensatz& a, const TMessdatensatz& b) {
+                             return a.zeitpunkt < b.zeitpunkt;
+                         });
+    };
+    if (stored_in_time_order)
+        in_time_order();
+    else
+        std::shuffle(records.begin(), records.end(), random);
+    for (const TMessdatensatz& r : records)
+        ASSERT_EQ(dm->InsertMeasurement(r), InsertResult::Stored);
+
+    in_time_order();
+    model::TChartDaten want;
+    for (const TMessdatensatz& r : records)
+        if (model::CarriesDeviceValues(r.ereignisnr))
+            model::AppendRecord(want, r, static_cast<double>(r.zeitpunkt.toSecsSinceEpoch()));
+    model::TChartDaten got;
+    ASSERT_TRUE(dm->LoadChartData(order.auftragkey, got));
+    ExpectSameChartData(got, want);
+    EXPECT_GT(got.anlage.Count(), 2500);
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, ChartLoadOrderTest, ::testing::Values(true, false),
+                         [](const auto& info) {
+                             return std::string(info.param ? "InTimeOrder" : "Shuffled");
+                         });
 
 TEST_F(RecordsTest, ChartLoadingReportsWhetherTheOrderHasRows) {
     ASSERT_EQ(dm_->InsertEvent(SampleRecord(1, 1, 0, 2)), InsertResult::Stored);
