@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace prx::store {
@@ -87,30 +88,36 @@ struct GroupRow {
                                   // temperature, voltage, total current
 };
 
-// Blocks above the C library's largest dynamic mmap threshold (32 MiB) are always mapped
-// on their own and handed back to the system at once when freed, so a loaded test keeps no
-// spare heap behind. Small tests start with small blocks.
-constexpr size_t kLargestBlockBytes = 40u << 20;
+// Stage blocks double from 256 rows up to 32 MiB: a short test takes little memory, a
+// long one few blocks.
 constexpr size_t kFirstBlockRows = 256;
+constexpr size_t kLargestBlockBytes = 32u << 20;
 
 // The rows of one list group (a position, a string or the plant) in storage order, staged
-// in blocks and counted, so that its lists can be given exactly the room they need.
+// in blocks and counted, so that its lists can be given exactly the room they need. The
+// blocks come straight from the system and go back to it once laid out.
 template <typename Row>
 class RowStage {
+    static_assert(std::is_trivially_copyable_v<Row>);
+
 public:
     Row& Add(double time) {
         if (used_ == capacity_) {
             capacity_ = blocks_.empty() ? kFirstBlockRows
                                         : std::min(capacity_ * 2, kLargestBlockBytes / sizeof(Row));
-            blocks_.push_back({std::make_unique_for_overwrite<Row[]>(capacity_), 0});
-            PrepareForWriting(blocks_.back().rows.get(), capacity_ * sizeof(Row));
+            SystemPages pages(capacity_ * sizeof(Row));
+            PrepareForWriting(pages.Data(), pages.Size());
+            Row* rows = static_cast<Row*>(pages.Data());
+            std::uninitialized_default_construct_n(rows, capacity_);
+            blocks_.push_back({std::move(pages), rows, 0});
             used_ = 0;
         }
         in_time_order_ = in_time_order_ && time >= last_time_;
         last_time_ = time;
         ++count_;
-        ++blocks_.back().count;
-        Row& row = blocks_.back().rows[used_++];
+        Block& block = blocks_.back();
+        ++block.count;
+        Row& row = block.rows[used_++];
         row.time = time;
         return row;
     }
@@ -125,7 +132,7 @@ public:
             for (Block& block : blocks_) {
                 for (size_t i = 0; i < block.count; ++i)
                     f(block.rows[i]);
-                block.rows.reset();
+                block.pages = SystemPages();
             }
         } else {
             std::vector<const Row*> order;
@@ -144,7 +151,8 @@ public:
 
 private:
     struct Block {
-        std::unique_ptr<Row[]> rows;
+        SystemPages pages;
+        Row* rows;
         size_t count;
     };
     std::vector<Block> blocks_;
@@ -301,28 +309,30 @@ private:
 };
 
 // Fetched rows on their way from the thread that fetches them to the one that stages
-// them: a few blocks of the engine's row buffers go round, so neither thread copies a row
-// and the engine's fetch — most of the time of a load — never waits for the staging.
+// them: blocks of the engine's row buffers go round, so neither thread copies a row and the
+// engine's fetch — most of the time of a load — never waits for the staging. The ring
+// (about 10 MB) is larger than a core's own cache: the engine writes into memory the
+// staging thread's cache gave up long ago instead of taking each line back from it, which
+// measured ~5 % of the load with a ring of 1 MB.
 class RowPipe {
 public:
     static constexpr size_t kBlockRows = 512;
-    static constexpr size_t kBlockCount = 8;
+    static constexpr size_t kBlockCount = 64;
 
     struct Block {
-        std::unique_ptr<uint64_t[]> words; // 8-byte aligned, as the engine's buffer is
+        unsigned char* first = nullptr; // 8-byte aligned, as the engine's buffer is
         size_t rows = 0;
     };
 
-    explicit RowPipe(unsigned row_bytes) : stride_((row_bytes + 7) / 8) {
-        for (Block& block : blocks_) {
-            block.words = std::make_unique<uint64_t[]>(stride_ * kBlockRows);
-            empty_.push_back(&block);
+    explicit RowPipe(unsigned row_bytes)
+        : stride_((row_bytes + 7) / 8 * 8), ring_(kBlockCount * kBlockRows * stride_) {
+        for (size_t b = 0; b < kBlockCount; ++b) {
+            blocks_[b].first = static_cast<unsigned char*>(ring_.Data()) + b * kBlockRows * stride_;
+            empty_.push_back(&blocks_[b]);
         }
     }
 
-    unsigned char* Row(Block& block, size_t i) const {
-        return reinterpret_cast<unsigned char*>(block.words.get() + i * stride_);
-    }
+    unsigned char* Row(Block& block, size_t i) const { return block.first + i * stride_; }
 
     // The fetching side: an empty block, or null once the staging side has failed.
     Block* TakeEmpty() {
@@ -404,6 +414,7 @@ public:
 
 private:
     size_t stride_;
+    SystemPages ring_;
     std::array<Block, kBlockCount> blocks_;
     std::mutex mutex_;
     std::condition_variable changed_;
