@@ -143,6 +143,7 @@ void AppendPlantValues(TAnlageDaten& entry, int32_t cycle, double time, double w
 }
 
 void AppendRecord(TChartDaten& data, const TMessdatensatz& r, double time) {
+    if (!CarriesDeviceValues(r.ereignisnr)) return;
     if (IsPosition(r.bauteilnr))
         AppendDeviceValues(data.kanaele[PositionIndex(r.bauteilnr)], r.ereignisnr, r.funktion,
                            r.zyklusnr, time, DeviceValuesOf(r));

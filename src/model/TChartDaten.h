@@ -104,7 +104,10 @@ void AppendPlantValues(TAnlageDaten& entry, int32_t cycle, double time, double w
 
 // Hands one live record to the chart data: its position's lists when the position is
 // 1..36, its string's lists when the string is 1..3, and always the plant lists.
-// `time` is the record's time in seconds since the epoch.
+// `time` is the record's time in seconds since the epoch. Records that carry no
+// measurements (events other than cycle data and the limit errors) touch no list: their
+// value fields are empty, and an order loaded from the database leaves them out too, so
+// the charts show the same curves live and after a reload.
 void AppendRecord(TChartDaten& data, const TMessdatensatz& record, double time);
 
 // Gives back the spare capacity of every list (after a bulk load).

@@ -159,9 +159,9 @@ TEST_F(StationRun, OrderCalibrationPreRunRecordingStopAndLogOff) {
     // ---- the trend charts hold exactly the stored records of the order ----
     const model::TChartDaten& live = core().Charts();
     EXPECT_EQ(charts.TrendPlant(1)->Values(), &live.anlage.summenstrom);
-    EXPECT_EQ(static_cast<int>(charts.TrendPlant(1)->PointCount()), bench_records);
     model::TChartDaten stored;
     ASSERT_TRUE(station_->Program().Data().LoadChartData(key, stored));
+    EXPECT_EQ(charts.TrendPlant(1)->PointCount(), stored.anlage.zyklus.size());
     // The database hands the records back by time; the fast simulated bench has its clock
     // set back now and then, so the same records may come in another order. Compared as
     // sets of (cycle, value) per list.
@@ -172,15 +172,11 @@ TEST_F(StationRun, OrderCalibrationPreRunRecordingStopAndLogOff) {
         std::sort(p.begin(), p.end());
         return p;
     };
-    // Live, the plant lists also take the event records (start, stop ...); the loading
-    // takes only records with measurements. Every stored plant point is drawn live, and
-    // the live lists hold just the event records more (counted in the database below).
-    const auto live_plant = pairs(live.anlage.zyklus, live.anlage.summenstrom);
-    const auto stored_plant = pairs(stored.anlage.zyklus, stored.anlage.summenstrom);
-    EXPECT_TRUE(std::includes(live_plant.begin(), live_plant.end(), stored_plant.begin(),
-                              stored_plant.end()));
+    // Live and loaded, the charts take the records with measurements only (not the event
+    // records: start, stop ...; counted in the database below).
+    EXPECT_EQ(pairs(live.anlage.zyklus, live.anlage.summenstrom),
+              pairs(stored.anlage.zyklus, stored.anlage.summenstrom));
     const int live_plant_points = static_cast<int>(live.anlage.zyklus.size());
-    const int stored_plant_points = static_cast<int>(stored.anlage.zyklus.size());
     for (int p = 1; p <= model::kPositionCount; ++p) {
         const size_t i = model::PositionIndex(p);
         EXPECT_EQ(pairs(live.kanaele[i].zyklus, live.kanaele[i].vf_ende),
@@ -203,10 +199,9 @@ TEST_F(StationRun, OrderCalibrationPreRunRecordingStopAndLogOff) {
                      where + " GROUP BY 1, 2, 3, 4 HAVING COUNT(*) > 1)"),
               0);
     EXPECT_EQ(db.Int("SELECT ANZAHLDATENSAETZE FROM AUFTRAEGE" + where), bench_records);
-    EXPECT_EQ(live_plant_points,
-              stored_plant_points +
-                  db.Int("SELECT COUNT(*) FROM MESSDATEN" + where +
-                         " AND EREIGNIS <> 4 AND EREIGNIS NOT BETWEEN 110 AND 117"));
+    EXPECT_EQ(live_plant_points, db.Int("SELECT COUNT(*) FROM MESSDATEN" + where +
+                                        " AND (EREIGNIS = 4 OR EREIGNIS BETWEEN 110 AND 117)"));
+    EXPECT_LT(live_plant_points, bench_records); // the test's event records are left out
     EXPECT_EQ(db.Int("SELECT ANZAHLZYKLENBISHER FROM AUFTRAEGE" + where), bench_cycles);
 }
 

@@ -190,6 +190,26 @@ TEST(AppendRecord, RowsOtherThanCycleDataAreListedWithTheirEvent) {
     EXPECT_EQ(entry.grenzfehler.capacity(), 0u);
 }
 
+TEST(AppendRecord, RecordsWithoutMeasurementsTouchNoList) {
+    // Change documentation, test start and end, an error that stops no position by its
+    // values: their value fields are empty and would draw every curve down to 0.
+    TChartDaten data;
+    TMessdatensatz r;
+    r.bauteilnr = 5;
+    r.strang = 1;
+    r.ereignisnr = 4;
+    r.wassertemperatur = 20;
+    AppendRecord(data, r, 1.0);
+    r.wassertemperatur = 0;
+    for (int event : {0, 1, 2, 9, 11, 101, 109, 118, 130}) {
+        r.ereignisnr = event;
+        AppendRecord(data, r, 2.0);
+        EXPECT_EQ(data.anlage.Count(), 1) << event;
+        EXPECT_EQ(data.straenge[StringIndex(1)].Count(), 1) << event;
+        EXPECT_EQ(data.kanaele[PositionIndex(5)].Count(), 1) << event;
+    }
+}
+
 TEST(ResetChartData, EmptiesEveryListAndForgetsTheReferences) {
     TChartDaten data;
     TMessdatensatz r;

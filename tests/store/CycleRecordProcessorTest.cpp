@@ -206,7 +206,9 @@ TEST_F(CycleRecordTest, EventRecordsAreStoredWithTheirTextAndEndTheTest) {
                                   "NULL")),
               1);
     EXPECT_EQ(Rows(QStringLiteral("EREIGNIS = 6 AND EREIGNISTEXT = ''")), 1);
-    EXPECT_EQ(charts_.anlage.Count(), 2); // events reach the plant lists only
+    // Event records carry no measurements: they reach no chart list, live as after a
+    // reload.
+    EXPECT_EQ(charts_.anlage.Count(), 0);
 }
 
 TEST_F(CycleRecordTest, ARecordOfAnotherOrderFirstMakesItCurrent) {

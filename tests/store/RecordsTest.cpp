@@ -244,9 +244,9 @@ void ExpectSameChartData(const model::TChartDaten& got, const model::TChartDaten
     EXPECT_EQ(got.anlage.zyklus, want.anlage.zyklus);
 }
 
-// A loaded order is what its records, handed to the charts one by one in time order, make
-// of them — whatever order the rows lie in the database. Records of equal time keep the
-// order they were stored in. Enough rows that they pass the load in many blocks.
+// A loaded order is what its records, handed to the charts one by one in time order as
+// they arrive live, make of them — whatever order the rows lie in the database. Records of equal
+// time keep the order they were stored in. Enough rows that they pass the load in many blocks.
 class ChartLoadOrderTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ChartLoadOrderTest, LoadedListsEqualRecordByRecordAppends) {
@@ -317,10 +317,9 @@ TEST_P(ChartLoadOrderTest, LoadedListsEqualRecordByRecordAppends) {
         ASSERT_EQ(dm->InsertMeasurement(r), InsertResult::Stored);
 
     in_time_order();
-    model::TChartDaten want;
+    model::TChartDaten want; // the same records as they arrive live
     for (const TMessdatensatz& r : records)
-        if (model::CarriesDeviceValues(r.ereignisnr))
-            model::AppendRecord(want, r, static_cast<double>(r.zeitpunkt.toSecsSinceEpoch()));
+        model::AppendRecord(want, r, static_cast<double>(r.zeitpunkt.toSecsSinceEpoch()));
     model::TChartDaten got;
     ASSERT_TRUE(dm->LoadChartData(order.auftragkey, got));
     ExpectSameChartData(got, want);
