@@ -35,7 +35,7 @@ enum ChartColumn : int {
     cFirstDeviceValue,
 };
 // No ORDER BY: the engine then reads the order's rows through a bitmap of its index, in
-// storage order, about a tenth faster than walking the index in time order. Each list is
+// storage order, about 8 % faster than walking the index in time order. Each list is
 // put in time order here; rows with equal times keep their storage order, which is the
 // order the index walk gives them too.
 constexpr const char* kChartSelect =
@@ -344,20 +344,14 @@ public:
         return block;
     }
     void PutFull(Block* block) {
-        {
-            const std::lock_guard lock(mutex_);
-            full_.push_back(block);
-        }
-        changed_.notify_all();
+        Change([&] { full_.push_back(block); });
     }
     // No more rows follow (`stop`: the ones sent are not wanted either).
     void Finish(bool stop = false) {
-        {
-            const std::lock_guard lock(mutex_);
+        Change([&] {
             finished_ = true;
             stopped_ = stopped_ || stop;
-        }
-        changed_.notify_all();
+        });
     }
 
     // The staging side: the next full block in fetch order, or null at the end.
@@ -370,18 +364,12 @@ public:
         return block;
     }
     void PutEmpty(Block* block) {
-        {
-            const std::lock_guard lock(mutex_);
-            empty_.push_back(block);
-        }
-        changed_.notify_all();
+        Change([&] { empty_.push_back(block); });
     }
     void Fail(std::exception_ptr failure) {
-        {
-            const std::lock_guard lock(mutex_);
+        Change([&] {
             if (!failure_) failure_ = std::move(failure);
-        }
-        changed_.notify_all();
+        });
     }
     bool Stopped() {
         const std::lock_guard lock(mutex_);
@@ -390,11 +378,7 @@ public:
 
     // The staging side has staged every row.
     void MarkStaged() {
-        {
-            const std::lock_guard lock(mutex_);
-            staged_ = true;
-        }
-        changed_.notify_all();
+        Change([&] { staged_ = true; });
     }
     // Waits until every row is staged; false when the staging failed instead.
     bool WaitUntilStaged() {
@@ -413,6 +397,16 @@ public:
     }
 
 private:
+    // Changes the shared state under the lock and wakes whoever waits for it.
+    template <typename F>
+    void Change(F f) {
+        {
+            const std::lock_guard lock(mutex_);
+            f();
+        }
+        changed_.notify_all();
+    }
+
     size_t stride_;
     SystemPages ring_;
     std::array<Block, kBlockCount> blocks_;
