@@ -3,7 +3,8 @@
 // order, laid out into the value lists of the charts. A long test has millions of rows, so
 // the rows are first staged in large blocks and counted; every list then gets exactly the
 // room it needs and is filled once — no list grows step by step, and none is copied to
-// give back spare room at the end.
+// give back spare room at the end. The calling thread only fetches; a short-lived second
+// thread stages the rows meanwhile, and both fill the lists at the end.
 
 #include "model/TChartDaten.h"
 
