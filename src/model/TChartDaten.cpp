@@ -48,6 +48,21 @@ double VfRise(double vf_ende, double reference) {
 
 } // namespace
 
+void ForEachList(TKanaldaten& entry, const std::function<void(TChartValues&)>& f) {
+    for (auto list : kDeviceLists)
+        f(entry.*list);
+}
+
+void ForEachList(TStrangDaten& entry, const std::function<void(TChartValues&)>& f) {
+    for (auto list : kStringLists)
+        f(entry.*list);
+}
+
+void ForEachList(TAnlageDaten& entry, const std::function<void(TChartValues&)>& f) {
+    for (auto list : kPlantLists)
+        f(entry.*list);
+}
+
 bool CarriesDeviceValues(int event_number) {
     return event_number == kCycleDataEvent || (event_number >= 110 && event_number <= 117);
 }

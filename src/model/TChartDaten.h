@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -109,6 +110,11 @@ void AppendPlantValues(TAnlageDaten& entry, int32_t cycle, double time, double w
 // value fields are empty, and an order loaded from the database leaves them out too, so
 // the charts show the same curves live and after a reload.
 void AppendRecord(TChartDaten& data, const TMessdatensatz& record, double time);
+
+// Applies `f` to every value list of one entry (for a bulk load that sizes them all).
+void ForEachList(TKanaldaten& entry, const std::function<void(TChartValues&)>& f);
+void ForEachList(TStrangDaten& entry, const std::function<void(TChartValues&)>& f);
+void ForEachList(TAnlageDaten& entry, const std::function<void(TChartValues&)>& f);
 
 // Gives back the spare capacity of every list (after a bulk load).
 void TrimChartData(TChartDaten& data);

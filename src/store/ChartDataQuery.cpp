@@ -78,7 +78,19 @@ struct DeviceRow {
     double time;
     int32_t cycle;
     int16_t event;
-    std::array<double, kDeviceValueCount> values; // in the order of the select
+    model::TDeviceValues values;
+};
+// The device values in the order of the select.
+constexpr std::array<double model::TDeviceValues::*, kDeviceValueCount> kDeviceColumns = {
+    &model::TDeviceValues::temp_max_a, &model::TDeviceValues::temp_min_a,
+    &model::TDeviceValues::temp_max_b, &model::TDeviceValues::temp_min_b,
+    &model::TDeviceValues::temp_maxkk, &model::TDeviceValues::temp_minkk,
+    &model::TDeviceValues::vf_anfang,  &model::TDeviceValues::vf_ende,
+    &model::TDeviceValues::vm_anfang,  &model::TDeviceValues::vm_ende,
+    &model::TDeviceValues::tvm_anfang, &model::TDeviceValues::tvm_ende,
+    &model::TDeviceValues::delta_tvm,  &model::TDeviceValues::ig,
+    &model::TDeviceValues::vg,         &model::TDeviceValues::rth_a,
+    &model::TDeviceValues::rth_b,      &model::TDeviceValues::durchfluss_bauteil,
 };
 // A string's or the plant's values of one row.
 struct GroupRow {
@@ -218,7 +230,7 @@ public:
             row.cycle = cycle;
             row.event = event;
             for (int i = 0; i < kDeviceValueCount; ++i)
-                row.values[static_cast<size_t>(i)] =
+                row.values.*kDeviceColumns[static_cast<size_t>(i)] =
                     layout_.Value<double>(data, cFirstDeviceValue + i);
         }
         const auto string = layout_.Value<int16_t>(data, cStrang);
@@ -235,52 +247,21 @@ public:
         if (g < model::kPositionCount) {
             RowStage<DeviceRow>& stage = positions_[static_cast<size_t>(g)];
             model::TKanaldaten& e = data.kanaele[static_cast<size_t>(g)];
-            const size_t n = stage.Count();
-            for (model::TChartValues* list :
-                 {&e.zeit,       &e.temp_max_a, &e.temp_max_b, &e.temp_maxkk, &e.temp_min_a,
-                  &e.temp_min_b, &e.temp_minkk, &e.vf_anfang,  &e.vf_ende,    &e.vm_anfang,
-                  &e.vm_ende,    &e.tvm_anfang, &e.tvm_ende,   &e.delta_tvm,  &e.durchfluss_bauteil,
-                  &e.vf_anstieg, &e.ig,         &e.vg,         &e.rth_a,      &e.rth_b,
-                  &e.zyklus})
-                Reserve(*list, n);
+            Reserve(e, stage.Count());
             stage.Drain([&e](const DeviceRow& row) {
-                const auto& d = row.values;
-                model::TDeviceValues v;
-                v.temp_max_a = d[0];
-                v.temp_min_a = d[1];
-                v.temp_max_b = d[2];
-                v.temp_min_b = d[3];
-                v.temp_maxkk = d[4];
-                v.temp_minkk = d[5];
-                v.vf_anfang = d[6];
-                v.vf_ende = d[7];
-                v.vm_anfang = d[8];
-                v.vm_ende = d[9];
-                v.tvm_anfang = d[10];
-                v.tvm_ende = d[11];
-                v.delta_tvm = d[12];
-                v.ig = d[13];
-                v.vg = d[14];
-                v.rth_a = d[15];
-                v.rth_b = d[16];
-                v.durchfluss_bauteil = d[17];
-                model::AppendDeviceValues(e, row.event, 0, row.cycle, row.time, v);
+                model::AppendDeviceValues(e, row.event, 0, row.cycle, row.time, row.values);
             });
         } else if (g < model::kPositionCount + model::kStringCount) {
             RowStage<GroupRow>& stage = strings_[static_cast<size_t>(g - model::kPositionCount)];
             model::TStrangDaten& e = data.straenge[static_cast<size_t>(g - model::kPositionCount)];
-            for (model::TChartValues* list : {&e.durchfluss_strang, &e.vorlauftemperatur,
-                                              &e.ruecklauftemperatur, &e.zeit, &e.zyklus})
-                Reserve(*list, stage.Count());
+            Reserve(e, stage.Count());
             stage.Drain([&e](const GroupRow& row) {
                 model::AppendStringValues(e, row.cycle, row.time, row.values[0], row.values[1],
                                           row.values[2]);
             });
         } else {
             model::TAnlageDaten& a = data.anlage;
-            for (model::TChartValues* list :
-                 {&a.summenstrom, &a.spannung, &a.wassertemperatur, &a.zeit, &a.zyklus})
-                Reserve(*list, plant_.Count());
+            Reserve(a, plant_.Count());
             plant_.Drain([&a](const GroupRow& row) {
                 model::AppendPlantValues(a, row.cycle, row.time, row.values[0], row.values[1],
                                          row.values[2]);
@@ -289,9 +270,12 @@ public:
     }
 
 private:
-    static void Reserve(model::TChartValues& list, size_t n) {
-        list.reserve(n);
-        PrepareForWriting(list.data(), n * sizeof(double));
+    template <typename Entry>
+    static void Reserve(Entry& entry, size_t n) {
+        model::ForEachList(entry, [n](model::TChartValues& list) {
+            list.reserve(n);
+            PrepareForWriting(list.data(), n * sizeof(double));
+        });
     }
     void StageGroup(RowStage<GroupRow>& stage, const unsigned char* data, double time,
                     int32_t cycle, int first) {

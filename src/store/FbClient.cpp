@@ -17,9 +17,8 @@ QMutex& LoadMutex() {
     return mutex;
 }
 
-// Clients by library path; never destroyed.
-// Loaded clients live until the process ends (engine threads may still use them during
-// exit), so the registry itself is never destroyed either.
+// Clients by library path. Loaded clients live until the process ends (engine threads may
+// still use them during exit), so the registry itself is never destroyed either.
 std::map<QString, FbClient*>& Clients() {
     static auto* clients = new std::map<QString, FbClient*>;
     return *clients;

@@ -113,9 +113,7 @@ FbCursor::~FbCursor() {
 }
 
 bool FbCursor::Next() {
-    return client_.Call([&] {
-        return result_set_->fetchNext(&status_, row_->Buffer()) == Firebird::IStatus::RESULT_OK;
-    });
+    return NextInto(row_->Buffer());
 }
 
 bool FbCursor::NextInto(unsigned char* buffer) {
