@@ -1,6 +1,8 @@
 #include "model/TChartDaten.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace prx::model {
 
@@ -29,7 +31,7 @@ constexpr std::array kPlantLists = {
 
 // Applies `f` to every value list of the chart data (const or not).
 template <typename Data, typename F>
-void ForEachList(Data& data, F f) {
+void ForAllLists(Data& data, F f) {
     for (auto& entry : data.kanaele)
         for (auto list : kDeviceLists)
             f(entry.*list);
@@ -92,7 +94,7 @@ TDeviceValues DeviceValuesOf(const TMessdatensatz& r) {
 
 void ResetChartData(TChartDaten& data) {
     // Swapping with empty vectors really returns the memory; clear() would keep it.
-    ForEachList(data, [](TChartValues& list) { TChartValues().swap(list); });
+    ForAllLists(data, [](TChartValues& list) { TChartValues().swap(list); });
     for (TKanaldaten& entry : data.kanaele) {
         entry.vf_ende_referenz = kNoReference;
         entry.rth_a_referenz = kNoReference;
@@ -168,15 +170,82 @@ void AppendRecord(TChartDaten& data, const TMessdatensatz& r, double time) {
     AppendPlantValues(data.anlage, r.zyklusnr, time, r.wassertemperatur, r.spannung, r.summenstrom);
 }
 
+namespace {
+
+// The rows of `entry` in time order, equal times in their present order.
+std::vector<size_t> TimeOrder(const TChartValues& times) {
+    std::vector<size_t> order(times.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&times](size_t a, size_t b) { return times[a] < times[b]; });
+    return order;
+}
+
+// A string's or the plant's lists in time order: they hold nothing derived from the order.
+template <typename Entry>
+void SortGroupByTime(Entry& entry) {
+    const std::vector<size_t> order = TimeOrder(entry.zeit);
+    ForEachList(entry, [&order](TChartValues& list) {
+        TChartValues sorted;
+        sorted.reserve(order.size());
+        for (size_t row : order)
+            sorted.push_back(list[row]);
+        list = std::move(sorted);
+    });
+}
+
+} // namespace
+
+void SortByTime(TKanaldaten& entry) {
+    const std::vector<size_t> order = TimeOrder(entry.zeit);
+    std::vector<int32_t> events(order.size(), kCycleDataEvent);
+    for (const TGrenzfehler& g : entry.grenzfehler)
+        events[static_cast<size_t>(g.zeile)] = g.ereignisnr;
+    TKanaldaten sorted;
+    ForEachList(sorted, [n = order.size()](TChartValues& list) { list.reserve(n); });
+    for (size_t row : order) {
+        TDeviceValues v;
+        v.temp_max_a = entry.temp_max_a[row];
+        v.temp_min_a = entry.temp_min_a[row];
+        v.temp_max_b = entry.temp_max_b[row];
+        v.temp_min_b = entry.temp_min_b[row];
+        v.temp_maxkk = entry.temp_maxkk[row];
+        v.temp_minkk = entry.temp_minkk[row];
+        v.vf_anfang = entry.vf_anfang[row];
+        v.vf_ende = entry.vf_ende[row];
+        v.vm_anfang = entry.vm_anfang[row];
+        v.vm_ende = entry.vm_ende[row];
+        v.tvm_anfang = entry.tvm_anfang[row];
+        v.tvm_ende = entry.tvm_ende[row];
+        v.delta_tvm = entry.delta_tvm[row];
+        v.ig = entry.ig[row];
+        v.vg = entry.vg[row];
+        v.rth_a = entry.rth_a[row];
+        v.rth_b = entry.rth_b[row];
+        v.durchfluss_bauteil = entry.durchfluss_bauteil[row];
+        AppendDeviceValues(sorted, events[row], 0, static_cast<int32_t>(entry.zyklus[row]),
+                           entry.zeit[row], v);
+    }
+    entry = std::move(sorted);
+}
+
+void SortByTime(TStrangDaten& entry) {
+    SortGroupByTime(entry);
+}
+
+void SortByTime(TAnlageDaten& entry) {
+    SortGroupByTime(entry);
+}
+
 void TrimChartData(TChartDaten& data) {
-    ForEachList(data, [](TChartValues& list) { list.shrink_to_fit(); });
+    ForAllLists(data, [](TChartValues& list) { list.shrink_to_fit(); });
     for (TKanaldaten& entry : data.kanaele)
         entry.grenzfehler.shrink_to_fit();
 }
 
 size_t ChartDataBytes(const TChartDaten& data) {
     size_t bytes = 0;
-    ForEachList(data,
+    ForAllLists(data,
                 [&bytes](const TChartValues& list) { bytes += list.capacity() * sizeof(double); });
     for (const TKanaldaten& entry : data.kanaele)
         bytes += entry.grenzfehler.capacity() * sizeof(TGrenzfehler);

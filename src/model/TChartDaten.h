@@ -8,6 +8,7 @@
 // Time values are seconds since the epoch; cycle numbers are stored as double so both can
 // serve directly as x values.
 
+#include "model/ChartValues.h"
 #include "model/TMessdatensatz.h"
 #include "model/TVersuchskopfDaten.h"
 
@@ -19,7 +20,7 @@
 
 namespace prx::model {
 
-using TChartValues = std::vector<double>;
+using TChartValues = ChartValues;
 
 inline constexpr double kNoReference = std::numeric_limits<double>::infinity();
 
@@ -115,6 +116,13 @@ void AppendRecord(TChartDaten& data, const TMessdatensatz& record, double time);
 void ForEachList(TKanaldaten& entry, const std::function<void(TChartValues&)>& f);
 void ForEachList(TStrangDaten& entry, const std::function<void(TChartValues&)>& f);
 void ForEachList(TAnlageDaten& entry, const std::function<void(TChartValues&)>& f);
+
+// Puts an entry's rows in time order; rows with equal times keep their order. The
+// references, VF rise and limit-error rows of a position are then what appending the rows
+// in that order gives. For a bulk load that appended rows in storage order.
+void SortByTime(TKanaldaten& entry);
+void SortByTime(TStrangDaten& entry);
+void SortByTime(TAnlageDaten& entry);
 
 // Gives back the spare capacity of every list (after a bulk load).
 void TrimChartData(TChartDaten& data);

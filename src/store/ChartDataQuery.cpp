@@ -5,9 +5,7 @@
 #include "store/StorePlatform.h"
 
 #include <QDateTime>
-#include <algorithm>
 #include <array>
-#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -16,7 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <type_traits>
 #include <vector>
 
 namespace prx::store {
@@ -73,13 +70,6 @@ private:
     int offset_ = 0;
 };
 
-// A position's values of one row, between the fetch and the lists.
-struct DeviceRow {
-    double time;
-    int32_t cycle;
-    int16_t event;
-    model::TDeviceValues values;
-};
 // The device values in the order of the select.
 constexpr std::array<double model::TDeviceValues::*, kDeviceValueCount> kDeviceColumns = {
     &model::TDeviceValues::temp_max_a, &model::TDeviceValues::temp_min_a,
@@ -91,88 +81,6 @@ constexpr std::array<double model::TDeviceValues::*, kDeviceValueCount> kDeviceC
     &model::TDeviceValues::delta_tvm,  &model::TDeviceValues::ig,
     &model::TDeviceValues::vg,         &model::TDeviceValues::rth_a,
     &model::TDeviceValues::rth_b,      &model::TDeviceValues::durchfluss_bauteil,
-};
-// A string's or the plant's values of one row.
-struct GroupRow {
-    double time;
-    int32_t cycle;
-    std::array<double, 3> values; // string: return, flow temperature, flow; plant: water
-                                  // temperature, voltage, total current
-};
-
-// Stage blocks double from 256 rows up to 32 MiB: a short test takes little memory, a
-// long one few blocks.
-constexpr size_t kFirstBlockRows = 256;
-constexpr size_t kLargestBlockBytes = 32u << 20;
-
-// The rows of one list group (a position, a string or the plant) in storage order, staged
-// in blocks and counted, so that its lists can be given exactly the room they need. The
-// blocks come straight from the system and go back to it once laid out.
-template <typename Row>
-class RowStage {
-    static_assert(std::is_trivially_copyable_v<Row>);
-
-public:
-    Row& Add(double time) {
-        if (used_ == capacity_) {
-            capacity_ = blocks_.empty() ? kFirstBlockRows
-                                        : std::min(capacity_ * 2, kLargestBlockBytes / sizeof(Row));
-            SystemPages pages(capacity_ * sizeof(Row));
-            PrepareForWriting(pages.Data(), pages.Size());
-            Row* rows = static_cast<Row*>(pages.Data());
-            std::uninitialized_default_construct_n(rows, capacity_);
-            blocks_.push_back({std::move(pages), rows, 0});
-            used_ = 0;
-        }
-        in_time_order_ = in_time_order_ && time >= last_time_;
-        last_time_ = time;
-        ++count_;
-        Block& block = blocks_.back();
-        ++block.count;
-        Row& row = block.rows[used_++];
-        row.time = time;
-        return row;
-    }
-
-    size_t Count() const { return count_; }
-
-    // Hands every row to `f` in time order (equal times in storage order) and frees the
-    // blocks.
-    template <typename F>
-    void Drain(F f) {
-        if (in_time_order_) {
-            for (Block& block : blocks_) {
-                for (size_t i = 0; i < block.count; ++i)
-                    f(block.rows[i]);
-                block.pages = SystemPages();
-            }
-        } else {
-            std::vector<const Row*> order;
-            order.reserve(count_);
-            for (const Block& block : blocks_)
-                for (size_t i = 0; i < block.count; ++i)
-                    order.push_back(&block.rows[i]);
-            std::stable_sort(order.begin(), order.end(),
-                             [](const Row* a, const Row* b) { return a->time < b->time; });
-            for (const Row* row : order)
-                f(*row);
-        }
-        blocks_.clear();
-        count_ = 0;
-    }
-
-private:
-    struct Block {
-        SystemPages pages;
-        Row* rows;
-        size_t count;
-    };
-    std::vector<Block> blocks_;
-    size_t capacity_ = 0;
-    size_t used_ = 0;
-    size_t count_ = 0;
-    double last_time_ = -std::numeric_limits<double>::infinity();
-    bool in_time_order_ = true;
 };
 
 // Where the fields of a fetched row lie; decodes them straight from the engine's buffer.
@@ -206,98 +114,88 @@ private:
     std::array<unsigned, kChartColumnCount> null_{};
 };
 
-// Every list group's staged rows.
-class Stages {
+// Appends every fetched row to the lists it belongs to, as the rows come in storage
+// order, and notes which list groups (a position, a string, the plant) got rows out of
+// time order, to be sorted at the end.
+class RowAppender {
 public:
-    explicit Stages(const RowLayout& layout) : layout_(layout) {}
-
-    void Stage(const unsigned char* data) {
-        const auto event = layout_.Value<int16_t>(data, cEreignis);
-        if (!model::CarriesDeviceValues(event)) return;
-        double time = 0;
-        if (!layout_.IsNull(data, cZeitpunkt)) {
-            int32_t date;
-            uint32_t ticks;
-            layout_.Timestamp(data, cZeitpunkt, date, ticks);
-            time = epoch_(date, ticks);
-        }
-        const auto cycle = layout_.Value<int32_t>(data, cZyklusnr);
-        // A row with a position or string the bench does not have only touches the lists
-        // it can belong to.
-        const auto position = layout_.Value<int16_t>(data, cBauteilnr);
-        if (model::IsPosition(position)) {
-            DeviceRow& row = positions_[model::PositionIndex(position)].Add(time);
-            row.cycle = cycle;
-            row.event = event;
-            for (int i = 0; i < kDeviceValueCount; ++i)
-                row.values.*kDeviceColumns[static_cast<size_t>(i)] =
-                    layout_.Value<double>(data, cFirstDeviceValue + i);
-        }
-        const auto string = layout_.Value<int16_t>(data, cStrang);
-        if (model::IsString(string))
-            StageGroup(strings_[model::StringIndex(string)], data, time, cycle, kFirstStringValue);
-        StageGroup(plant_, data, time, cycle, kFirstPlantValue);
+    RowAppender(const RowLayout& layout, TChartDaten& data) : layout_(layout), data_(data) {
+        last_time_.fill(-std::numeric_limits<double>::infinity());
+        in_time_order_.fill(true);
     }
 
-    // List groups 0..35 are the positions, 36..38 the strings, 39 the plant.
-    static constexpr int kGroupCount = model::kPositionCount + model::kStringCount + 1;
-
-    // Gives group `g`'s lists exactly the room they need and fills them in time order.
-    void LayOut(int g, TChartDaten& data) {
-        if (g < model::kPositionCount) {
-            RowStage<DeviceRow>& stage = positions_[static_cast<size_t>(g)];
-            model::TKanaldaten& e = data.kanaele[static_cast<size_t>(g)];
-            Reserve(e, stage.Count());
-            stage.Drain([&e](const DeviceRow& row) {
-                model::AppendDeviceValues(e, row.event, 0, row.cycle, row.time, row.values);
-            });
-        } else if (g < model::kPositionCount + model::kStringCount) {
-            RowStage<GroupRow>& stage = strings_[static_cast<size_t>(g - model::kPositionCount)];
-            model::TStrangDaten& e = data.straenge[static_cast<size_t>(g - model::kPositionCount)];
-            Reserve(e, stage.Count());
-            stage.Drain([&e](const GroupRow& row) {
-                model::AppendStringValues(e, row.cycle, row.time, row.values[0], row.values[1],
-                                          row.values[2]);
-            });
-        } else {
-            model::TAnlageDaten& a = data.anlage;
-            Reserve(a, plant_.Count());
-            plant_.Drain([&a](const GroupRow& row) {
-                model::AppendPlantValues(a, row.cycle, row.time, row.values[0], row.values[1],
-                                         row.values[2]);
-            });
+    void Append(const unsigned char* row) {
+        const auto event = layout_.Value<int16_t>(row, cEreignis);
+        if (!model::CarriesDeviceValues(event)) return;
+        double time = 0;
+        if (!layout_.IsNull(row, cZeitpunkt)) {
+            int32_t date;
+            uint32_t ticks;
+            layout_.Timestamp(row, cZeitpunkt, date, ticks);
+            time = epoch_(date, ticks);
         }
+        const auto cycle = layout_.Value<int32_t>(row, cZyklusnr);
+        // A row with a position or string the bench does not have only touches the lists
+        // it can belong to.
+        const auto position = layout_.Value<int16_t>(row, cBauteilnr);
+        if (model::IsPosition(position)) {
+            const size_t p = model::PositionIndex(position);
+            NoteTime(p, time);
+            model::TDeviceValues values;
+            for (size_t i = 0; i < kDeviceColumns.size(); ++i)
+                values.*kDeviceColumns[i] =
+                    layout_.Value<double>(row, cFirstDeviceValue + static_cast<int>(i));
+            model::AppendDeviceValues(data_.kanaele[p], event, 0, cycle, time, values);
+        }
+        const auto string = layout_.Value<int16_t>(row, cStrang);
+        if (model::IsString(string)) {
+            const size_t s = model::StringIndex(string);
+            NoteTime(model::kPositionCount + s, time);
+            model::AppendStringValues(data_.straenge[s], cycle, time,
+                                      layout_.Value<double>(row, kFirstStringValue),
+                                      layout_.Value<double>(row, kFirstStringValue + 1),
+                                      layout_.Value<double>(row, kFirstStringValue + 2));
+        }
+        NoteTime(kPlant, time);
+        model::AppendPlantValues(data_.anlage, cycle, time,
+                                 layout_.Value<double>(row, kFirstPlantValue),
+                                 layout_.Value<double>(row, kFirstPlantValue + 1),
+                                 layout_.Value<double>(row, kFirstPlantValue + 2));
+    }
+
+    // Every row is in: the groups that got rows out of time order are put in order, and
+    // every list gives back its spare room.
+    void Finish() {
+        for (size_t p = 0; p < size_t(model::kPositionCount); ++p)
+            if (!in_time_order_[p]) model::SortByTime(data_.kanaele[p]);
+        for (size_t s = 0; s < size_t(model::kStringCount); ++s)
+            if (!in_time_order_[model::kPositionCount + s]) model::SortByTime(data_.straenge[s]);
+        if (!in_time_order_[kPlant]) model::SortByTime(data_.anlage);
+        model::TrimChartData(data_);
     }
 
 private:
-    template <typename Entry>
-    static void Reserve(Entry& entry, size_t n) {
-        model::ForEachList(entry, [n](model::TChartValues& list) {
-            list.reserve(n);
-            PrepareForWriting(list.data(), n * sizeof(double));
-        });
-    }
-    void StageGroup(RowStage<GroupRow>& stage, const unsigned char* data, double time,
-                    int32_t cycle, int first) {
-        GroupRow& row = stage.Add(time);
-        row.cycle = cycle;
-        for (int i = 0; i < 3; ++i)
-            row.values[static_cast<size_t>(i)] = layout_.Value<double>(data, first + i);
+    // List groups 0..35 are the positions, 36..38 the strings, 39 the plant.
+    static constexpr size_t kPlant = size_t(model::kPositionCount + model::kStringCount);
+
+    void NoteTime(size_t group, double time) {
+        in_time_order_[group] = in_time_order_[group] && time >= last_time_[group];
+        last_time_[group] = time;
     }
 
     const RowLayout& layout_;
+    TChartDaten& data_;
     LocalEpochSeconds epoch_;
-    model::PerPosition<RowStage<DeviceRow>> positions_;
-    model::PerString<RowStage<GroupRow>> strings_;
-    RowStage<GroupRow> plant_;
+    std::array<double, kPlant + 1> last_time_;
+    std::array<bool, kPlant + 1> in_time_order_;
 };
 
-// Fetched rows on their way from the thread that fetches them to the one that stages
-// them: blocks of the engine's row buffers go round, so neither thread copies a row and the
-// engine's fetch — most of the time of a load — never waits for the staging. The ring
-// (about 10 MB) is larger than a core's own cache: the engine writes into memory the
-// staging thread's cache gave up long ago instead of taking each line back from it, which
-// measured ~5 % of the load with a ring of 1 MB.
+// Fetched rows on their way from the thread that fetches them to the one that appends
+// them to the lists: blocks of the engine's row buffers go round, so neither thread copies a
+// row and the engine's fetch — most of the time of a load — never waits for the appending.
+// The ring (about 10 MB) is larger than a core's own cache: the engine writes into memory
+// the appending thread's cache gave up long ago instead of taking each line back from it,
+// which measured ~5 % of the load with a ring of 1 MB.
 class RowPipe {
 public:
     static constexpr size_t kBlockRows = 512;
@@ -318,7 +216,7 @@ public:
 
     unsigned char* Row(Block& block, size_t i) const { return block.first + i * stride_; }
 
-    // The fetching side: an empty block, or null once the staging side has failed.
+    // The fetching side: an empty block, or null once the appending side has failed.
     Block* TakeEmpty() {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return !empty_.empty() || failure_; });
@@ -338,7 +236,7 @@ public:
         });
     }
 
-    // The staging side: the next full block in fetch order, or null at the end.
+    // The appending side: the next full block in fetch order, or null at the end.
     Block* TakeFull() {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return !full_.empty() || finished_; });
@@ -354,26 +252,6 @@ public:
         Change([&] {
             if (!failure_) failure_ = std::move(failure);
         });
-    }
-    bool Stopped() {
-        const std::lock_guard lock(mutex_);
-        return stopped_;
-    }
-
-    // The staging side has staged every row.
-    void MarkStaged() {
-        Change([&] { staged_ = true; });
-    }
-    // Waits until every row is staged; false when the staging failed instead.
-    bool WaitUntilStaged() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return staged_ || failure_; });
-        return !failure_;
-    }
-
-    bool Failed() {
-        const std::lock_guard lock(mutex_);
-        return failure_ != nullptr;
     }
     // After both sides are done: the first failure of either, if any, thrown here.
     void RethrowFailure() {
@@ -400,23 +278,24 @@ private:
     std::deque<Block*> full_; // in fetch order
     bool finished_ = false;
     bool stopped_ = false;
-    bool staged_ = false;
     std::exception_ptr failure_;
 };
 
-// Runs `f` on a second thread for as long as it lives; ends and joins it on every way out
-// of the read, a thrown error included.
+// Runs `f` on a second thread for as long as it lives; stops, ends and joins it on every
+// way out of the read, a thrown error included.
 class SecondThread {
 public:
     template <typename F>
     SecondThread(RowPipe& pipe, F f) : pipe_(pipe), thread_(std::move(f)) {}
-    ~SecondThread() { Join(); }
+    ~SecondThread() { Join(true); }
     SecondThread(const SecondThread&) = delete;
     SecondThread& operator=(const SecondThread&) = delete;
 
-    void Join() {
+    // `stop`: the rows not yet taken are not wanted; otherwise it ends once it has taken
+    // every row.
+    void Join(bool stop) {
         if (!thread_.joinable()) return;
-        pipe_.Finish(true);
+        pipe_.Finish(stop);
         thread_.join();
     }
 
@@ -442,33 +321,19 @@ ChartReadResult ReadChartData(FbConnection& connection, FbTransaction& transacti
     auto cursor = statement.Open(transaction, &params, types);
     const RowLayout layout(cursor->Row());
 
-    // This thread fetches; a second one stages the rows meanwhile. Once every row is in,
-    // both lay the list groups out, each taking the next group not yet taken.
-    auto stages = std::make_unique<Stages>(layout);
+    // This thread fetches; a second one appends the rows to the lists meanwhile.
+    RowAppender appender(layout, data);
     RowPipe pipe(cursor->Row().Length());
-    std::atomic<int> next_group{0};
-    auto lay_out_groups = [&] {
-        try {
-            for (int g = next_group++; g < Stages::kGroupCount; g = next_group++)
-                stages->LayOut(g, data);
-        } catch (...) {
-            pipe.Fail(std::current_exception());
-        }
-    };
     SecondThread second(pipe, [&] {
         try {
             while (RowPipe::Block* block = pipe.TakeFull()) {
                 for (size_t i = 0; i < block->rows; ++i)
-                    stages->Stage(pipe.Row(*block, i));
+                    appender.Append(pipe.Row(*block, i));
                 pipe.PutEmpty(block);
             }
         } catch (...) {
             pipe.Fail(std::current_exception());
-            return;
         }
-        if (pipe.Stopped()) return;
-        pipe.MarkStaged();
-        lay_out_groups();
     });
 
     constexpr qint64 kProgressRows = 8192;
@@ -476,7 +341,7 @@ ChartReadResult ReadChartData(FbConnection& connection, FbTransaction& transacti
     bool more = true;
     while (more) {
         RowPipe::Block* block = pipe.TakeEmpty();
-        if (block == nullptr) break; // the staging failed; its error is thrown below
+        if (block == nullptr) break; // the appending failed; its error is thrown below
         block->rows = 0;
         while (block->rows < RowPipe::kBlockRows) {
             if (!cursor->NextInto(pipe.Row(*block, block->rows))) {
@@ -486,19 +351,21 @@ ChartReadResult ReadChartData(FbConnection& connection, FbTransaction& transacti
             ++block->rows;
             if (++rows % kProgressRows == 0 && progress && !progress(rows)) {
                 cursor->Close();
-                second.Join();
+                second.Join(true);
+                model::ResetChartData(data);
                 return ChartReadResult::Stopped;
             }
         }
         pipe.PutFull(block);
     }
     cursor->Close();
-    pipe.Finish();
-    if (pipe.WaitUntilStaged()) lay_out_groups();
-    second.Join();
-    if (pipe.Failed()) {
-        model::ResetChartData(data);
+    second.Join(false);
+    try {
         pipe.RethrowFailure();
+        appender.Finish();
+    } catch (...) {
+        model::ResetChartData(data);
+        throw;
     }
     return rows > 0 ? ChartReadResult::Rows : ChartReadResult::NoRows;
 }

@@ -1,10 +1,10 @@
 #pragma once
 // Reads the trend chart data of one order: every cycle data and limit-error row in time
-// order, laid out into the value lists of the charts. A long test has millions of rows, so
-// the rows are first staged in large blocks and counted; every list then gets exactly the
-// room it needs and is filled once — no list grows step by step, and none is copied to
-// give back spare room at the end. The calling thread only fetches; a short-lived second
-// thread stages the rows meanwhile, and both fill the lists at the end.
+// order, laid out into the value lists of the charts. A long test has millions of rows:
+// the calling thread only fetches them, while a short-lived second thread appends each row
+// to its lists as it comes. The lists grow in pages of their own that the system enlarges
+// in place, so no value is copied or staged on the way and the load is over when the
+// fetch is.
 
 #include "model/TChartDaten.h"
 

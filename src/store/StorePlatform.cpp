@@ -9,7 +9,6 @@
 #include <unistd.h>
 #endif
 
-#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -24,23 +23,6 @@ QString UserLockFolder() {
     if (QDir().mkpath(folder))
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return folder;
-#endif
-}
-
-void PrepareForWriting(void* begin, size_t bytes) {
-#if defined(Q_OS_LINUX)
-    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + page - 1) & ~(page - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(begin) + bytes) & ~(page - 1);
-    if (to <= from) return;
-    void* start = reinterpret_cast<void*>(from);
-    madvise(start, to - from, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-    madvise(start, to - from, MADV_POPULATE_WRITE);
-#endif
-#else
-    (void)begin;
-    (void)bytes;
 #endif
 }
 

@@ -14,11 +14,6 @@ namespace prx::store {
 // needs none.
 QString UserLockFolder();
 
-// Tells the system that the memory from `begin` on (`bytes` long) is about to be written
-// in full: its pages are mapped in one go instead of one fault at a time, in large pages
-// where the system offers them. Only a hint; nothing changes where the platform has none.
-void PrepareForWriting(void* begin, size_t bytes);
-
 // Memory taken straight from the system and handed back to it when freed, for the large
 // buffers that live only while an order loads: the C library's heap would keep their
 // pages for later and a loaded test would hold them as spare. Throws std::bad_alloc.

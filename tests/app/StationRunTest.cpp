@@ -165,7 +165,7 @@ TEST_F(StationRun, OrderCalibrationPreRunRecordingStopAndLogOff) {
     // The database hands the records back by time; the fast simulated bench has its clock
     // set back now and then, so the same records may come in another order. Compared as
     // sets of (cycle, value) per list.
-    auto pairs = [](const std::vector<double>& keys, const std::vector<double>& values) {
+    auto pairs = [](const model::TChartValues& keys, const model::TChartValues& values) {
         std::vector<std::pair<double, double>> p;
         for (size_t n = 0; n < std::min(keys.size(), values.size()); ++n)
             p.emplace_back(keys[n], values[n]);

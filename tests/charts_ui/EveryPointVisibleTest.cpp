@@ -18,8 +18,8 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 400;
 
 struct Curve {
-    std::vector<double> keys;
-    std::vector<double> values;
+    model::ChartValues keys;
+    model::ChartValues values;
 };
 
 // A slow wave with measurement noise, and one record far off.

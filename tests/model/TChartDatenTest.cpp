@@ -237,6 +237,59 @@ TEST(ResetChartData, EmptiesEveryListAndForgetsTheReferences) {
     EXPECT_EQ(data.anlage.Count(), 0);
 }
 
+// Every list of an entry, for comparing whole entries.
+template <typename Entry>
+std::vector<std::vector<double>> ListsOf(Entry& entry) {
+    std::vector<std::vector<double>> lists;
+    ForEachList(entry,
+                [&lists](TChartValues& list) { lists.emplace_back(list.begin(), list.end()); });
+    return lists;
+}
+
+TEST(SortByTime, GivesWhatAppendingInTimeOrderGives) {
+    struct Row {
+        double time;
+        int event;
+        double vf_ende, rth_a;
+        int cycle;
+    };
+    // In time order. The earliest row has no VF yet, so the references come from the
+    // second; a VF overflow shares its time with the cycle record before it.
+    const std::vector<Row> in_time = {
+        {10, 4, 0, 0, 1},     {11, 4, 2.0, 0.5, 2}, {11, 112, 3.0, 0.9, 3},
+        {12, 4, 2.5, 0.6, 4}, {13, 4, 1.0, 0.7, 5},
+    };
+    // As a load may read them: a test's rows stored into space a deleted test freed.
+    const std::vector<size_t> stored = {3, 1, 4, 0, 2};
+
+    TKanaldaten expected, sorted;
+    TStrangDaten expected_string, sorted_string;
+    TAnlageDaten expected_plant, sorted_plant;
+    for (const Row& r : in_time) {
+        AppendDeviceValues(expected, r.event, 0, r.cycle, r.time, Values(r.vf_ende, r.rth_a));
+        AppendStringValues(expected_string, r.cycle, r.time, r.vf_ende, r.rth_a, r.cycle);
+        AppendPlantValues(expected_plant, r.cycle, r.time, r.vf_ende, r.rth_a, r.cycle);
+    }
+    for (size_t i : stored) {
+        const Row& r = in_time[i];
+        AppendDeviceValues(sorted, r.event, 0, r.cycle, r.time, Values(r.vf_ende, r.rth_a));
+        AppendStringValues(sorted_string, r.cycle, r.time, r.vf_ende, r.rth_a, r.cycle);
+        AppendPlantValues(sorted_plant, r.cycle, r.time, r.vf_ende, r.rth_a, r.cycle);
+    }
+    ASSERT_NE(ListsOf(sorted), ListsOf(expected));
+    SortByTime(sorted);
+    SortByTime(sorted_string);
+    SortByTime(sorted_plant);
+
+    EXPECT_EQ(ListsOf(sorted), ListsOf(expected));
+    EXPECT_EQ(sorted.vf_anstieg, (TChartValues{100, 100, 150, 125, 50}));
+    EXPECT_EQ(sorted.vf_ende_referenz, 2.0);
+    EXPECT_EQ(sorted.rth_a_referenz, 0.5);
+    EXPECT_EQ(sorted.grenzfehler, (std::vector<TGrenzfehler>{{2, 112}}));
+    EXPECT_EQ(ListsOf(sorted_string), ListsOf(expected_string));
+    EXPECT_EQ(ListsOf(sorted_plant), ListsOf(expected_plant));
+}
+
 TEST(CarriesDeviceValues, CycleDataAndLimitErrorsOnly) {
     for (int event = -1; event <= 250; ++event) {
         EXPECT_EQ(CarriesDeviceValues(event), event == 4 || (event >= 110 && event <= 117))

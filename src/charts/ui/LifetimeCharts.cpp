@@ -28,7 +28,7 @@ void Reset(QCustomPlot& plot) {
 }
 
 // Indices of the points kept of `values`: first, lowest, highest and last per bucket.
-std::vector<size_t> Thinned(const std::vector<double>& values, size_t count, int max_points) {
+std::vector<size_t> Thinned(const model::TChartValues& values, size_t count, int max_points) {
     std::vector<size_t> kept;
     const size_t buckets = static_cast<size_t>(std::max(1, max_points / 4));
     if (count <= buckets * 4) {
@@ -145,7 +145,7 @@ void DrawRiseChart(QCustomPlot& plot, const model::TChartDaten& data, const Life
     double y_max = -std::numeric_limits<double>::infinity();
     for (const PositionLife& life : s.positions) {
         const model::TKanaldaten& k = data.kanaele[model::PositionIndex(life.position)];
-        const std::vector<double>& values = kind == RiseChart::VfRise ? k.vf_anstieg : k.rth_a;
+        const model::TChartValues& values = kind == RiseChart::VfRise ? k.vf_anstieg : k.rth_a;
         const size_t count = static_cast<size_t>(k.Count());
         if (count == 0) continue;
         QCPGraph* graph = plot.addGraph();

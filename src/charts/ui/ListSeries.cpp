@@ -88,7 +88,7 @@ ListSeries::ListSeries(QCPAxis* key_axis, QCPAxis* value_axis)
     setAntialiased(false);
 }
 
-void ListSeries::SetLists(const std::vector<double>* keys, const std::vector<double>* values) {
+void ListSeries::SetLists(const model::ChartValues* keys, const model::ChartValues* values) {
     keys_ = keys;
     values_ = values;
     Rescan();
@@ -105,7 +105,7 @@ void ListSeries::AddPoint(double key, double value) {
     DataChanged();
 }
 
-void ListSeries::SetPoints(std::vector<double> keys, std::vector<double> values) {
+void ListSeries::SetPoints(model::ChartValues keys, model::ChartValues values) {
     own_keys_ = std::move(keys);
     own_values_ = std::move(values);
     UseOwnLists();

@@ -12,6 +12,8 @@
 // The value and key ranges are kept up to date incrementally, so a new record costs the
 // same whatever the length of the history.
 
+#include "model/ChartValues.h"
+
 #include <qcustomplot.h>
 
 #include <vector>
@@ -24,18 +26,18 @@ public:
     ListSeries(QCPAxis* key_axis, QCPAxis* value_axis);
 
     // Draws these lists (not owned; they must outlive the series or be replaced first).
-    void SetLists(const std::vector<double>* keys, const std::vector<double>* values);
+    void SetLists(const model::ChartValues* keys, const model::ChartValues* values);
     // Draws the series' own lists from now on.
     void UseOwnLists();
     void AddPoint(double key, double value);
     // Replaces the own lists' content.
-    void SetPoints(std::vector<double> keys, std::vector<double> values);
+    void SetPoints(model::ChartValues keys, model::ChartValues values);
     void Clear();
 
     // Points as drawn: the shorter of the two lists.
     size_t PointCount() const;
-    const std::vector<double>* Keys() const { return keys_; }
-    const std::vector<double>* Values() const { return values_; }
+    const model::ChartValues* Keys() const { return keys_; }
+    const model::ChartValues* Values() const { return values_; }
 
     // The lists grew (or were replaced): ranges are brought up to date.
     void DataChanged();
@@ -66,10 +68,10 @@ private:
     void DrawColumns(QCPPainter* painter, size_t begin, size_t end);
     void DrawPolyline(QCPPainter* painter, size_t begin, size_t end);
 
-    std::vector<double> own_keys_;
-    std::vector<double> own_values_;
-    const std::vector<double>* keys_ = &own_keys_;
-    const std::vector<double>* values_ = &own_values_;
+    model::ChartValues own_keys_;
+    model::ChartValues own_values_;
+    const model::ChartValues* keys_ = &own_keys_;
+    const model::ChartValues* values_ = &own_values_;
 
     // Ranges over the points seen so far.
     size_t scanned_ = 0;

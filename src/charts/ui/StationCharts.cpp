@@ -504,8 +504,8 @@ void StationCharts::ShowCalibrationCurves() {
         }
         const auto n = size_t(std::min(curve.count, model::kMaxCalibrationPoints));
         s->SetPoints(
-            std::vector<double>(curve.temperatures.begin(), curve.temperatures.begin() + long(n)),
-            std::vector<double>(curve.voltages.begin(), curve.voltages.begin() + long(n)));
+            model::ChartValues(curve.temperatures.begin(), curve.temperatures.begin() + long(n)),
+            model::ChartValues(curve.voltages.begin(), curve.voltages.begin() + long(n)));
     }
     RescaleValueAxes(calibration_chart_, AxisSettings{}, AxisSettings{});
     calibration_chart_->replot(QCustomPlot::rpQueuedReplot);
