@@ -151,6 +151,21 @@ long ResidentBytes() {
     return fields.size() > 1 ? fields[1].toLong() * 4096 : 0;
 }
 
+// The most the process has held resident since the last ResetPeakResident().
+long PeakResidentBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong() * 1024;
+    return 0;
+}
+
+void ResetPeakResident() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
 void BM_LoadChartData_MillionRows(benchmark::State& state) {
     store::DatabaseConfig config;
     config.database = MillionRowDatabase();
@@ -159,20 +174,25 @@ void BM_LoadChartData_MillionRows(benchmark::State& state) {
     store::TDM412& dm = *opened;
     auto data = std::make_unique<model::TChartDaten>();
     long resident_growth = 0;
+    long peak_growth = 0;
     size_t rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
         model::ResetChartData(*data);
         const long before = ResidentBytes();
+        ResetPeakResident();
         state.ResumeTiming();
         dm.LoadChartData(kOrderKey, *data);
         state.PauseTiming();
         resident_growth = ResidentBytes() - before;
+        peak_growth = PeakResidentBytes() - before;
         rows = data->anlage.zeit.size();
         state.ResumeTiming();
     }
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["rss_bytes_per_row"] = static_cast<double>(resident_growth) / rows;
+    // While loading: the lists, the fetch's ring and whatever else the load holds for a time.
+    state.counters["peak_rss_bytes_per_row"] = static_cast<double>(peak_growth) / rows;
     state.counters["list_bytes_per_row"] = static_cast<double>(model::ChartDataBytes(*data)) / rows;
     dm.Close();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The measurement history of one test as the trend charts draw it: per position, per
 // string and for the plant, parallel value lists that grow by one value per record.
-// Lists are contiguous vectors of double — a long test holds millions of points, so there
-// are no per-point objects and the chart widgets get views of these lists, never copies.
+// Lists are contiguous arrays of double (ChartValues) — a long test holds millions of
+// points, so there are no per-point objects and the chart widgets get views of these
+// lists, never copies.
 // All lists of one entry always have the same length, Count().
 //
 // Time values are seconds since the epoch; cycle numbers are stored as double so both can
