@@ -172,7 +172,7 @@ void AppendRecord(TChartDaten& data, const TMessdatensatz& r, double time) {
 
 namespace {
 
-// The rows of `entry` in time order, equal times in their present order.
+// The row numbers of `times` in time order, equal times in their present order.
 std::vector<size_t> TimeOrder(const TChartValues& times) {
     std::vector<size_t> order(times.size());
     std::iota(order.begin(), order.end(), size_t{0});
