@@ -17,6 +17,31 @@ constexpr std::array kDeviceLists = {
     &TKanaldaten::vf_anstieg, &TKanaldaten::ig,         &TKanaldaten::vg,
     &TKanaldaten::rth_a,      &TKanaldaten::rth_b,      &TKanaldaten::zyklus,
 };
+// Each measured value of a position and the list it goes to.
+struct MeasuredList {
+    double TDeviceValues::*value;
+    TChartValues TKanaldaten::*list;
+};
+constexpr std::array<MeasuredList, 18> kMeasuredLists = {{
+    {&TDeviceValues::temp_max_a, &TKanaldaten::temp_max_a},
+    {&TDeviceValues::temp_max_b, &TKanaldaten::temp_max_b},
+    {&TDeviceValues::temp_maxkk, &TKanaldaten::temp_maxkk},
+    {&TDeviceValues::temp_min_a, &TKanaldaten::temp_min_a},
+    {&TDeviceValues::temp_min_b, &TKanaldaten::temp_min_b},
+    {&TDeviceValues::temp_minkk, &TKanaldaten::temp_minkk},
+    {&TDeviceValues::vf_anfang, &TKanaldaten::vf_anfang},
+    {&TDeviceValues::vf_ende, &TKanaldaten::vf_ende},
+    {&TDeviceValues::vm_anfang, &TKanaldaten::vm_anfang},
+    {&TDeviceValues::vm_ende, &TKanaldaten::vm_ende},
+    {&TDeviceValues::tvm_anfang, &TKanaldaten::tvm_anfang},
+    {&TDeviceValues::tvm_ende, &TKanaldaten::tvm_ende},
+    {&TDeviceValues::delta_tvm, &TKanaldaten::delta_tvm},
+    {&TDeviceValues::durchfluss_bauteil, &TKanaldaten::durchfluss_bauteil},
+    {&TDeviceValues::ig, &TKanaldaten::ig},
+    {&TDeviceValues::vg, &TKanaldaten::vg},
+    {&TDeviceValues::rth_a, &TKanaldaten::rth_a},
+    {&TDeviceValues::rth_b, &TKanaldaten::rth_b},
+}};
 constexpr std::array kStringLists = {
     &TStrangDaten::durchfluss_strang,
     &TStrangDaten::vorlauftemperatur,
@@ -93,7 +118,7 @@ TDeviceValues DeviceValuesOf(const TMessdatensatz& r) {
 }
 
 void ResetChartData(TChartDaten& data) {
-    // Swapping with empty vectors really returns the memory; clear() would keep it.
+    // Swapping with empty lists really returns the memory; clear() would keep it.
     ForAllLists(data, [](TChartValues& list) { TChartValues().swap(list); });
     for (TKanaldaten& entry : data.kanaele) {
         entry.vf_ende_referenz = kNoReference;
@@ -119,25 +144,9 @@ void AppendDeviceValues(TKanaldaten& entry, int event_number, int16_t /*function
         entry.grenzfehler.push_back({entry.Count(), event_number});
     }
     entry.zeit.push_back(time);
-    entry.temp_max_a.push_back(v.temp_max_a);
-    entry.temp_max_b.push_back(v.temp_max_b);
-    entry.temp_maxkk.push_back(v.temp_maxkk);
-    entry.temp_min_a.push_back(v.temp_min_a);
-    entry.temp_min_b.push_back(v.temp_min_b);
-    entry.temp_minkk.push_back(v.temp_minkk);
-    entry.vf_anfang.push_back(v.vf_anfang);
-    entry.vf_ende.push_back(v.vf_ende);
-    entry.vm_anfang.push_back(v.vm_anfang);
-    entry.vm_ende.push_back(v.vm_ende);
-    entry.tvm_anfang.push_back(v.tvm_anfang);
-    entry.tvm_ende.push_back(v.tvm_ende);
-    entry.delta_tvm.push_back(v.delta_tvm);
-    entry.durchfluss_bauteil.push_back(v.durchfluss_bauteil);
+    for (const MeasuredList& m : kMeasuredLists)
+        (entry.*m.list).push_back(v.*m.value);
     entry.vf_anstieg.push_back(rise);
-    entry.ig.push_back(v.ig);
-    entry.vg.push_back(v.vg);
-    entry.rth_a.push_back(v.rth_a);
-    entry.rth_b.push_back(v.rth_b);
     entry.zyklus.push_back(static_cast<double>(cycle));
 }
 
@@ -205,24 +214,8 @@ void SortByTime(TKanaldaten& entry) {
     ForEachList(sorted, [n = order.size()](TChartValues& list) { list.reserve(n); });
     for (size_t row : order) {
         TDeviceValues v;
-        v.temp_max_a = entry.temp_max_a[row];
-        v.temp_min_a = entry.temp_min_a[row];
-        v.temp_max_b = entry.temp_max_b[row];
-        v.temp_min_b = entry.temp_min_b[row];
-        v.temp_maxkk = entry.temp_maxkk[row];
-        v.temp_minkk = entry.temp_minkk[row];
-        v.vf_anfang = entry.vf_anfang[row];
-        v.vf_ende = entry.vf_ende[row];
-        v.vm_anfang = entry.vm_anfang[row];
-        v.vm_ende = entry.vm_ende[row];
-        v.tvm_anfang = entry.tvm_anfang[row];
-        v.tvm_ende = entry.tvm_ende[row];
-        v.delta_tvm = entry.delta_tvm[row];
-        v.ig = entry.ig[row];
-        v.vg = entry.vg[row];
-        v.rth_a = entry.rth_a[row];
-        v.rth_b = entry.rth_b[row];
-        v.durchfluss_bauteil = entry.durchfluss_bauteil[row];
+        for (const MeasuredList& m : kMeasuredLists)
+            v.*m.value = (entry.*m.list)[row];
         AppendDeviceValues(sorted, events[row], 0, static_cast<int32_t>(entry.zyklus[row]),
                            entry.zeit[row], v);
     }

@@ -113,7 +113,7 @@ void AppendPlantValues(TAnlageDaten& entry, int32_t cycle, double time, double w
 // the charts show the same curves live and after a reload.
 void AppendRecord(TChartDaten& data, const TMessdatensatz& record, double time);
 
-// Applies `f` to every value list of one entry (for a bulk load that sizes them all).
+// Applies `f` to every value list of one entry.
 void ForEachList(TKanaldaten& entry, const std::function<void(TChartValues&)>& f);
 void ForEachList(TStrangDaten& entry, const std::function<void(TChartValues&)>& f);
 void ForEachList(TAnlageDaten& entry, const std::function<void(TChartValues&)>& f);
