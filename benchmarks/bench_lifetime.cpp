@@ -4,8 +4,8 @@
 //   the page runs it at most every two seconds while it is shown;
 // - the PDF test report of the month-long test (charts thinned per position), its size.
 
-#include "charts/LifetimeAnalysis.h"
-#include "charts/ui/LifetimeReport.h"
+#include "lifetime/LifetimeAnalysis.h"
+#include "lifetime/ui/LifetimeReport.h"
 #include "model/TChartDaten.h"
 
 #include <QApplication>
@@ -51,7 +51,7 @@ void BM_AnalyseLifetime(benchmark::State& state) {
     model::TVersuchskopfDaten order;
     const auto data = MakeTest(static_cast<int>(state.range(0)), order);
     for (auto _ : state) {
-        const charts::LifetimeSummary s = charts::AnalyseLifetime(*data, order);
+        const lifetime::LifetimeSummary s = lifetime::AnalyseLifetime(*data, order);
         benchmark::DoNotOptimize(s.fit.beta);
     }
     state.counters["records"] = static_cast<double>(state.range(0));
@@ -61,12 +61,12 @@ BENCHMARK(BM_AnalyseLifetime)->Arg(360000)->Arg(2600000)->Unit(benchmark::kMilli
 void BM_ReportOfAMonthLongTest(benchmark::State& state) {
     model::TVersuchskopfDaten order;
     const auto data = MakeTest(2600000, order);
-    const charts::LifetimeSummary s = charts::AnalyseLifetime(*data, order);
+    const lifetime::LifetimeSummary s = lifetime::AnalyseLifetime(*data, order);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("BENCH1_Bericht.pdf"));
     for (auto _ : state) {
-        const charts::ui::ReportResult result =
-            charts::ui::WriteLifetimeReport(path, order, *data, s);
+        const lifetime::ui::ReportResult result =
+            lifetime::ui::WriteLifetimeReport(path, order, *data, s);
         if (!result.written) state.SkipWithError(result.error.toUtf8().constData());
     }
     state.counters["pdf_kB"] = static_cast<double>(QFileInfo(path).size()) / 1e3;

@@ -10,13 +10,13 @@
 // QT_QPA_PLATFORM=offscreen.
 
 #include "MillionRecords.h"
-#include "charts/MeasurementExport.h"
-#include "charts/MeasurementQuery.h"
-#include "charts/MeasurementService.h"
-#include "charts/ui/MeasurementGrid.h"
-#include "charts/ui/MeasurementTableModel.h"
 #include "store/FbStatement.h"
 #include "store/TDM412.h"
+#include "table/MeasurementExport.h"
+#include "table/MeasurementQuery.h"
+#include "table/MeasurementService.h"
+#include "table/ui/MeasurementGrid.h"
+#include "table/ui/MeasurementTableModel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -115,11 +115,11 @@ long ResidentBytes() {
 void BM_TableShowsLastRows_MillionRows(benchmark::State& state) {
     if (!MakeDatabase()) return state.SkipWithError("cannot create the database");
     store::TDM412 dm(Config());
-    charts::MeasurementService service(Attachments(dm));
-    charts::ui::MeasurementGrid grid;
+    table::MeasurementService service(Attachments(dm));
+    table::ui::MeasurementGrid grid;
     grid.resize(1600, 900);
     grid.show();
-    charts::TableSnapshot table;
+    table::TableSnapshot table;
     long resident_growth = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -129,15 +129,15 @@ void BM_TableShowsLastRows_MillionRows(benchmark::State& state) {
         const long before = ResidentBytes();
         state.ResumeTiming();
         QEventLoop loop;
-        QObject::connect(&service, &charts::MeasurementService::TableLoaded, &loop,
-                         [&](int32_t, const charts::TableSnapshot& t) {
+        QObject::connect(&service, &table::MeasurementService::TableLoaded, &loop,
+                         [&](int32_t, const table::TableSnapshot& t) {
                              table = t;
                              grid.SetTable(t);
                              grid.GoToLast();
                              grid.repaint();
                              loop.quit();
                          });
-        QObject::connect(&service, &charts::MeasurementService::LoadFailed, &loop,
+        QObject::connect(&service, &table::MeasurementService::LoadFailed, &loop,
                          [&](int32_t, const QString& e) {
                              state.SkipWithError(e.toStdString().c_str());
                              loop.quit();
@@ -155,28 +155,28 @@ void BM_TableShowsLastRows_MillionRows(benchmark::State& state) {
     state.counters["table_MB"] = static_cast<double>(table->MemoryBytes()) / 1e6;
     state.counters["raw_MB"] = static_cast<double>(table->RawColumnBytes()) / 1e6;
     state.counters["rss_growth_MB"] = static_cast<double>(resident_growth) / 1e6;
-    service.Shutdown();
+    service.Close();
 }
 
-charts::TableSnapshot LoadedTable() {
-    static charts::TableSnapshot table;
+table::TableSnapshot LoadedTable() {
+    static table::TableSnapshot table;
     if (table || !MakeDatabase()) return table;
     store::TDM412 dm(Config());
     auto connection = Attachments(dm)();
-    table = charts::LoadMeasurements(*connection, kOrderKey);
+    table = table::LoadMeasurements(*connection, kOrderKey);
     connection->Detach();
     return table;
 }
 
 // The export of a loaded table (the page has the rows on hand when nothing arrived since).
 void BM_ExportLoadedTable_MillionRows(benchmark::State& state) {
-    const charts::TableSnapshot table = LoadedTable();
+    const table::TableSnapshot table = LoadedTable();
     if (!table) return state.SkipWithError("cannot load the table");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("BENCH_Daten.csv"));
     for (auto _ : state) {
-        const charts::ExportResult result = charts::WriteMeasurementCsv(*table, path, {';', ','});
-        if (result.status != charts::ExportStatus::Written)
+        const table::ExportResult result = table::WriteMeasurementCsv(*table, path, {';', ','});
+        if (result.status != table::ExportStatus::Written)
             return state.SkipWithError(result.error.toStdString().c_str());
     }
     state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
@@ -191,10 +191,10 @@ void BM_ExportWithQuery_MillionRows(benchmark::State& state) {
     const QString path = dir.filePath(QStringLiteral("BENCH_Daten.csv"));
     for (auto _ : state) {
         auto connection = attach();
-        const charts::TableSnapshot table = charts::LoadMeasurements(*connection, kOrderKey);
+        const table::TableSnapshot table = table::LoadMeasurements(*connection, kOrderKey);
         connection->Detach();
-        const charts::ExportResult result = charts::WriteMeasurementCsv(*table, path, {';', ','});
-        if (result.status != charts::ExportStatus::Written)
+        const table::ExportResult result = table::WriteMeasurementCsv(*table, path, {';', ','});
+        if (result.status != table::ExportStatus::Written)
             return state.SkipWithError(result.error.toStdString().c_str());
     }
 }

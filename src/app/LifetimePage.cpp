@@ -1,7 +1,7 @@
 #include "app/LifetimePage.h"
 
-#include "charts/ui/LifetimeCharts.h"
-#include "charts/ui/LifetimeReport.h"
+#include "lifetime/ui/LifetimeCharts.h"
+#include "lifetime/ui/LifetimeReport.h"
 #include "model/TChartDaten.h"
 #include "model/TVersuchskopfDaten.h"
 
@@ -30,7 +30,7 @@ LifetimePage::LifetimePage(const model::TChartDaten& data, const model::TVersuch
     rule_label_->setWordWrap(true);
     layout->addWidget(rule_label_);
 
-    const QStringList titles = charts::LifetimeColumnTitles();
+    const QStringList titles = lifetime::LifetimeColumnTitles();
     table_ = new QTableWidget(0, static_cast<int>(titles.size()));
     table_->setObjectName(QStringLiteral("GridLebensdauer"));
     table_->setHorizontalHeaderLabels(titles);
@@ -92,19 +92,19 @@ void LifetimePage::showEvent(QShowEvent* event) {
 
 void LifetimePage::Refresh() {
     refresh_timer_.stop();
-    summary_ = charts::AnalyseLifetime(data_, order_);
+    summary_ = lifetime::AnalyseLifetime(data_, order_);
     stale_ = false;
     ++refreshes_;
     Show();
 }
 
 void LifetimePage::Show() {
-    rule_label_->setText(charts::RuleText(summary_.rule));
+    rule_label_->setText(lifetime::RuleText(summary_.rule));
     report_button_->setEnabled(order_.auftragkey != 0);
     table_->setRowCount(static_cast<int>(summary_.positions.size()));
     for (int row = 0; row < table_->rowCount(); ++row) {
         const QStringList cells =
-            charts::LifetimeRowTexts(summary_.positions[static_cast<size_t>(row)], order_);
+            lifetime::LifetimeRowTexts(summary_.positions[static_cast<size_t>(row)], order_);
         for (int column = 0; column < cells.size(); ++column) {
             auto* item = new QTableWidgetItem(cells[column]);
             if (column >= 2 && column <= 8)
@@ -112,21 +112,22 @@ void LifetimePage::Show() {
             table_->setItem(row, column, item);
         }
     }
-    fit_label_->setText(charts::FitTexts(summary_.fit).join(u'\n'));
+    fit_label_->setText(lifetime::FitTexts(summary_.fit).join(u'\n'));
     QStringList models;
-    for (const charts::ModelPrediction* m : {&summary_.lesit, &summary_.cips})
-        models << charts::PredictionText(*m);
+    for (const lifetime::ModelPrediction* m : {&summary_.lesit, &summary_.cips})
+        models << lifetime::PredictionText(*m);
     model_label_->setText(models.join(QStringLiteral("\n\n")));
-    charts::ui::DrawWeibullPlot(*plot_, summary_);
+    lifetime::ui::DrawWeibullPlot(*plot_, summary_);
     plot_->replot(QCustomPlot::rpQueuedReplot);
 }
 
 QString LifetimePage::WriteReport() {
     Refresh();
-    const QString path = charts::ProposedReportFile(export_path_, order_.versuchsnr);
-    const charts::ui::ReportResult result =
-        charts::ui::WriteLifetimeReport(path, order_, data_, summary_);
-    if (show_info_) show_info_(result.written ? charts::ui::ReportWrittenText(path) : result.error);
+    const QString path = lifetime::ProposedReportFile(export_path_, order_.versuchsnr);
+    const lifetime::ui::ReportResult result =
+        lifetime::ui::WriteLifetimeReport(path, order_, data_, summary_);
+    if (show_info_)
+        show_info_(result.written ? lifetime::ui::ReportWrittenText(path) : result.error);
     return result.written ? path : QString();
 }
 

@@ -8,7 +8,7 @@
 // loaded and at most every kRefreshMs while records arrive — and only while the page is
 // shown; a hidden page catches up when it is shown again.
 
-#include "charts/LifetimeAnalysis.h"
+#include "lifetime/LifetimeAnalysis.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -49,7 +49,7 @@ public:
     // "Bericht (PDF)": writes the report; the path written, empty when it failed.
     QString WriteReport();
 
-    const charts::LifetimeSummary& Summary() const { return summary_; }
+    const lifetime::LifetimeSummary& Summary() const { return summary_; }
     int RefreshCount() const { return refreshes_; }
     QTableWidget* Table() const { return table_; }
     QCustomPlot* Plot() const { return plot_; }
@@ -67,7 +67,7 @@ private:
     const model::TVersuchskopfDaten& order_;
     QString export_path_;
     std::function<void(const QString&)> show_info_;
-    charts::LifetimeSummary summary_;
+    lifetime::LifetimeSummary summary_;
     bool stale_ = true;
     int refreshes_ = 0;
     QTimer refresh_timer_;

@@ -1,8 +1,8 @@
 #include "app/TablePage.h"
 
-#include "charts/MeasurementDisplay.h"
-#include "charts/ui/MeasurementGrid.h"
-#include "charts/ui/MeasurementTableModel.h"
+#include "table/MeasurementDisplay.h"
+#include "table/ui/MeasurementGrid.h"
+#include "table/ui/MeasurementTableModel.h"
 #include "veklib/LibraryValues.h"
 #include "veklib/Log.h"
 #include "veklib/Settings.h"
@@ -24,7 +24,7 @@ class WidgetExportDialogs final : public TableExportDialogs {
 public:
     QString ChooseExportFile(QWidget* parent, const QString& folder,
                              const QString& proposed) override {
-        QFileDialog dialog(parent, QString::fromUtf16(charts::kExportDialogTitle), folder,
+        QFileDialog dialog(parent, QString::fromUtf16(table::kExportDialogTitle), folder,
                            QStringLiteral("*.csv"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("csv"));
@@ -56,7 +56,7 @@ TablePage::TablePage(QString export_path, std::function<QString()> test_number,
     : QWidget(parent), export_path_(std::move(export_path)), test_number_(std::move(test_number)),
       show_info_(std::move(show_info)), own_dialogs_(std::make_unique<WidgetExportDialogs>()),
       dialogs_(own_dialogs_.get()),
-      service_(std::make_unique<charts::MeasurementService>(store::TDM412::AttachmentFactory{})) {
+      service_(std::make_unique<table::MeasurementService>(store::TDM412::AttachmentFactory{})) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     auto* bar = new QHBoxLayout;
@@ -68,13 +68,13 @@ TablePage::TablePage(QString export_path, std::function<QString()> test_number,
     bar->addWidget(export_button_);
     bar->addStretch(1);
     layout->addLayout(bar);
-    grid_ = new charts::ui::MeasurementGrid(this);
+    grid_ = new table::ui::MeasurementGrid(this);
     layout->addWidget(grid_, 1);
-    grid_->ApplyLayout(charts::ReadGridLayout());
+    grid_->ApplyLayout(table::ReadGridLayout());
 
     connect(refresh_button_, &QToolButton::clicked, this, &TablePage::Refresh);
     connect(export_button_, &QToolButton::clicked, this, &TablePage::Export);
-    using charts::MeasurementService;
+    using table::MeasurementService;
     connect(service_.get(), &MeasurementService::TableLoaded, this, &TablePage::OnTableLoaded);
     connect(service_.get(), &MeasurementService::LoadFailed, this, &TablePage::OnLoadFailed);
     connect(service_.get(), &MeasurementService::ExportProgress, this,
@@ -86,7 +86,7 @@ TablePage::TablePage(QString export_path, std::function<QString()> test_number,
     layout_save_.setSingleShot(true);
     layout_save_.setInterval(1000);
     connect(&layout_save_, &QTimer::timeout, this, &TablePage::SaveLayout);
-    connect(grid_, &charts::ui::MeasurementGrid::LayoutChanged, &layout_save_,
+    connect(grid_, &table::ui::MeasurementGrid::LayoutChanged, &layout_save_,
             qOverload<>(&QTimer::start));
 }
 
@@ -133,7 +133,7 @@ void TablePage::ShowTable() {
     emit TableShown();
 }
 
-void TablePage::OnTableLoaded(int32_t key, const charts::TableSnapshot& table) {
+void TablePage::OnTableLoaded(int32_t key, const table::TableSnapshot& table) {
     refresh_.Loaded(key);
     const bool current = key == refresh_.CurrentKey() && !refresh_.LoadPending();
     // Rows of a test that is no longer current are not shown; the newer load follows.
@@ -160,7 +160,7 @@ void TablePage::OnLoadFailed(int32_t key, const QString& error) {
         SetButtonsEnabled(true);
         dialogs_->ShowError(this,
                             QStringLiteral("Die Messdaten können nicht gelesen werden: ") + error);
-        emit ExportEnded(charts::ExportStatus::Failed);
+        emit ExportEnded(table::ExportStatus::Failed);
     }
     emit LoadFailed(error);
 }
@@ -168,7 +168,7 @@ void TablePage::OnLoadFailed(int32_t key, const QString& error) {
 void TablePage::Export() {
     if (exporting_ || shut_down_) return;
     const QString folder = export_path_;
-    const QString proposed = charts::ProposedExportFile(
+    const QString proposed = table::ProposedExportFile(
         folder, test_number_ ? test_number_() : QString(), veklib::Library().csv_extension);
     const QString path = dialogs_->ChooseExportFile(this, folder, proposed);
     if (path.isEmpty()) return; // cancelled: nothing happens, ExportPath stays
@@ -189,23 +189,23 @@ void TablePage::Export() {
     BeginExport(path, grid_->TableModel()->Table());
 }
 
-void TablePage::BeginExport(const QString& path, charts::TableSnapshot table) {
-    if (!table) table = std::make_shared<charts::MeasurementTable>();
+void TablePage::BeginExport(const QString& path, table::TableSnapshot table) {
+    if (!table) table = std::make_shared<table::MeasurementTable>();
     grid_->GoToFirst();
     QApplication::setOverrideCursor(Qt::BusyCursor);
     if (progress_ == nullptr) {
         progress_ = new QProgressDialog(QStringLiteral("Datenexport ..."),
                                         QStringLiteral("Abbrechen"), 0, 100, this);
         progress_->setObjectName(QStringLiteral("ExportProgress"));
-        progress_->setWindowTitle(QString::fromUtf16(charts::kExportDialogTitle));
+        progress_->setWindowTitle(QString::fromUtf16(table::kExportDialogTitle));
         progress_->setAutoClose(false);
         progress_->setAutoReset(false);
         progress_->setMinimumDuration(300);
         connect(progress_, &QProgressDialog::canceled, service_.get(),
-                &charts::MeasurementService::CancelExport);
+                &table::MeasurementService::CancelExport);
     }
     progress_->setValue(0);
-    if (!service_->StartExport(std::move(table), path, charts::StationCsvFormat())) {
+    if (!service_->StartExport(std::move(table), path, table::StationCsvFormat())) {
         QApplication::restoreOverrideCursor();
         exporting_ = false;
         SetButtonsEnabled(true);
@@ -217,7 +217,7 @@ void TablePage::OnExportProgress(qulonglong done, qulonglong total) {
         progress_->setValue(total == 0 ? 100 : static_cast<int>(done * 100 / total));
 }
 
-void TablePage::OnExportFinished(const charts::ExportResult& result) {
+void TablePage::OnExportFinished(const table::ExportResult& result) {
     QApplication::restoreOverrideCursor();
     if (progress_ != nullptr) {
         progress_->reset();
@@ -227,13 +227,13 @@ void TablePage::OnExportFinished(const charts::ExportResult& result) {
     SetButtonsEnabled(true);
     grid_->GoToFirst();
     switch (result.status) {
-    case charts::ExportStatus::Written:
-        if (show_info_) show_info_(QString::fromUtf16(charts::kExportDoneText));
+    case table::ExportStatus::Written:
+        if (show_info_) show_info_(QString::fromUtf16(table::kExportDoneText));
         break;
-    case charts::ExportStatus::Failed:
+    case table::ExportStatus::Failed:
         dialogs_->ShowError(this, result.error);
         break;
-    case charts::ExportStatus::Cancelled:
+    case table::ExportStatus::Cancelled:
         break;
     }
     emit ExportEnded(result.status);
@@ -245,7 +245,7 @@ void TablePage::SetButtonsEnabled(bool enabled) {
 }
 
 void TablePage::SaveLayout() {
-    charts::WriteGridLayout(grid_->Layout());
+    table::WriteGridLayout(grid_->Layout());
 }
 
 void TablePage::Shutdown() {
@@ -253,7 +253,7 @@ void TablePage::Shutdown() {
     shut_down_ = true;
     layout_save_.stop();
     SaveLayout();
-    service_->Shutdown();
+    service_->Close();
     if (exporting_) QApplication::restoreOverrideCursor();
 }
 

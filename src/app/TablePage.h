@@ -9,10 +9,10 @@
 // test clear it; the query runs when the page is shown or refreshed, and the current row
 // then stands on the last record.
 
-#include "charts/MeasurementExport.h"
-#include "charts/MeasurementService.h"
-#include "charts/TableRefresh.h"
 #include "store/TDM412.h"
+#include "table/MeasurementExport.h"
+#include "table/MeasurementService.h"
+#include "table/TableRefresh.h"
 
 #include <QString>
 #include <QTimer>
@@ -23,7 +23,7 @@
 class QProgressDialog;
 class QToolButton;
 
-namespace prx::charts::ui {
+namespace prx::table::ui {
 class MeasurementGrid;
 }
 
@@ -66,12 +66,12 @@ public:
     // The station closes: the column layout is saved, the worker stops.
     void Shutdown();
 
-    charts::ui::MeasurementGrid* Grid() const { return grid_; }
+    table::ui::MeasurementGrid* Grid() const { return grid_; }
     QToolButton* RefreshButton() const { return refresh_button_; }
     QToolButton* ExportButton() const { return export_button_; }
     QProgressDialog* Progress() const { return progress_; }
-    const charts::TableRefresh& RefreshState() const { return refresh_; }
-    charts::MeasurementService& Service() { return *service_; }
+    const table::TableRefresh& RefreshState() const { return refresh_; }
+    table::MeasurementService& Service() { return *service_; }
     const QString& ExportPath() const { return export_path_; }
     void SaveLayout();
 
@@ -79,7 +79,7 @@ signals:
     // A refresh has ended (the rows are on hand, the current row on the last record).
     void TableShown();
     void LoadFailed(const QString& error);
-    void ExportEnded(prx::charts::ExportStatus status);
+    void ExportEnded(prx::table::ExportStatus status);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -88,11 +88,11 @@ private:
     // "show table": reads the records when the refresh mark or the test asks for it,
     // then puts the current row on the last record.
     void ShowTable();
-    void OnTableLoaded(int32_t key, const charts::TableSnapshot& table);
+    void OnTableLoaded(int32_t key, const table::TableSnapshot& table);
     void OnLoadFailed(int32_t key, const QString& error);
-    void BeginExport(const QString& path, charts::TableSnapshot table);
+    void BeginExport(const QString& path, table::TableSnapshot table);
     void OnExportProgress(qulonglong done, qulonglong total);
-    void OnExportFinished(const charts::ExportResult& result);
+    void OnExportFinished(const table::ExportResult& result);
     void SetButtonsEnabled(bool enabled);
 
     QString export_path_;
@@ -100,9 +100,9 @@ private:
     std::function<void(const QString&)> show_info_;
     std::unique_ptr<TableExportDialogs> own_dialogs_;
     TableExportDialogs* dialogs_ = nullptr;
-    std::unique_ptr<charts::MeasurementService> service_;
-    charts::TableRefresh refresh_;
-    charts::ui::MeasurementGrid* grid_ = nullptr;
+    std::unique_ptr<table::MeasurementService> service_;
+    table::TableRefresh refresh_;
+    table::ui::MeasurementGrid* grid_ = nullptr;
     QToolButton* refresh_button_ = nullptr;
     QToolButton* export_button_ = nullptr;
     QProgressDialog* progress_ = nullptr;

@@ -11,8 +11,8 @@
 #include "bench/OrderSession.h"
 #include "bench/Station.h"
 #include "bench/StationSettings.h"
-#include "charts/LifetimeAnalysis.h"
 #include "common/TestSupport.h"
+#include "lifetime/LifetimeAnalysis.h"
 #include "store/StoreTestSupport.h"
 #include "store/TDM412.h"
 
@@ -136,23 +136,23 @@ protected:
     std::unique_ptr<OperatorActions> actions_;
 };
 
-void ExpectLivesMatch(const charts::LifetimeSummary& s, const std::map<int, DrawnLife>& drawn) {
+void ExpectLivesMatch(const lifetime::LifetimeSummary& s, const std::map<int, DrawnLife>& drawn) {
     ASSERT_EQ(s.positions.size(), static_cast<size_t>(kPositions));
-    for (const charts::PositionLife& life : s.positions) {
+    for (const lifetime::PositionLife& life : s.positions) {
         SCOPED_TRACE(life.position);
         const DrawnLife& truth = drawn.at(life.position);
         ASSERT_TRUE(life.failed);
         EXPECT_LE(std::abs(life.nf - truth.nf), kRecordEvery) << life.nf << " vs " << truth.nf;
-        using charts::LifeCriterion;
+        using lifetime::LifeCriterion;
         if (truth.mode == QLatin1String("VF"))
             EXPECT_TRUE(life.criterion == LifeCriterion::VfStop ||
                         life.criterion == LifeCriterion::VfRise ||
                         life.criterion == LifeCriterion::VfAndRthRise)
-                << charts::CriterionText(life.criterion).toStdString();
+                << lifetime::CriterionText(life.criterion).toStdString();
         else
             EXPECT_TRUE(life.criterion == LifeCriterion::RthStop ||
                         life.criterion == LifeCriterion::RthRise)
-                << charts::CriterionText(life.criterion).toStdString();
+                << lifetime::CriterionText(life.criterion).toStdString();
     }
     // The true parameters lie within the fit's 90 % bounds.
     ASSERT_TRUE(s.fit.valid) << s.fit.reason.toStdString();
@@ -209,21 +209,21 @@ TEST_F(LifetimeSim, StationFindsTheDrawnLivesAndTheirWeibullParameters) {
         << station_->CurrentOrder().anzahldatensaetze << " of "
         << station_->Live().controller_record_count;
 
-    const charts::LifetimeSummary live =
-        charts::AnalyseLifetime(station_->Charts(), station_->CurrentOrder());
+    const lifetime::LifetimeSummary live =
+        lifetime::AnalyseLifetime(station_->Charts(), station_->CurrentOrder());
     {
         SCOPED_TRACE("live");
         ExpectLivesMatch(live, drawn);
     }
     RecordProperty("records", station_->CurrentOrder().anzahldatensaetze);
     RecordProperty("fit",
-                   charts::FitTexts(live.fit).mid(0, 2).join(QStringLiteral("; ")).toStdString());
+                   lifetime::FitTexts(live.fit).mid(0, 2).join(QStringLiteral("; ")).toStdString());
 
     // The same evaluation from the order as the database gives it back.
     model::TChartDaten stored;
     ASSERT_TRUE(dm_->LoadChartData(key, stored));
-    const charts::LifetimeSummary reloaded =
-        charts::AnalyseLifetime(stored, station_->CurrentOrder());
+    const lifetime::LifetimeSummary reloaded =
+        lifetime::AnalyseLifetime(stored, station_->CurrentOrder());
     {
         SCOPED_TRACE("reloaded");
         ExpectLivesMatch(reloaded, drawn);

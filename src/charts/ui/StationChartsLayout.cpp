@@ -1,0 +1,53 @@
+// Layout of the station's chart tabs: the charts switched on, one above the other.
+#include "charts/ui/StationCharts.h"
+
+#include "charts/ui/StationChartsParts.h"
+#include "charts/ui/StationPlot.h"
+
+#include <algorithm>
+
+namespace prx::charts::ui {
+
+// ---- layout ----
+
+void StationCharts::LayoutTab(ChartTab* tab, const std::vector<StationPlot*>& charts,
+                              const std::vector<int>& numbers) {
+    std::vector<StationPlot*> shown;
+    for (size_t i = 0; i < charts.size(); ++i) {
+        const bool on = settings_.show_chart[size_t(numbers[i] - 1)] || in_output_;
+        if (on && !in_output_) shown.push_back(charts[i]);
+        if (!in_output_) charts[i]->setVisible(on);
+    }
+    if (shown.empty() || in_output_) return;
+    const int width = tab->width();
+    const int height = tab->height();
+    const int n = int(shown.size());
+    const int h = std::max(1, height / n - 10);
+    int top = 0;
+    for (int i = 0; i < n; ++i) {
+        StationPlot* plot = shown[size_t(i)];
+        const bool last = i == n - 1;
+        plot->setGeometry(0, top, width, last ? std::max(1, height - top) : h);
+        plot->ShowBottomAxisText(last);
+        QPen grid(Qt::gray, 0, Qt::DotLine);
+        plot->Bottom()->grid()->setPen(grid);
+        plot->Bottom()->grid()->setVisible(true);
+        top += h;
+    }
+    // The tab the operator looks at decides which bottom axis the axis commands mean.
+    if (tab->isVisible()) current_axis_ = shown.back()->Bottom();
+}
+
+void StationCharts::LayoutCharts() {
+    if (in_output_) return;
+    LayoutTab(trend_page_, {trend_.begin(), trend_.end()}, {1, 2, 3, 4, 5});
+    LayoutTab(pre_run_page_, {PreRun(1), PreRun(2), PreRun(3), PreRun(5)}, {1, 2, 3, 5});
+}
+
+std::vector<StationPlot*> StationCharts::TabCharts(const StationPlot* plot) const {
+    if (IsTrendChart(plot)) return {trend_.begin(), trend_.end()};
+    if (IsPreRunChart(plot)) return {PreRun(1), PreRun(2), PreRun(3), PreRun(5)};
+    return {};
+}
+
+} // namespace prx::charts::ui

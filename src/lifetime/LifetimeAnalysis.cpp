@@ -1,0 +1,178 @@
+#include "lifetime/LifetimeAnalysis.h"
+
+#include "veklib/TextToolkit.h"
+
+#include <QDir>
+#include <cmath>
+
+namespace prx::lifetime {
+
+namespace {
+
+QString Fixed(double value, int decimals) {
+    return std::isnan(value) ? QStringLiteral("–") : veklib::FixedText(value, decimals);
+}
+
+QString RiseText(double rise) {
+    if (std::isnan(rise)) return QStringLiteral("–");
+    return (rise > 0 ? QStringLiteral("+") : QString()) + veklib::FixedText(rise, 1);
+}
+
+std::optional<double> MeanOf(const std::vector<PositionLife>& positions,
+                             double PositionLife::*field) {
+    double sum = 0;
+    int count = 0;
+    for (const PositionLife& p : positions) {
+        if (std::isnan(p.*field)) continue;
+        sum += p.*field;
+        ++count;
+    }
+    if (count == 0) return std::nullopt;
+    return sum / count;
+}
+
+// Load time of the strings the test uses, mean; ton of the CIPS model.
+std::optional<double> MeanLoadTime(const model::TVersuchskopfDaten& order,
+                                   const std::vector<PositionLife>& positions) {
+    double sum = 0;
+    int count = 0;
+    for (const PositionLife& p : positions) {
+        const double t = order.lastdauer[model::StringIndex(model::StringOfPosition(p.position))];
+        if (t > 0) {
+            sum += t;
+            ++count;
+        }
+    }
+    if (count == 0) return std::nullopt;
+    return sum / count;
+}
+
+QString BoundsText(const QString& name, const Bounds& b, int decimals) {
+    const auto f = [decimals](double v) {
+        return decimals < 0 ? CyclesText(v) : veklib::FixedText(v, decimals);
+    };
+    return QStringLiteral("%1 = %2  (%3 … %4)").arg(name, f(b.value), f(b.lower), f(b.upper));
+}
+
+} // namespace
+
+LifetimeSummary AnalyseLifetime(const model::TChartDaten& data,
+                                const model::TVersuchskopfDaten& order) {
+    LifetimeSummary s;
+    s.rule = RuleOf(order);
+    for (int p = 1; p <= model::kPositionCount; ++p) {
+        const size_t i = model::PositionIndex(p);
+        const model::TKanaldaten& entry = data.kanaele[i];
+        if (!order.belegung[i] && !order.belegung_aktuell[i] && entry.Count() == 0) continue;
+        PositionLife life = DetectEndOfLife(entry, p, s.rule);
+        if (life.last_cycle > 0) {
+            s.units.push_back(
+                {static_cast<double>(life.failed ? life.nf : life.last_cycle), life.failed});
+            ++(life.failed ? s.failed : s.running);
+        }
+        s.positions.push_back(life);
+    }
+    s.fit = FitWeibull(s.units);
+    s.plot_points = MedianRanks(s.units);
+
+    s.delta_tj = MeanOf(s.positions, &PositionLife::delta_tj);
+    s.tj_max = MeanOf(s.positions, &PositionLife::tj_max);
+    s.tj_min = MeanOf(s.positions, &PositionLife::tj_min);
+    std::optional<double> tm;
+    if (s.tj_max && s.tj_min) tm = (*s.tj_max + *s.tj_min) / 2;
+    s.lesit = PredictLesit(s.delta_tj, tm);
+    Cips2008Inputs cips;
+    cips.delta_tj = s.delta_tj;
+    cips.tj_min_celsius = s.tj_min;
+    cips.load_time_s = MeanLoadTime(order, s.positions);
+    // The order knows neither the bond wires nor the voltage class of its devices.
+    s.cips = PredictCips2008(cips);
+    return s;
+}
+
+QStringList LifetimeColumnTitles() {
+    return {QStringLiteral("Position"),       QStringLiteral("Bauteiltyp"),
+            QStringLiteral("ΔTj [K]"),        QStringLiteral("Tj max [°C]"),
+            QStringLiteral("VF Ref. [mV]"),   QStringLiteral("Rth Ref. A / B [K/W]"),
+            QStringLiteral("VF-Anstieg [%]"), QStringLiteral("Rth-Anstieg [%]"),
+            QStringLiteral("Nf [Zyklen]"),    QStringLiteral("Kriterium")};
+}
+
+QString DeviceTypeText(const model::TVersuchskopfDaten& order) {
+    if (!order.bauteiltyp.trimmed().isEmpty()) return order.bauteiltyp.trimmed();
+    switch (order.bauteilart) {
+    case 1:
+        return QStringLiteral("Diode");
+    case 2:
+        return QStringLiteral("IGBT");
+    case 3:
+        return QStringLiteral("MOSFET");
+    default:
+        return {};
+    }
+}
+
+QStringList LifetimeRowTexts(const PositionLife& life, const model::TVersuchskopfDaten& order) {
+    const QString rth_reference =
+        std::isnan(life.rth_a_reference) && std::isnan(life.rth_b_reference)
+            ? QStringLiteral("–")
+            : Fixed(life.rth_a_reference, 3) + QStringLiteral(" / ") +
+                  Fixed(life.rth_b_reference, 3);
+    QString nf;
+    if (life.failed)
+        nf = CyclesText(life.nf);
+    else if (life.last_cycle > 0)
+        nf = QString::fromUtf16(kRunningText);
+    else
+        nf = QStringLiteral("–");
+    return {QStringLiteral("T%1").arg(life.position, 2, 10, QLatin1Char('0')),
+            DeviceTypeText(order),
+            Fixed(life.delta_tj, 1),
+            Fixed(life.tj_max, 1),
+            Fixed(life.vf_reference, 0),
+            rth_reference,
+            RiseText(life.last_vf_rise),
+            RiseText(life.last_rth_rise),
+            nf,
+            CriterionText(life.criterion)};
+}
+
+QStringList FitTexts(const WeibullFit& fit) {
+    if (!fit.valid) return {fit.reason};
+    const QString confidence = veklib::FixedText(fit.confidence * 100, 0);
+    return {BoundsText(QStringLiteral("β"), fit.beta_bounds, 2),
+            BoundsText(QStringLiteral("η"), fit.eta_bounds, -1),
+            BoundsText(QStringLiteral("B10"), fit.b10, -1),
+            QStringLiteral("%1 Ausfälle, %2 laufend (rechtszensiert)")
+                .arg(fit.failures)
+                .arg(fit.suspensions),
+            QStringLiteral("Maximum-Likelihood; Klammern: %1-%-Vertrauensbereich, zweiseitig "
+                           "(Fisher-Matrix)")
+                .arg(confidence)};
+}
+
+QString PredictionText(const ModelPrediction& p) {
+    if (!p.computable)
+        return QStringLiteral("%1: nicht berechenbar (fehlt: %2)").arg(p.name, p.missing);
+    return QStringLiteral("%1: Nf = %2  (%3)").arg(p.name, CyclesText(p.cycles), p.parameters);
+}
+
+QString CyclesText(double cycles) {
+    if (!std::isfinite(cycles)) return QStringLiteral("–");
+    const QString digits = QString::number(std::llround(cycles));
+    QString grouped;
+    const qsizetype n = digits.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        grouped += digits[i];
+        const qsizetype left = n - 1 - i;
+        if (left > 0 && left % 3 == 0 && digits[i] != u'-') grouped += u' ';
+    }
+    return grouped;
+}
+
+QString ProposedReportFile(const QString& folder, const QString& test_number) {
+    return QDir(folder).filePath(veklib::ToIdentifier(test_number) +
+                                 QStringLiteral("_Bericht.pdf"));
+}
+
+} // namespace prx::lifetime

@@ -1,0 +1,62 @@
+#pragma once
+// The lifetime evaluation of one test, as the page "Lebensdauer" and the test report show
+// it: the end of life of every position, the Weibull fit of the cycles to failure with
+// the running positions as censored units, and the predictions of the published lifetime
+// models for the test's mean junction temperatures. Plain data and texts; the windows
+// only draw them.
+
+#include "lifetime/EndOfLife.h"
+#include "lifetime/LifetimeModels.h"
+#include "lifetime/Weibull.h"
+#include "model/TChartDaten.h"
+#include "model/TVersuchskopfDaten.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace prx::lifetime {
+
+struct LifetimeSummary {
+    EndOfLifeRule rule;
+    // Positions occupied at test start or now, or with records, in position order.
+    std::vector<PositionLife> positions;
+    // One unit per position with records: failed at Nf or censored at its last cycle.
+    std::vector<LifeObservation> units;
+    WeibullFit fit;
+    std::vector<PlotPosition> plot_points;
+    // Means over the positions with values.
+    std::optional<double> delta_tj, tj_max, tj_min;
+    ModelPrediction lesit;
+    ModelPrediction cips;
+    int failed = 0;
+    int running = 0;
+};
+
+LifetimeSummary AnalyseLifetime(const model::TChartDaten& data,
+                                const model::TVersuchskopfDaten& order);
+
+// The table of positions: its column titles and the cells of one row.
+QStringList LifetimeColumnTitles();
+QStringList LifetimeRowTexts(const PositionLife& life, const model::TVersuchskopfDaten& order);
+// "läuft" in the Nf column of a position that is still running.
+inline constexpr const char16_t* kRunningText = u"läuft";
+
+// The device type the table names: the order's type text, else the device kind.
+QString DeviceTypeText(const model::TVersuchskopfDaten& order);
+
+// "β = 2,31  (1,52 … 3,51)" and the like, then a line naming the method; the reason
+// when there is no fit.
+QStringList FitTexts(const WeibullFit& fit);
+// "LESIT: Nf = 123456 (…parameters…)" or "CIPS 2008: nicht berechenbar (fehlt: …)".
+QString PredictionText(const ModelPrediction& prediction);
+
+// Cycles as the operator reads them: whole numbers with thousands grouping by blanks.
+QString CyclesText(double cycles);
+
+// The report file: in `folder`, named after the test like its CSV export, ending in
+// "_Bericht.pdf".
+QString ProposedReportFile(const QString& folder, const QString& test_number);
+
+} // namespace prx::lifetime

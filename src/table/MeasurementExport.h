@@ -1,0 +1,66 @@
+#pragma once
+// The CSV export of an order's records, in the layout evaluation tools and spreadsheets
+// of the test engineers read: a header of 32 names each followed by the separator, then
+// one line of 32 values per record in time order, lines ending in CR LF, Windows-1252.
+// Field separator and decimal mark are the station's (settings CSV_Trennzeichen_Wert and
+// CSV_Kommazeichen_Wert); reals in general form with up to 15 significant digits, times
+// as "DD.MM.YYYY hh:mm:ss" (the time left out at exactly midnight), NULL as an empty
+// field, event texts as stored.
+//
+// The file is written to a temporary file beside the target, which replaces the target
+// only when every line is on disk: a full disk, a refused folder or a cancel never leave
+// a half-written export (and an older export of the same name stays as it was).
+
+#include "table/MeasurementTable.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <string>
+
+namespace prx::table {
+
+struct CsvFormat {
+    char separator = ';'; // Windows-1252 byte
+    char decimal = ',';
+};
+// The station's list separator and decimal separator.
+CsvFormat StationCsvFormat();
+
+// "Datenexport ausgeführt.": the export has been written.
+inline constexpr const char16_t* kExportDoneText = u"Datenexport ausgeführt.";
+// Title of the file dialog.
+inline constexpr const char16_t* kExportDialogTitle = u"Daten exportieren";
+
+// The proposed file: `folder`, ToIdentifier(test number) + "_Daten" + `extension` (with
+// its leading "."), so the name is safe whatever the operator typed as test number.
+QString ProposedExportFile(const QString& folder, const QString& test_number,
+                           const QString& extension);
+
+// The header line, CR LF included.
+std::string CsvHeaderLine(const CsvFormat& format);
+// Appends the line of `row` (CR LF included) to `out`.
+void AppendCsvLine(const MeasurementTable& table, size_t row, const CsvFormat& format,
+                   std::string& out);
+// A real in general form: up to 15 significant digits, no trailing zeros, exponent form
+// ("1,5E-7", "1E20") only below 0.0001 and from 1E15 on.
+void AppendGeneralFloat(double value, char decimal, std::string& out);
+// "DD.MM.YYYY hh:mm:ss", or "DD.MM.YYYY" at exactly midnight.
+void AppendDateTime(RawTime t, std::string& out);
+
+enum class ExportStatus { Written, Cancelled, Failed };
+
+struct ExportResult {
+    ExportStatus status = ExportStatus::Failed;
+    QString error; // Failed: what went wrong, for the operator
+    size_t rows = 0;
+};
+
+// Called every few thousand records with (records done, records in all); returning false
+// cancels the export.
+using ExportProgress = std::function<bool(size_t done, size_t total)>;
+
+ExportResult WriteMeasurementCsv(const MeasurementTable& table, const QString& path,
+                                 const CsvFormat& format, const ExportProgress& progress = {});
+
+} // namespace prx::table
