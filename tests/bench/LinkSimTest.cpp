@@ -180,8 +180,9 @@ TEST_P(BacklogDrain, EveryRecordIsStoredExactlyOnceWithOneCommandOnTheWire) {
     ASSERT_TRUE(StartSim(key));
     const int records = MakeBacklog(30);
     ASSERT_GT(records, 0);
-    if (delay_ms > 0)
+    if (delay_ms > 0) {
         ASSERT_TRUE(sim_->Control(QStringLiteral("delay %1").arg(delay_ms)).startsWith("ok"));
+    }
     MakeStation();
     Connect();
 
