@@ -59,9 +59,8 @@ private:
             QTimer limit;
             limit.setSingleShot(true);
             QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-            const QMetaObject::Connection done =
-                QObject::connect(&socket_, &QTcpSocket::readyRead, &loop, &QEventLoop::quit,
-                                 Qt::QueuedConnection);
+            const QMetaObject::Connection done = QObject::connect(
+                &socket_, &QTcpSocket::readyRead, &loop, &QEventLoop::quit, Qt::QueuedConnection);
             limit.start(5000);
             loop.exec();
             QObject::disconnect(done);

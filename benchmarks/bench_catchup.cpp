@@ -61,13 +61,12 @@ bool RunUntil(const std::function<bool()>& done, qint64 limit_ms) {
 class Sim {
 public:
     explicit Sim(int32_t key) : port_(FreePort()), control_port_(FreePort()) {
-        process_.start(QStringLiteral(PRX_BINARY_DIR "/sim/prx412-sim"),
-                       {QStringLiteral("--port"), QString::number(port_),
-                        QStringLiteral("--control-port"), QString::number(control_port_),
-                        QStringLiteral("--speed"), QStringLiteral("100"),
-                        QStringLiteral("--record-every"), QStringLiteral("1"),
-                        QStringLiteral("--start-test"), QString::number(key),
-                        QStringLiteral("--start-positions"), QStringLiteral("36")});
+        process_.start(
+            QStringLiteral(PRX_BINARY_DIR "/sim/prx412-sim"),
+            {QStringLiteral("--port"), QString::number(port_), QStringLiteral("--control-port"),
+             QString::number(control_port_), QStringLiteral("--speed"), QStringLiteral("100"),
+             QStringLiteral("--record-every"), QStringLiteral("1"), QStringLiteral("--start-test"),
+             QString::number(key), QStringLiteral("--start-positions"), QStringLiteral("36")});
         up_ = process_.waitForStarted(5000) && process_.waitForReadyRead(5000);
     }
     ~Sim() {
@@ -212,9 +211,8 @@ void CatchUp(benchmark::State& state) {
                 return;
             }
             benchmarks::AlternationPoller poller(*recorder.station, anchor_sim.Port(), 200);
-            anchor_rate =
-                DrainRate(recorder, std::min(anchor_records, anchor_backlog), 30 * 60 * 1000,
-                          &anchor_complete);
+            anchor_rate = DrainRate(recorder, std::min(anchor_records, anchor_backlog),
+                                    30 * 60 * 1000, &anchor_complete);
         }
         if (!station_complete || !anchor_complete) state.SkipWithError("backlog not drained");
         state.counters["backlog"] = backlog;

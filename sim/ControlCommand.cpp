@@ -79,7 +79,7 @@ std::optional<ControlCommand> ControlCommand::Parse(const QString& line, QString
     }
     if (verb == QLatin1String("lose-record")) {
         c.verb = Verb::LoseRecord;
-        const auto n = args.isEmpty() ? std::optional<int>(1)
+        const auto n = args.isEmpty()     ? std::optional<int>(1)
                        : args.size() == 1 ? Number(args.at(0), false)
                                           : std::nullopt;
         if (!n) return fail(QStringLiteral("usage: lose-record [COUNT]"));

@@ -43,7 +43,7 @@ private:
     QHash<QByteArray, int> errors_;
     QHash<QByteArray, int> word_delays_;
     int delay_ms_ = 0;
-    int drop_after_ = -1; // replies still to send before the drop; -1 none
+    int drop_after_ = -1;  // replies still to send before the drop; -1 none
     int lose_records_ = 0; // records still to lose
     QByteArray stray_once_;
     QByteArray stray_every_;

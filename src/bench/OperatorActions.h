@@ -83,8 +83,8 @@ private:
     // commands `build` makes from the saved order, queued as the sequence of `action`.
     // When the sequence ends the status is asked for at once. With `must_be_saved` a failed
     // save sends nothing and tells the operator.
-    void TransferOrder(ActionButton action, bool document,
-                       QStringList (OperatorActions::*build)(), bool must_be_saved = false);
+    void TransferOrder(ActionButton action, bool document, QStringList (OperatorActions::*build)(),
+                       bool must_be_saved = false);
     void DocumentChange();
     QStringList ParameterCommands();
     QStringList PreRunCommands();

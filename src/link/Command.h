@@ -18,7 +18,7 @@ struct Command {
 };
 
 struct CommandSequence {
-    QString name; // how the log names the action ("Aufzeichnung starten")
+    QString name;  // how the log names the action ("Aufzeichnung starten")
     int kind = -1; // the caller's tag: which action runs (the button it guards)
     QList<Command> commands;
     // Runs once when the sequence ends: its last reply arrived, it was cancelled, or the

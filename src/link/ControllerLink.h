@@ -175,7 +175,7 @@ private:
     bool closing_ = false;
     bool finishing_ = false; // the station closes: nothing new goes out
     bool busy_ = false;
-    bool in_reply_ = false;  // a received block is being handled
+    bool in_reply_ = false; // a received block is being handled
     bool calibration_asked_ = false;
     bool in_tick_ = false;
     bool started_ = false;

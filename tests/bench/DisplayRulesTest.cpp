@@ -162,8 +162,8 @@ const ButtonCase kButtonCases[] = {
     {"DeveloperModeEnablesAll", Inputs(false, false, true, false, 0, 3, 2, true),
      Buttons(true, true, true, true, true, true, true, true)},
     // While an action's commands go out only stop and log-off stay, each but its own.
-    {"PreRunStartGoingOut", Running(Inputs(true, true, false, true, 5, 2, 1),
-                                    ActionButton::StartRecording),
+    {"PreRunStartGoingOut",
+     Running(Inputs(true, true, false, true, 5, 2, 1), ActionButton::StartRecording),
      Buttons(false, false, false, true, false, false, true, false)},
     {"StopGoingOut", Running(Inputs(true, true, false, true, 5, 2, 1), ActionButton::StopTest),
      Buttons(false, false, false, false, false, false, true, false)},

@@ -144,7 +144,8 @@ protected:
     int64_t DbInt(const QString& sql) const { return DbProbe(store_.DatabasePath()).Int(sql); }
 
     int64_t Stored(int32_t key) const {
-        return DbInt(QStringLiteral("SELECT COUNT(*) FROM MESSDATEN WHERE AUFTRAGKEY = %1").arg(key));
+        return DbInt(
+            QStringLiteral("SELECT COUNT(*) FROM MESSDATEN WHERE AUFTRAGKEY = %1").arg(key));
     }
     int64_t StoredDistinct(int32_t key) const {
         return DbInt(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT ZEITPUNKT, ZYKLUSNR, "

@@ -258,14 +258,15 @@ TEST_F(StationSimTest, SilentControllerGivesTimeoutAndNothingOvertakesTheCommand
     ASSERT_TRUE(test::WaitFor([&] { return messages_.errors.contains("Timeout"); }, seconds(10)));
     const qint64 timeout_at = clock_.elapsed();
     const int polls_at_timeout = CountSent("Z;");
-    ASSERT_TRUE(test::WaitFor([&] { return CountEntries("S", "Keine Antwort seit ") >= 1; },
-                              seconds(10)));
+    ASSERT_TRUE(
+        test::WaitFor([&] { return CountEntries("S", "Keine Antwort seit ") >= 1; }, seconds(10)));
     // Between the timeout and the loss nothing else went out on the old connection.
     qint64 lost_at = -1;
     for (const TrafficEntry& e : traffic_)
         if (e.mark == "S" && e.text.startsWith("Keine Antwort seit ")) lost_at = e.ms;
     for (const TrafficEntry& e : traffic_)
-        if (e.mark == "O" && e.ms > timeout_at && e.ms < lost_at) ADD_FAILURE() << e.text.toStdString();
+        if (e.mark == "O" && e.ms > timeout_at && e.ms < lost_at)
+            ADD_FAILURE() << e.text.toStdString();
     EXPECT_GE(lost_at - timeout_at, 2 * Settings().link.reply_timeout_ms - 150);
     // The new connection polls again.
     ASSERT_TRUE(test::WaitFor([&] { return CountSent("Z;") > polls_at_timeout; }, seconds(10)));

@@ -2,9 +2,9 @@
 // wire at all times, an action's commands not split by polls, late replies taken as the
 // command's own, and silence counted from the send.
 
-#include "link/CommandBuilders.h"
 #include "link/ControllerLink.h"
 #include "common/TestSupport.h"
+#include "link/CommandBuilders.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
