@@ -5,8 +5,10 @@
 // anchor, each on a simulator of its own holding the same kind of backlog.
 //
 // Two latencies: an instant controller, and replies held back 300 ms (the ideal is then
-// one record per 300 ms). Counters: records/s of both, their ratio, and the share of the
-// 1/latency limit. The backlog is 2,000 records (PRX_BENCH_CATCHUP_RECORDS); the anchor
+// one record per 300 ms); the instant one also without forced writes, to show the link's
+// own pace when the database is not the limit. Counters: records/s of both, their ratio,
+// the share of the 1/latency limit, and the records/s the record processing alone allows
+// (storage_records_per_s). The backlog is 2,000 records (PRX_BENCH_CATCHUP_RECORDS); the anchor
 // drains the first PRX_BENCH_CATCHUP_ANCHOR_RECORDS of its own (default 200), as its
 // steady rate needs no more. With 300 ms both default to 100 records (the full 2,000 take
 // 10 minutes at the ideal rate).
@@ -107,6 +109,21 @@ private:
     bool up_ = false;
 };
 
+// Hands each record on to the record processing and adds up the time it takes: the rate
+// the database alone would allow.
+struct TimedSink : bench::CycleRecordSink {
+    void ProcessCycleReply(const QString& payload) override {
+        QElapsedTimer timer;
+        timer.start();
+        processor->ProcessCycleReply(payload);
+        processing_ns += timer.nsecsElapsed();
+        ++records;
+    }
+    bench::CycleRecordProcessor* processor = nullptr;
+    qint64 processing_ns = 0;
+    int records = 0;
+};
+
 // A station core recording into `dm` as the program wires it.
 struct Recorder {
     Recorder(store::DatabaseConfig config, quint16 port, const model::TVersuchskopfDaten& order)
@@ -124,7 +141,8 @@ struct Recorder {
         hooks.message_text = [&s](int32_t number, bool) { return s.MessageText(number, false); };
         processor = std::make_unique<bench::CycleRecordProcessor>(station->EditCurrentOrder(),
                                                                   charts, dm, hooks);
-        station->SetCycleRecordSink(processor.get());
+        sink.processor = processor.get();
+        station->SetCycleRecordSink(&sink);
     }
     int Fetched() const { return station->CurrentOrder().anzahldatensaetze; }
 
@@ -132,6 +150,7 @@ struct Recorder {
     model::TChartDaten charts;
     std::unique_ptr<bench::Station> station;
     std::unique_ptr<bench::CycleRecordProcessor> processor;
+    TimedSink sink;
 };
 
 // Records per second from the first fetched record to `target`.
@@ -148,13 +167,14 @@ double DrainRate(Recorder& recorder, int target, qint64 limit_ms, bool* complete
 
 void CatchUp(benchmark::State& state) {
     const int delay_ms = static_cast<int>(state.range(0));
+    const bool forced_writes = state.range(1) != 0;
     const int records = EnvInt("PRX_BENCH_CATCHUP_RECORDS", delay_ms > 0 ? 100 : 2000);
     const int anchor_records = EnvInt("PRX_BENCH_CATCHUP_ANCHOR_RECORDS", delay_ms > 0 ? 100 : 200);
 
     QTemporaryDir dir;
     store::DatabaseConfig config;
     config.database = dir.filePath(QStringLiteral("catchup.fdb"));
-    config.forced_writes = true;
+    config.forced_writes = forced_writes;
     model::TVersuchskopfDaten station_order;
     model::TVersuchskopfDaten anchor_order;
     {
@@ -199,6 +219,10 @@ void CatchUp(benchmark::State& state) {
             station_rate = DrainRate(recorder, backlog, 30 * 60 * 1000, &station_complete);
             state.counters["overlaps"] = station_sim.Number(QStringLiteral("overlaps"));
             state.counters["stored"] = recorder.Fetched();
+            // What the database allows: records per second of record processing alone.
+            if (recorder.sink.processing_ns > 0)
+                state.counters["storage_records_per_s"] =
+                    recorder.sink.records * 1e9 / recorder.sink.processing_ns;
             recorder.station->BeginClosing();
             recorder.station->CloseLink();
         }
@@ -223,10 +247,13 @@ void CatchUp(benchmark::State& state) {
             state.counters["share_of_1_per_latency"] = station_rate * delay_ms / 1000.0;
     }
 }
+// Arguments: the controller's latency in ms, forced writes (1) or not (0).
 BENCHMARK(CatchUp)
-    ->Name("BM_CatchUp_DelayMs")
-    ->Arg(0)
-    ->Arg(300)
+    ->Name("BM_CatchUp")
+    ->ArgNames({"delay_ms", "forced_writes"})
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Args({300, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
