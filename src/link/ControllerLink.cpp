@@ -216,6 +216,7 @@ void ControllerLink::Pump() {
     if (last_status_.isValid()) in.status_age_ms = last_status_.elapsed();
     in.status_period_ms = settings_.status_period_ms;
     in.calibration_asked = calibration_asked_;
+    in.round_trip_ms = round_trip_ms_;
     in.sequence_waiting = queue_.HasCommand();
 
     using Kind = NextCommand::Kind;
@@ -278,6 +279,7 @@ void ControllerLink::TakeReply() {
     // One command is on the wire: the reply is that command's, however late it comes.
     std::optional<InFlight> done = std::move(in_flight_);
     in_flight_.reset();
+    if (done) round_trip_ms_ = command_sent_.elapsed();
     late_timer_.stop();
     reply_watchdog_.stop();
     try {

@@ -169,6 +169,7 @@ private:
     QElapsedTimer last_receipt_;
     QElapsedTimer connect_attempt_;
     QElapsedTimer command_sent_; // when the command in flight went out
+    qint64 round_trip_ms_ = 0;   // send to reply of the last answered command
     QElapsedTimer link_clock_;   // steady clock of the outage log
     OutageLog outage_;
     std::function<QDateTime()> now_;

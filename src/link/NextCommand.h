@@ -8,7 +8,9 @@
 // status poll comes every `Frequenz_Z` ms (at once after a command that changed the
 // bench), then the clock, a calibration set, a cycle record. While the controller holds
 // records the station has not fetched, one record follows the other at the speed of the
-// wire, and the status is asked for only every max(`Frequenz_Z`, 1 s).
+// wire, and the status is asked for only every max(`Frequenz_Z`, 1 s), and no more often
+// than keeps its share of the wire to a tenth (ten round trips apart), so a controller
+// that answers slowly still hands over its backlog at nearly one record per round trip.
 
 #include <QtGlobal>
 #include <optional>
@@ -26,14 +28,19 @@ struct PollRequests {
 
 // A status poll slips into an operator action when the last status is older than this.
 inline constexpr qint64 kActionStatusMs = 1000;
-// While records wait, the status is asked for no more often than this (or `Frequenz_Z`).
+// While records wait, the status is asked for no more often than this (or `Frequenz_Z`) ...
 inline constexpr qint64 kCatchUpStatusMs = 1000;
+// ... nor more often than once in this many round trips (a late reply counts as one round
+// trip of at most kCatchUpStatusLongestMs / kCatchUpRoundTrips).
+inline constexpr qint64 kCatchUpRoundTrips = 10;
+inline constexpr qint64 kCatchUpStatusLongestMs = 10000;
 
 struct PollInputs {
     PollRequests requests;
     std::optional<qint64> status_age_ms; // since the last status; nothing: none yet
     qint64 status_period_ms = 200;       // `Frequenz_Z`
     bool calibration_asked = false;      // an "E;" went out since the last status reply
+    qint64 round_trip_ms = 0;            // send to reply of the last answered command
     bool sequence_waiting = false;       // an operator action has a command to send
 };
 
