@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace prx::link {
@@ -21,6 +22,10 @@ struct ChoiceCase {
     Kind expected;
     qint64 due_in_ms; // -1 unless nothing is due
 };
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 PollRequests Requests(bool at_once, bool data, bool calibration, bool clock) {
     PollRequests r;
