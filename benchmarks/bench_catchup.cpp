@@ -254,6 +254,7 @@ BENCHMARK(CatchUp)
     ->Args({0, 1})
     ->Args({0, 0})
     ->Args({300, 1})
+    ->Args({300, 0})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
