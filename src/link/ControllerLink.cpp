@@ -208,9 +208,10 @@ void ControllerLink::DropSequences(const QString& why) {
         EndSequence(ended, why);
 }
 
-void ControllerLink::Pump() {
+void ControllerLink::PumpNext(bool ahead) {
     due_timer_.stop();
-    if (closing_ || finishing_ || busy_ || in_reply_ || in_flight_ || !IsLinkUp()) return;
+    if (closing_ || finishing_ || in_flight_ || !IsLinkUp()) return;
+    if (!ahead && (busy_ || in_reply_)) return;
     PollInputs in;
     in.requests = requests_;
     if (last_status_.isValid()) in.status_age_ms = last_status_.elapsed();
@@ -283,6 +284,13 @@ void ControllerLink::TakeReply() {
     late_timer_.stop();
     reply_watchdog_.stop();
     try {
+        emit ReplyArrived(*reply);
+        // A record is stored while the next command travels: a backlog drains at the pace
+        // of the slower of the two, not of both in turn. Every other reply may change what
+        // is sent next and is handled first.
+        if (reply->letter == u'D' && reply->error == ReplyError::None &&
+            (!done || done->sequence_id == 0))
+            PumpNext(true);
         emit ReplyReceived(*reply);
         if (done && done->command.on_reply) done->command.on_reply(*reply);
     } catch (...) {

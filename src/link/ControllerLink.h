@@ -105,6 +105,11 @@ public:
 signals:
     // Bytes were appended to the receive buffer and the reply among them, if any, handled.
     void BlockReceived();
+    // A reply was cut out of the received bytes, before the next command is chosen: the
+    // station says at once what it means for the polling (a record reply: whether more
+    // records wait). Then a record reply lets the next command go out before the record is
+    // stored, so storing and the wire overlap.
+    void ReplyArrived(const prx::link::Reply& reply);
     // A reply was cut out of the received bytes: the station interprets it.
     void ReplyReceived(const prx::link::Reply& reply);
     void Connected();
@@ -136,7 +141,9 @@ private:
     void ConnectStep();
     // Sends the next command if the wire is free; otherwise, or when nothing is due, does
     // nothing (and arms the timer for the next status poll).
-    void Pump();
+    void Pump() { PumpNext(false); }
+    // `ahead`: while a record reply is handled, the next command may already go out.
+    void PumpNext(bool ahead);
     bool Send(Command command, int sequence_id);
     void TakeReply();
     void EndSequence(const CommandQueue::Ended& ended, const QString& why);

@@ -9,8 +9,9 @@
 // bench), then the clock, a calibration set, a cycle record. While the controller holds
 // records the station has not fetched, one record follows the other at the speed of the
 // wire, and the status is asked for only every max(`Frequenz_Z`, 1 s), and no more often
-// than keeps its share of the wire to a tenth (ten round trips apart), so a controller
-// that answers slowly still hands over its backlog at nearly one record per round trip.
+// than keeps its share of the wire to a twentieth (twenty round trips apart), so a
+// controller that answers slowly still hands over its backlog at nearly one record per
+// round trip.
 
 #include <QtGlobal>
 #include <optional>
@@ -32,7 +33,7 @@ inline constexpr qint64 kActionStatusMs = 1000;
 inline constexpr qint64 kCatchUpStatusMs = 1000;
 // ... nor more often than once in this many round trips (a late reply counts as one round
 // trip of at most kCatchUpStatusLongestMs / kCatchUpRoundTrips).
-inline constexpr qint64 kCatchUpRoundTrips = 10;
+inline constexpr qint64 kCatchUpRoundTrips = 20;
 inline constexpr qint64 kCatchUpStatusLongestMs = 10000;
 
 struct PollInputs {

@@ -89,15 +89,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, NextCommandTest, testing::ValuesIn(kCases),
                              return std::string(info.param.name);
                          });
 
-// A controller that answers in 300 ms: during a backlog the status takes at most a tenth
-// of the wire, so it comes every 3 s, not every second.
-TEST(NextCommand, ABacklogFromASlowControllerAsksForTheStatusTenRoundTripsApart) {
+// A controller that answers in 300 ms: during a backlog the status takes at most a
+// twentieth of the wire, so it comes every 6 s, not every second.
+TEST(NextCommand, ABacklogFromASlowControllerAsksForTheStatusTwentyRoundTripsApart) {
     PollInputs in;
     in.requests.data_request = true;
     in.round_trip_ms = 300;
-    in.status_age_ms = 2999;
+    in.status_age_ms = 5999;
     EXPECT_EQ(ChooseNextCommand(in).kind, Kind::Record);
-    in.status_age_ms = 3001;
+    in.status_age_ms = 6001;
     EXPECT_EQ(ChooseNextCommand(in).kind, Kind::Status);
     // Without a backlog the status keeps its own period.
     in.requests.data_request = false;
