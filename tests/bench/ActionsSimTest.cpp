@@ -329,6 +329,9 @@ TEST_F(ActionsSim, SlowRepliesDuringActionsLoseNoRecord) {
             sim_.Control(QStringLiteral("delay %1 %2").arg(word).arg(300 + 25 * (word[0] % 5)))
                 .startsWith("ok"));
     }
+    // Records come slower than the bench makes them (about eight a second), so some always
+    // wait while the actions' commands go out.
+    ASSERT_TRUE(sim_.Control(QStringLiteral("delay D 200")).startsWith("ok"));
     StationSettings settings;
     settings.document_recording = false;
     MakeStation(settings);
