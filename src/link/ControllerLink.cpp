@@ -265,6 +265,9 @@ void ControllerLink::PumpNext(bool ahead) {
 bool ControllerLink::Send(Command command, int sequence_id) {
     const QByteArray bytes = command.text.toLatin1();
     if (socket_->write(bytes) != bytes.size()) return false;
+    // Onto the wire now, not when the event loop next runs: a record request sent ahead
+    // must travel while the record before it is stored.
+    socket_->flush();
     traffic_.Write(TrafficMark::Out, command.text);
     NoteCommandSent(state_, command.text);
     in_flight_ = InFlight{std::move(command), sequence_id};
