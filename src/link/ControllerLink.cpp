@@ -230,28 +230,28 @@ void ControllerLink::PumpNext(bool ahead) {
     case Kind::Status:
         last_status_.start();
         // What a status reply means for the polling itself; the station takes the rest.
-        Send({StatusPollCommand(),
-              [this](const Reply& reply) {
-                  if (reply.error == ReplyError::None) calibration_asked_ = false;
-              }},
-             0);
+        SendRaw({StatusPollCommand(),
+                 [this](const Reply& reply) {
+                     if (reply.error == ReplyError::None) calibration_asked_ = false;
+                 }},
+                0);
         return;
     case Kind::Clock:
         requests_.clock_sync_request = false;
-        Send({SetClockCommand(now_()), {}}, 0);
+        SendRaw({SetClockCommand(now_()), {}}, 0);
         return;
     case Kind::Calibration:
         calibration_asked_ = true;
-        Send({FetchCalibrationCommand(), {}}, 0);
+        SendRaw({FetchCalibrationCommand(), {}}, 0);
         return;
     case Kind::Record:
         requests_.data_request = false;
-        Send({FetchRecordCommand(), {}}, 0);
+        SendRaw({FetchRecordCommand(), {}}, 0);
         return;
     case Kind::Sequence: {
         CommandQueue::Taken taken = queue_.TakeCommand();
         const int id = taken.sequence_id;
-        if (!Send(std::move(taken.command), id)) {
+        if (!SendRaw(std::move(taken.command), id)) {
             // The socket did not take it: the action cannot go on as the bench expects.
             if (const auto ended = queue_.CommandSettled(id)) EndSequence(*ended, {});
             DropSequences(QStringLiteral("Schreibfehler"));
@@ -262,7 +262,7 @@ void ControllerLink::PumpNext(bool ahead) {
     }
 }
 
-bool ControllerLink::Send(Command command, int sequence_id) {
+bool ControllerLink::SendRaw(Command command, int sequence_id) {
     const QByteArray bytes = command.text.toLatin1();
     if (socket_->write(bytes) != bytes.size()) return false;
     // Onto the wire now, not when the event loop next runs: a record request sent ahead

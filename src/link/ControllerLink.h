@@ -144,7 +144,9 @@ private:
     void Pump() { PumpNext(false); }
     // `ahead`: while a record reply is handled, the next command may already go out.
     void PumpNext(bool ahead);
-    bool Send(Command command, int sequence_id);
+    // `SendRaw`: writes the command and makes it the one on the wire. False when the socket
+    // did not take it.
+    bool SendRaw(Command command, int sequence_id);
     void TakeReply();
     void EndSequence(const CommandQueue::Ended& ended, const QString& why);
     void DropSequences(const QString& why);
