@@ -77,6 +77,15 @@ std::optional<ControlCommand> ControlCommand::Parse(const QString& line, QString
         c.number = *n;
         return c;
     }
+    if (verb == QLatin1String("lose-record")) {
+        c.verb = Verb::LoseRecord;
+        const auto n = args.isEmpty()     ? std::optional<int>(1)
+                       : args.size() == 1 ? Number(args.at(0), false)
+                                          : std::nullopt;
+        if (!n) return fail(QStringLiteral("usage: lose-record [COUNT]"));
+        c.number = *n;
+        return c;
+    }
     if (verb == QLatin1String("life")) {
         c.verb = Verb::Life;
         if (args.isEmpty()) return c; // every position
@@ -153,6 +162,7 @@ QString ControlCommand::HelpText() {
         "delay [W] MS|off   hold replies (to W) back for MS milliseconds\n"
         "stray TEXT         send TEXT before the next reply\n"
         "stray-every TEXT   send TEXT before every reply; stray off ends both\n"
+        "lose-record [N]    lose the next N records (default 1): never sent\n"
         "refuse MS          refuse new connections for MS milliseconds\n"
         "fail N             plant fault with error N (stops a running test)\n"
         "recover            clear the plant fault\n"

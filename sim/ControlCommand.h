@@ -10,6 +10,7 @@
 //   delay [W] MS|off    hold every reply (or the replies to W) back for MS milliseconds
 //   stray TEXT          send TEXT before the next reply
 //   stray-every TEXT    send TEXT before every reply; "stray off" ends both
+//   lose-record [N]     lose the next N records (default 1): taken from the store, never sent
 //   refuse MS           refuse new connections for MS milliseconds
 //   fail N              plant fault with error number N (stops a running test)
 //   recover             clear the plant fault
@@ -35,6 +36,7 @@ struct ControlCommand {
         Delay,
         Stray,
         StrayEvery,
+        LoseRecord,
         Refuse,
         Fail,
         Recover,

@@ -48,6 +48,9 @@ bool FaultSettings::Apply(const ControlCommand& c) {
             stray_every_ = c.text;
         }
         return true;
+    case Verb::LoseRecord:
+        lose_records_ = c.number;
+        return true;
     case Verb::Clear:
         *this = FaultSettings();
         return true;
@@ -70,6 +73,12 @@ void FaultSettings::CountReply() {
     if (drop_after_ > 0) --drop_after_;
 }
 
+bool FaultSettings::TakeLostRecord() {
+    if (lose_records_ <= 0) return false;
+    --lose_records_;
+    return true;
+}
+
 QByteArray FaultSettings::TakeStray() {
     QByteArray text = stray_once_ + stray_every_;
     stray_once_.clear();
@@ -88,6 +97,7 @@ QString FaultSettings::Describe() const {
     }
     if (drop_after_ >= 0) parts << QStringLiteral("drop-after=%1").arg(drop_after_);
     if (delay_ms_ > 0) parts << QStringLiteral("delay=%1").arg(delay_ms_);
+    if (lose_records_ > 0) parts << QStringLiteral("lose-record=%1").arg(lose_records_);
     QList<QByteArray> delay_words = word_delays_.keys();
     std::sort(delay_words.begin(), delay_words.end());
     for (const QByteArray& w : delay_words) {

@@ -15,7 +15,7 @@ namespace prx::sim {
 class FaultSettings {
 public:
     // Applies a fault instruction (mute, unmute, error, drop-after, delay, stray,
-    // stray-every, clear); false for instructions that are not about faults.
+    // stray-every, lose-record, clear); false for instructions that are not about faults.
     bool Apply(const ControlCommand& command);
 
     bool IsMuted(const QByteArray& word) const { return muted_.contains(word); }
@@ -29,6 +29,10 @@ public:
     // Counts a reply that went out.
     void CountReply();
 
+    // Asked before a record is handed out: true when the record is to be lost instead
+    // (counts down).
+    bool TakeLostRecord();
+
     // The text to send ahead of the next reply (the one-time text is used up).
     QByteArray TakeStray();
 
@@ -39,7 +43,8 @@ private:
     QHash<QByteArray, int> errors_;
     QHash<QByteArray, int> word_delays_;
     int delay_ms_ = 0;
-    int drop_after_ = -1; // replies still to send before the drop; -1 none
+    int drop_after_ = -1;  // replies still to send before the drop; -1 none
+    int lose_records_ = 0; // records still to lose
     QByteArray stray_once_;
     QByteArray stray_every_;
 };

@@ -101,6 +101,11 @@ bool SimServer::Handle(const SimCommand& command) {
         return false;
     }
     model_.AdvanceTo(BenchNow(), kCyclesBeforeReply);
+    // A controller that loses a record numbers the next one all the same: the station
+    // sees the gap in the running numbers.
+    if (command.word == "D" && model_.PendingRecords() > 1 && faults_.TakeLostRecord())
+        Log(QStringLiteral("   (record lost: ") + QString::fromLatin1(handler_.Answer(command)) +
+            QLatin1Char(')'));
     QByteArray reply;
     if (const int error = faults_.ErrorFor(command.word)) {
         reply = ErrorReply(command.ReplyLetter(), error);

@@ -100,6 +100,12 @@ void CycleRecordProcessor::ProcessCycleReply(const QString& payload) {
         order_.gatespannungen_bt[model::PositionIndex(record_.bauteilnr)] =
             fields.gate_voltage_setting;
 
+    // The controller numbers a test's records without gaps: a jump means records it never
+    // handed out, or handed out and lost on the way. Counting up to the new number would
+    // hide them.
+    if (fields.order_key > 0 && fields.order_key == order_.auftragkey &&
+        fields.running_record_number > order_.anzahldatensaetze + 1 && hooks_.records_missing)
+        hooks_.records_missing(order_.anzahldatensaetze + 1, fields.running_record_number - 1);
     order_.anzahlzyklenbisher = record_.zyklusnr;
     if (order_.anzahldatensaetze == 1) order_.versuchsstart = record_.zeitpunkt;
     // A repeated or older record never lowers the count.

@@ -54,6 +54,9 @@ struct CycleRecordHooks {
     std::function<void(const QString& line)> storage_log;
     // Text of an event or error number; with `notify` a marked number is also mailed.
     std::function<QString(int32_t number, bool notify)> message_text;
+    // The controller's running record numbers skipped `first` to `last`: records of the
+    // order that never arrived.
+    std::function<void(int32_t first, int32_t last)> records_missing;
 };
 
 class CycleRecordProcessor : public CycleRecordSink {

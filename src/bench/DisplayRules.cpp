@@ -80,12 +80,29 @@ TestIdentification TestIdentificationFor(bool test_registered, const QString& te
     return id;
 }
 
+namespace {
+
+// While an action's commands go out, only stopping or logging off the test may follow
+// (each cancels what is left of it); its own button stays off, and so does every action
+// that would start, change or contradict the bench meanwhile. This holds on a developer's
+// machine too: it guards the wire, not the bench state.
+ButtonEnabling GuardRunningAction(ButtonEnabling b, const std::optional<ActionButton>& running) {
+    if (!running) return b;
+    b.transfer_parameters = b.start_prerun = b.start_recording = false;
+    b.start_calibration = b.new_test = b.hv_mode = false;
+    if (*running == ActionButton::StopTest) b.stop_test = false;
+    if (*running == ActionButton::LogOff) b.log_off = false;
+    return b;
+}
+
+} // namespace
+
 ButtonEnabling ButtonEnablingFor(const ButtonInputs& in) {
     ButtonEnabling b;
     if (in.developer_mode) {
         b.transfer_parameters = b.start_prerun = b.start_recording = b.stop_test = true;
         b.new_test = b.start_calibration = b.log_off = b.hv_mode = true;
-        return b;
+        return GuardRunningAction(b, in.running_action);
     }
     const int mode = in.operating_mode;
     const bool registered = in.test_registered && !in.hv_mode;
@@ -98,7 +115,7 @@ ButtonEnabling ButtonEnablingFor(const ButtonInputs& in) {
     b.start_calibration = registered && mode == 0;
     b.log_off = registered;
     b.hv_mode = in.link_up && (in.plant_status == kStandby || in.plant_status == kHvTest);
-    return b;
+    return GuardRunningAction(b, in.running_action);
 }
 
 PowerSupplyButton PowerSupplyButtonFor(int power_supply_count) {

@@ -11,7 +11,6 @@
 #include "veklib/Codepage.h"
 #include "veklib/TextToolkit.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -26,15 +25,49 @@ bool IsGateVoltageCommand(const QString& command) {
     return command.startsWith(u'G');
 }
 
+// How the log names an action when it is cancelled or cancels another.
+QString ActionName(ActionButton action) {
+    switch (action) {
+    case ActionButton::TransferParameters:
+        return QStringLiteral("Versuchsparameter senden");
+    case ActionButton::StartPreRun:
+        return QStringLiteral("Vorlauf starten");
+    case ActionButton::StartRecording:
+        return QStringLiteral("Aufzeichnung starten");
+    case ActionButton::StopTest:
+        return QStringLiteral("Versuch stoppen");
+    case ActionButton::LogOff:
+        return QStringLiteral("Versuch abmelden");
+    case ActionButton::StartCalibration:
+        return QStringLiteral("Start Kalibrierung");
+    case ActionButton::HvMode:
+        return QStringLiteral("HV Modus");
+    }
+    return QString();
+}
+
 } // namespace
 
 OperatorActions::OperatorActions(Station& station, OrderSession& session, QObject* parent)
     : QObject(parent), station_(station), session_(session),
-      import_path_(station.Settings().import_path) {}
+      import_path_(station.Settings().import_path) {
+    replay_timer_.setSingleShot(true);
+    connect(&replay_timer_, &QTimer::timeout, this, &OperatorActions::ReplayNextLine);
+}
 
-void OperatorActions::Send(const QString& command) {
-    station_.Link().SendCommand(command);
-    if (IsGateVoltageCommand(command)) station_.EditLive().gate_values_mark = true;
+void OperatorActions::Send(ActionButton action, const QStringList& commands,
+                           std::function<void()> on_end) {
+    link::CommandSequence sequence;
+    sequence.name = ActionName(action);
+    sequence.kind = static_cast<int>(action);
+    for (const QString& command : commands)
+        sequence.commands.append(link::Command{command, {}});
+    sequence.on_end = std::move(on_end);
+    // The mark follows the gate values handed to the controller, as the status replies
+    // read them from now on.
+    for (const QString& command : commands)
+        if (IsGateVoltageCommand(command)) station_.EditLive().gate_values_mark = true;
+    station_.Link().StartSequence(std::move(sequence));
 }
 
 // ---- refusal and the order transfer ----
@@ -46,33 +79,29 @@ bool OperatorActions::RefusedDuringEndurance(TransferKind kind) {
     return true;
 }
 
-void OperatorActions::TransferOrder(bool document, QStringList (OperatorActions::*build)(),
-                                    bool must_be_saved) {
+void OperatorActions::TransferOrder(ActionButton action, bool document,
+                                    QStringList (OperatorActions::*build)(), bool must_be_saved) {
     link::ControllerLink& link = station_.Link();
-    // While the parameters go out, status polls keep their normal pace.
     link.Requests().poll_at_once = false;
-    // Whatever happens below, the next tick asks for the status at once.
-    struct PollAtOnceAfterwards {
-        link::ControllerLink& link;
-        ~PollAtOnceAfterwards() {
-            link.MarkStatusTime();
-            link.Requests().poll_at_once = true;
-        }
-    } afterwards{link};
+    // However the transfer ends, the status is asked for at once afterwards.
+    auto afterwards = [&link] {
+        link.MarkStatusTime();
+        link.Requests().poll_at_once = true;
+    };
 
     session_.ReadOrderPanel();
     if (document) DocumentChange();
     const bool saved = session_.SaveOrder();
     if (!saved && must_be_saved) {
         station_.ShowError(ParametersNotSavedText(station_.CurrentOrder().versuchsnr));
+        afterwards();
         return;
     }
     session_.ShowOrder();
-    // Built at once from the saved order: a reply handled while a command waits may make
-    // another order current, and the bench must get one order's values, not a mixture.
-    const QStringList commands = (this->*build)();
-    for (const QString& command : commands)
-        Send(command);
+    // Built at once from the saved order: a reply handled while the commands go out may
+    // make another order current, and the bench must get one order's values, not a
+    // mixture.
+    Send(action, (this->*build)(), afterwards);
 }
 
 void OperatorActions::DocumentChange() {
@@ -120,15 +149,16 @@ QStringList OperatorActions::RecordingCommands() {
 
 void OperatorActions::TransferParameters() {
     if (RefusedDuringEndurance(TransferKind::Parameters)) return;
-    TransferOrder(station_.Settings().document_parameters, &OperatorActions::ParameterCommands,
-                  true);
+    TransferOrder(ActionButton::TransferParameters, station_.Settings().document_parameters,
+                  &OperatorActions::ParameterCommands, true);
 }
 
 void OperatorActions::StartPreRun() {
     station_.ClearDisplayedError();
     station_.DisableButton(ActionButton::StartPreRun);
     if (RefusedDuringEndurance(TransferKind::PreRun)) return;
-    TransferOrder(station_.Settings().document_prerun, &OperatorActions::PreRunCommands);
+    TransferOrder(ActionButton::StartPreRun, station_.Settings().document_prerun,
+                  &OperatorActions::PreRunCommands);
 }
 
 void OperatorActions::StartRecording() {
@@ -140,29 +170,36 @@ void OperatorActions::StartRecording() {
         (dialogs_ == nullptr ||
          !dialogs_->ConfirmUnmonitoredStart(UnmonitoredStartHeading(order.versuchsnr))))
         return;
-    TransferOrder(station_.Settings().document_recording, &OperatorActions::RecordingCommands);
+    TransferOrder(ActionButton::StartRecording, station_.Settings().document_recording,
+                  &OperatorActions::RecordingCommands);
 }
 
 void OperatorActions::StopTest() {
     station_.ClearDisplayedError();
     station_.DisableButton(ActionButton::StopTest);
-    Send(link::StopTestCommand());
+    // Nothing of a start still going out may follow the stop: the bench would start after
+    // the operator stopped it.
+    station_.Link().CancelSequences(ActionName(ActionButton::StopTest));
+    Send(ActionButton::StopTest, {link::StopTestCommand()});
 }
 
 void OperatorActions::LogOff() {
     station_.ClearDisplayedError();
     station_.DisableButton(ActionButton::LogOff);
-    Send(link::LogOffCommand());
+    station_.Link().CancelSequences(ActionName(ActionButton::LogOff));
+    Send(ActionButton::LogOff, {link::LogOffCommand()});
     station_.EditLive().gate_values_mark = false;
 }
 
 link::CalibrationRunValues OperatorActions::StartCalibration(link::CalibrationRunValues run) {
     station_.ClearDisplayedError();
     station_.DisableButton(ActionButton::StartCalibration);
-    Send(link::GateVoltagesCommand(station_.CurrentOrder()));
+    const QString gate_voltages = link::GateVoltagesCommand(station_.CurrentOrder());
     session_.BeginCalibrationRun();
     if (!SingleAllowed(run.start, run.end)) run.single = false;
-    Send(link::CalibrationStartCommand(station_.CurrentOrder(), run, station_.Settings().command));
+    Send(ActionButton::StartCalibration,
+         {gate_voltages, link::CalibrationStartCommand(station_.CurrentOrder(), run,
+                                                       station_.Settings().command)});
     WriteCalibrationRunValues(run);
     return run;
 }
@@ -180,7 +217,7 @@ store::NewOrderResult OperatorActions::NewTest(store::OrderDialogs& dialogs) {
 }
 
 void OperatorActions::ToggleHvMode() {
-    Send(link::HvModeCommand(station_.Live().hv_mode));
+    Send(ActionButton::HvMode, {link::HvModeCommand(station_.Live().hv_mode)});
 }
 
 void OperatorActions::ConfigurePowerSupplies() {
@@ -252,24 +289,38 @@ int OperatorActions::ReplayLog(const QString& path) {
     }
     QString text = veklib::FromWin1252(file.readAll());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const QStringList lines = text.split(u'\n');
+    replay_lines_ = text.split(u'\n');
     // A file ending in a line break has no line after it.
-    const int count = static_cast<int>(lines.size()) - (text.endsWith(u'\n') ? 1 : 0);
+    if (text.endsWith(u'\n')) replay_lines_.removeLast();
+    int to_replay = 0;
+    for (const QString& line : replay_lines_)
+        if (ReplayBlock(line)) ++to_replay;
 
     replaying_ = true;
-    int replayed = 0;
-    for (int i = 0; i < count; ++i) {
-        if (const std::optional<QByteArray> block = ReplayBlock(lines[i])) {
-            station_.ReplayReply(*block, 'D');
-            station_.RefreshStatusDisplay();
-            ++replayed;
-        }
-        emit ReplayProgress(ReplayLabelText(i, count));
-        // The display follows the replay line by line.
-        QCoreApplication::processEvents();
+    replay_index_ = 0;
+    replayed_ = 0;
+    // One line per pass of the event loop: the display follows the replay while the link
+    // goes on polling.
+    replay_timer_.start(0);
+    return to_replay;
+}
+
+void OperatorActions::ReplayNextLine() {
+    const int count = static_cast<int>(replay_lines_.size());
+    if (replay_index_ >= count) {
+        replaying_ = false;
+        replay_lines_.clear();
+        emit ReplayFinished(replayed_);
+        return;
     }
-    replaying_ = false;
-    return replayed;
+    const int i = replay_index_++;
+    if (const std::optional<QByteArray> block = ReplayBlock(replay_lines_[i])) {
+        station_.ReplayReply(*block, 'D');
+        station_.RefreshStatusDisplay();
+        ++replayed_;
+    }
+    emit ReplayProgress(ReplayLabelText(i, count));
+    replay_timer_.start(0);
 }
 
 } // namespace prx::bench

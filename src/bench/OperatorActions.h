@@ -5,16 +5,21 @@
 // power-supply count, import calibration data, and replay a log file in test mode.
 //
 // Each action checks what the bench state forbids, asks the operator what must be asked,
-// writes what must be documented and sends its commands in order through the waiting
-// send. The buttons' enabling is decided by the display rules; an action does not check
-// it again (a developer's machine enables every button).
+// writes what must be documented, and hands its commands to the link as one sequence: they
+// go out in order, one at a time, and the action returns at once. Stopping or logging off
+// the test cancels what is left of a running sequence. The buttons' enabling is decided by
+// the display rules; an action does not check it again (a developer's machine enables
+// every button).
 
+#include "bench/StatusDisplay.h"
 #include "link/CommandBuilders.h"
 #include "store/NewOrderFlow.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <functional>
 
 namespace prx::bench {
 
@@ -57,37 +62,47 @@ public:
     // "Import Kalibrierdaten (CSV)".
     void ImportCalibration();
     // "Test Logfile": every cycle-record reply in the log file is handled again as if it
-    // had just arrived. Returns the number of replayed lines.
+    // had just arrived, one line per pass of the event loop so the display follows.
+    // Returns the number of lines that will be replayed (0 while a replay runs).
     int ReplayLog(const QString& path);
+    bool IsReplaying() const { return replaying_; }
 
     const QString& ImportPath() const { return import_path_; }
 
 signals:
     // The test label during a log replay ("3/120").
     void ReplayProgress(const QString& label_text);
+    // The replay handled its last line; `replayed` cycle-record lines.
+    void ReplayFinished(int replayed);
 
 private:
     // True (and the operator told so) when an endurance run forbids the transfer.
     bool RefusedDuringEndurance(TransferKind kind);
     // The common part of parameters, pre-run and recording: the panel into the order,
     // the change documentation when `document`, the order saved and shown, then the
-    // commands `build` makes from the saved order, sent in order. Afterwards the next
-    // poll asks for the status at once. With `must_be_saved` a failed save sends nothing
-    // and tells the operator.
-    void TransferOrder(bool document, QStringList (OperatorActions::*build)(),
+    // commands `build` makes from the saved order, queued as the sequence of `action`.
+    // When the sequence ends the status is asked for at once. With `must_be_saved` a failed
+    // save sends nothing and tells the operator.
+    void TransferOrder(ActionButton action, bool document, QStringList (OperatorActions::*build)(),
                        bool must_be_saved = false);
     void DocumentChange();
     QStringList ParameterCommands();
     QStringList PreRunCommands();
     QStringList RecordingCommands();
-    // Sends `command`; a gate-voltage command sets the gate-values mark.
-    void Send(const QString& command);
+    // Hands `commands` to the link as the sequence of `action`; `on_end` runs when it ends.
+    // A gate-voltage command among them sets the gate-values mark.
+    void Send(ActionButton action, const QStringList& commands, std::function<void()> on_end = {});
+    void ReplayNextLine();
 
     Station& station_;
     OrderSession& session_;
     ActionDialogs* dialogs_ = nullptr;
     QString import_path_;
     bool replaying_ = false;
+    QStringList replay_lines_;
+    int replay_index_ = 0;
+    int replayed_ = 0;
+    QTimer replay_timer_;
 };
 
 } // namespace prx::bench

@@ -46,6 +46,9 @@ CycleRecordHooks HooksFor(Station& station, OrderSession& session) {
     hooks.message_text = [&station](int32_t number, bool notify) {
         return station.MessageText(number, notify);
     };
+    hooks.records_missing = [&station](int32_t first, int32_t last) {
+        station.ReportMissingRecords(first, last);
+    };
     return hooks;
 }
 

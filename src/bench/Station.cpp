@@ -12,6 +12,7 @@
 #include "veklib/Log.h"
 #include "veklib/TextToolkit.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -35,7 +36,12 @@ Station::Station(StationSettings settings, link::TrafficLog::LogSink log_sink, Q
       status_file_(settings_.status_file_path), now_([] { return QDateTime::currentDateTime(); }),
       power_supply_count_(settings_.power_supply_count) {
     using link::ControllerLink;
-    connect(&link_, &ControllerLink::BlockReceived, this, &Station::OnBlockReceived);
+    connect(&link_, &ControllerLink::ReplyArrived, this, &Station::OnReplyArrived);
+    connect(&link_, &ControllerLink::ReplyReceived, this, &Station::DispatchReply);
+    // After every received block, whatever it held.
+    connect(&link_, &ControllerLink::BlockReceived, this, &Station::RefreshStatusDisplay);
+    // An action started or ended: its buttons follow.
+    connect(&link_, &ControllerLink::SequencesChanged, this, &Station::RefreshStatusDisplay);
     connect(&link_, &ControllerLink::Connected, this, &Station::RefreshStatusDisplay);
     connect(&link_, &ControllerLink::RefreshWanted, this, &Station::RefreshStatusDisplay);
     connect(&link_, &ControllerLink::ConnectionLost, this, &Station::OnConnectionLost);
@@ -75,28 +81,27 @@ void Station::CloseLink() {
 
 // ---- replies ----
 
-void Station::OnBlockReceived() {
-    HandleReply();
-    RefreshStatusDisplay();
-}
-
 void Station::HandleReply() {
     if (link_.IsClosing()) return;
     const std::optional<link::Reply> reply = link::ExtractReply(link_.State());
-    if (!reply) return;
-    // The letter alone answers a command that has nothing to report.
-    if (reply->error == link::ReplyError::None && reply->payload.isEmpty()) return;
-    HandleErrorMark(*reply);
+    if (reply) DispatchReply(*reply);
+}
 
-    switch (link::RouteForLetter(reply->letter)) {
+void Station::DispatchReply(const link::Reply& reply) {
+    if (link_.IsClosing()) return;
+    // The letter alone answers a command that has nothing to report.
+    if (reply.error == link::ReplyError::None && reply.payload.isEmpty()) return;
+    HandleErrorMark(reply);
+
+    switch (link::RouteForLetter(reply.letter)) {
     case link::ReplyRoute::Status:
-        if (reply->error == link::ReplyError::None) HandleStatusReply(reply->payload);
+        if (reply.error == link::ReplyError::None) HandleStatusReply(reply.payload);
         break;
     case link::ReplyRoute::CycleRecord:
-        HandleCycleReply(*reply);
+        HandleCycleReply(reply);
         break;
     case link::ReplyRoute::Calibration:
-        HandleCalibrationReply(*reply);
+        HandleCalibrationReply(reply);
         break;
     case link::ReplyRoute::PollAtOnce:
         link_.Requests().poll_at_once = true;
@@ -201,11 +206,30 @@ void Station::HandleCycleReply(const link::Reply& reply) {
             // One broken record must not stop the fetching of the next.
         }
     }
-    // However the processing ended, the next tick asks for the status (and through it for
-    // the next record) at once.
     link_.SetBusy(false);
-    link_.Requests().poll_at_once = true;
+    // While the last status says the controller holds more records of this test, the next
+    // one is fetched at once: a backlog drains at the speed of the wire. Otherwise, and
+    // after an error mark, the status comes next and decides.
+    const bool more_waiting =
+        reply.error == link::ReplyError::None && MoreRecordsWaiting(order_.anzahldatensaetze);
+    link_.Requests().data_request = more_waiting;
+    link_.Requests().poll_at_once = !more_waiting;
     emit CycleReplyReceived();
+}
+
+bool Station::MoreRecordsWaiting(int record_number) const {
+    return live_.test_registered &&
+           std::max(order_.anzahldatensaetze, record_number) < live_.controller_record_count;
+}
+
+void Station::OnReplyArrived(const link::Reply& reply) {
+    // Decided from the record's own number before it is stored, so the next request can
+    // travel while it is.
+    if (reply.letter != u'D' || reply.error != link::ReplyError::None) return;
+    const bool more_waiting =
+        MoreRecordsWaiting(veklib::CommaFieldInt(QStringView(reply.payload), 3));
+    link_.Requests().data_request = more_waiting;
+    link_.Requests().poll_at_once = !more_waiting;
 }
 
 void Station::HandleCalibrationReply(const link::Reply& reply) {
@@ -264,6 +288,14 @@ void Station::SetOperatingMode(int code) {
                           QStringLiteral("Betriebsart: ") + OperatingModeText(code));
 }
 
+void Station::ReportMissingRecords(int first, int last) {
+    const QString text = first == last
+                             ? QStringLiteral("Datensatz %1 fehlt").arg(first)
+                             : QStringLiteral("Datensätze %1 bis %2 fehlen").arg(first).arg(last);
+    traffic_.Write(link::TrafficMark::Storage, text);
+    QueueNotification(settings_.message_texts.MailSubject(link::MessageTexts::kFirstError), text);
+}
+
 void Station::QueueNotification(const QString& subject, const QString& line) {
     if (mail_.Queue(subject, line)) emit MailQueueChanged();
 }
@@ -303,6 +335,9 @@ void Station::DisableButton(ActionButton button) {
         break;
     case ActionButton::StartCalibration:
         b.start_calibration = false;
+        break;
+    case ActionButton::HvMode:
+        b.hv_mode = false;
         break;
     }
     emit ButtonsChanged(b);
@@ -359,6 +394,8 @@ void Station::RefreshStatusDisplay() {
     in.current_order_key = order_.auftragkey;
     in.operating_mode = live_.operating_mode;
     in.plant_status = live_.plant_status;
+    if (const std::optional<int> kind = link_.RunningSequenceKind(); kind && *kind >= 0)
+        in.running_action = static_cast<ActionButton>(*kind);
     d.buttons = ButtonEnablingFor(in);
     d.power_supply_button = PowerSupplyButtonFor(power_supply_count_);
 

@@ -25,16 +25,6 @@
 
 namespace prx::bench {
 
-// The command buttons an action disables while it runs.
-enum class ActionButton {
-    TransferParameters, // `BtnParamsenden`
-    StartPreRun,        // `BtnVorlauf`
-    StartRecording,     // `BtnAufzeichnen`
-    StopTest,           // `BtnVersuchstoppen`
-    LogOff,             // `BtnVersuchabmelden`
-    StartCalibration,   // `BtnKalibrierung`
-};
-
 class CalibrationSink;
 class CycleRecordSink;
 class OperatorMessages;
@@ -130,8 +120,14 @@ public:
     // afterwards, so a live connection does not lose a reply it waits for.
     void ReplayReply(const QByteArray& block, char letter);
 
-    // Takes at most one reply out of the receive buffer and acts on it.
+    // Takes at most one reply out of the receive buffer and acts on it (the log replay and
+    // tests; live replies come from the link already cut out).
     void HandleReply();
+    // Acts on one reply: error marks, then by its letter.
+    void DispatchReply(const link::Reply& reply);
+    // The controller's record numbers jump: records `first` to `last` never arrived. Logged
+    // and mailed ("Datensatz N fehlt").
+    void ReportMissingRecords(int first, int last);
     // Text of an event or error number; with `notify` a marked number is also mailed.
     QString MessageText(int number, bool notify);
     // The two change operations; each mails a real change when its switch is on. Codes
@@ -165,7 +161,10 @@ signals:
     void ButtonsChanged(const prx::bench::ButtonEnabling& buttons);
 
 private:
-    void OnBlockReceived();
+    void OnReplyArrived(const link::Reply& reply);
+    // Whether the controller holds more records of the running test than the order has,
+    // once the record numbered `record_number` is counted.
+    bool MoreRecordsWaiting(int record_number) const;
     void OnConnectionLost();
     void OnReplyTimedOut();
     void OnBlinkTick();

@@ -43,6 +43,17 @@ struct ButtonEnabling {
     bool operator==(const ButtonEnabling&) const = default;
 };
 
+// The operator actions that send commands, each named after the button that starts it.
+enum class ActionButton {
+    TransferParameters, // `BtnParamsenden`
+    StartPreRun,        // `BtnVorlauf`
+    StartRecording,     // `BtnAufzeichnen`
+    StopTest,           // `BtnVersuchstoppen`
+    LogOff,             // `BtnVersuchabmelden`
+    StartCalibration,   // `BtnKalibrierung`
+    HvMode,             // `BtnHVTest`
+};
+
 // What the enabling depends on.
 struct ButtonInputs {
     bool link_up = false;
@@ -53,6 +64,8 @@ struct ButtonInputs {
     int current_order_key = 0;
     int operating_mode = 0;
     int plant_status = 0;
+    // The action whose commands are going out, if any.
+    std::optional<ActionButton> running_action;
 };
 
 // `NT_Konfig`: the power-supply count button.

@@ -28,16 +28,24 @@ bool IsConnecting(QAbstractSocket::SocketState state) {
     return state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState;
 }
 
-// Clears the busy flag when the handling of a received block ends, however it ends.
+// Sets the busy flags while a received block is handled and clears them however the
+// handling ends.
 class BusyGuard {
 public:
-    explicit BusyGuard(ControllerLink& link) : link_(link) { link_.SetBusy(true); }
-    ~BusyGuard() { link_.SetBusy(false); }
+    BusyGuard(ControllerLink& link, bool& in_reply) : link_(link), in_reply_(in_reply) {
+        link_.SetBusy(true);
+        in_reply_ = true;
+    }
+    ~BusyGuard() {
+        link_.SetBusy(false);
+        in_reply_ = false;
+    }
     BusyGuard(const BusyGuard&) = delete;
     BusyGuard& operator=(const BusyGuard&) = delete;
 
 private:
     ControllerLink& link_;
+    bool& in_reply_;
 };
 
 } // namespace
@@ -72,6 +80,12 @@ ControllerLink::ControllerLink(LinkSettings settings, TrafficLog& traffic, QObje
       socket_(new QTcpSocket(this)), now_([] { return QDateTime::currentDateTime(); }) {
     poll_timer_.setSingleShot(true);
     connect(&poll_timer_, &QTimer::timeout, this, &ControllerLink::OnTick);
+    due_timer_.setSingleShot(true);
+    connect(&due_timer_, &QTimer::timeout, this, &ControllerLink::Pump);
+    late_timer_.setSingleShot(true);
+    connect(&late_timer_, &QTimer::timeout, this, &ControllerLink::OnReplyLate);
+    reply_watchdog_.setSingleShot(true);
+    connect(&reply_watchdog_, &QTimer::timeout, this, &ControllerLink::OnReplyWatchdog);
     connect(socket_, &QTcpSocket::readyRead, this, &ControllerLink::OnReadyRead);
     connect(socket_, &QTcpSocket::stateChanged, this, &ControllerLink::OnSocketStateChanged);
     connect(socket_, &QTcpSocket::connected, this, &ControllerLink::OnConnected);
@@ -79,8 +93,6 @@ ControllerLink::ControllerLink(LinkSettings settings, TrafficLog& traffic, QObje
     connect(socket_, &QTcpSocket::errorOccurred, this, &ControllerLink::OnErrorOccurred);
     last_receipt_.start();
     link_clock_.start();
-    receipt_watchdog_.setSingleShot(true);
-    connect(&receipt_watchdog_, &QTimer::timeout, this, &ControllerLink::OnReceiptWatchdog);
 
     traffic_.Write(TrafficMark::Note, QStringLiteral("IPAdr ") + settings_.host);
     traffic_.Write(TrafficMark::Note, QStringLiteral("Port  ") + settings_.port);
@@ -102,21 +114,33 @@ void ControllerLink::FinishCommandInFlight() {
     if (closing_) return;
     // A cycle record the controller has handed out is gone from it: the station that asked
     // for it takes it in before it closes, or it is lost for good.
+    finishing_ = true;
     poll_timer_.stop();
-    const qint64 timeout = std::max(settings_.reply_timeout_ms, 0);
-    while (!closing_ && IsLinkUp() && state_.awaiting_reply) {
-        const qint64 left = timeout - command_sent_.elapsed();
-        if (left <= 0) break;
-        WaitForPendingReply(left);
-    }
-    poll_timer_.stop();
+    due_timer_.stop();
+    const qint64 timeout = ReplyTimeoutMs();
+    const auto settled = [this] { return closing_ || !IsLinkUp() || !in_flight_; };
+    if (settled()) return;
+    const qint64 left = timeout - command_sent_.elapsed();
+    if (left <= 0) return;
+    // The close has a deadline: a local loop until the reply is in or the time is up.
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &ControllerLink::CommandSettled, &loop, [&] {
+        if (settled()) loop.quit();
+    });
+    deadline.start(static_cast<int>(std::clamp<qint64>(left, 1, INT_MAX)));
+    loop.exec();
 }
 
 void ControllerLink::BeginClosing() {
     closing_ = true;
     poll_timer_.stop();
-    receipt_watchdog_.stop();
-    emit WaitMayEnd();
+    due_timer_.stop();
+    late_timer_.stop();
+    reply_watchdog_.stop();
+    emit CommandSettled();
 }
 
 void ControllerLink::CloseAndWait() {
@@ -144,92 +168,193 @@ bool ControllerLink::IsLinkUp() const {
     return socket_->state() == QAbstractSocket::ConnectedState;
 }
 
+// ---- the queue ----
+
 void ControllerLink::SendCommand(const QString& text) {
-    QElapsedTimer waiting;
-    waiting.start();
-    const qint64 timeout = std::max(settings_.reply_timeout_ms, 0);
-    // The condition is checked again after every wake-up: a poll tick that ran inside this
-    // wait may have put its own command on the wire with the very reply this wait was
-    // woken by, and that command's reply is awaited now. So this command goes out only when
-    // no reply is awaited at all, or when this send and the command in flight have both
-    // waited the reply timeout.
-    for (;;) {
-        if (closing_ || !IsLinkUp()) return;
-        if (!state_.awaiting_reply) break;
-        const qint64 left =
-            std::max(timeout - waiting.elapsed(), timeout - command_sent_.elapsed());
-        if (left <= 0) {
-            emit ReplyTimedOut();
-            if (closing_ || !IsLinkUp()) return;
-            break;
-        }
-        WaitForPendingReply(left);
+    CommandSequence sequence;
+    sequence.name = text;
+    sequence.commands = {Command{text, {}}};
+    StartSequence(std::move(sequence));
+}
+
+bool ControllerLink::StartSequence(CommandSequence sequence) {
+    if (closing_ || finishing_ || !IsLinkUp() || sequence.commands.isEmpty()) {
+        if (sequence.on_end) sequence.on_end();
+        return false;
     }
-    SendRaw(text);
-}
-
-void ControllerLink::WaitForPendingReply(qint64 limit_ms) {
-    const auto wait_over = [this] { return !state_.awaiting_reply || closing_ || !IsLinkUp(); };
-    if (wait_over()) return;
-
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(this, &ControllerLink::WaitMayEnd, &loop, [&] {
-        if (wait_over()) loop.quit();
-    });
-    deadline.start(static_cast<int>(std::clamp<qint64>(limit_ms, 1, INT_MAX)));
-    loop.exec();
-}
-
-bool ControllerLink::SendRaw(const QString& text) {
-    if (closing_ || !IsLinkUp()) return false;
-    const QByteArray bytes = text.toLatin1();
-    if (socket_->write(bytes) != bytes.size()) return false;
-    command_sent_.start();
-    traffic_.Write(TrafficMark::Out, text);
-    NoteCommandSent(state_, text);
-    ArmReceiptWatchdog();
+    queue_.Add(std::move(sequence));
+    emit SequencesChanged();
+    Pump();
     return true;
+}
+
+void ControllerLink::CancelSequences(const QString& by) {
+    if (queue_.IsEmpty()) return;
+    DropSequences(by);
+    emit SequencesChanged();
+}
+
+void ControllerLink::EndSequence(const CommandQueue::Ended& ended, const QString& why) {
+    if (ended.unsent > 0 && !why.isEmpty() && !closing_)
+        traffic_.Write(TrafficMark::Note, QStringLiteral("%1 abgebrochen (%2): %3 Befehle nicht "
+                                                         "gesendet")
+                                              .arg(ended.name, why)
+                                              .arg(ended.unsent));
+    if (ended.on_end) ended.on_end();
+}
+
+void ControllerLink::DropSequences(const QString& why) {
+    for (const CommandQueue::Ended& ended : queue_.Clear())
+        EndSequence(ended, why);
+}
+
+void ControllerLink::PumpNext(bool ahead) {
+    due_timer_.stop();
+    if (closing_ || finishing_ || in_flight_ || !IsLinkUp()) return;
+    if (!ahead && (busy_ || in_reply_)) return;
+    PollInputs in;
+    in.requests = requests_;
+    if (last_status_.isValid()) in.status_age_ms = last_status_.elapsed();
+    in.status_period_ms = settings_.status_period_ms;
+    in.calibration_asked = calibration_asked_;
+    in.round_trip_ms = round_trip_ms_;
+    in.sequence_waiting = queue_.HasCommand();
+
+    using Kind = NextCommand::Kind;
+    const NextCommand next = ChooseNextCommand(in);
+    switch (next.kind) {
+    case Kind::None:
+        if (next.due_in_ms >= 0)
+            due_timer_.start(static_cast<int>(std::clamp<qint64>(next.due_in_ms, 1, INT_MAX)));
+        return;
+    case Kind::Status:
+        last_status_.start();
+        // What a status reply means for the polling itself; the station takes the rest.
+        SendRaw({StatusPollCommand(),
+                 [this](const Reply& reply) {
+                     if (reply.error == ReplyError::None) calibration_asked_ = false;
+                 }},
+                0);
+        return;
+    case Kind::Clock:
+        requests_.clock_sync_request = false;
+        SendRaw({SetClockCommand(now_()), {}}, 0);
+        return;
+    case Kind::Calibration:
+        calibration_asked_ = true;
+        SendRaw({FetchCalibrationCommand(), {}}, 0);
+        return;
+    case Kind::Record:
+        requests_.data_request = false;
+        SendRaw({FetchRecordCommand(), {}}, 0);
+        return;
+    case Kind::Sequence: {
+        CommandQueue::Taken taken = queue_.TakeCommand();
+        const int id = taken.sequence_id;
+        if (!SendRaw(std::move(taken.command), id)) {
+            // The socket did not take it: the action cannot go on as the bench expects.
+            if (const auto ended = queue_.CommandSettled(id)) EndSequence(*ended, {});
+            DropSequences(QStringLiteral("Schreibfehler"));
+            emit SequencesChanged();
+        }
+        return;
+    }
+    }
+}
+
+bool ControllerLink::SendRaw(Command command, int sequence_id) {
+    const QByteArray bytes = command.text.toLatin1();
+    if (socket_->write(bytes) != bytes.size()) return false;
+    // Onto the wire now, not when the event loop next runs: a record request sent ahead
+    // must travel while the record before it is stored.
+    socket_->flush();
+    traffic_.Write(TrafficMark::Out, command.text);
+    NoteCommandSent(state_, command.text);
+    in_flight_ = InFlight{std::move(command), sequence_id};
+    command_sent_.start();
+    late_timer_.start(static_cast<int>(std::min<qint64>(ReplyTimeoutMs(), INT_MAX)));
+    reply_watchdog_.start(static_cast<int>(std::min<qint64>(SilenceLimitMs(), INT_MAX)));
+    return true;
+}
+
+void ControllerLink::TakeReply() {
+    const std::optional<Reply> reply = ExtractReply(state_);
+    if (!reply) return;
+    // One command is on the wire: the reply is that command's, however late it comes.
+    std::optional<InFlight> done = std::move(in_flight_);
+    in_flight_.reset();
+    if (done) round_trip_ms_ = command_sent_.elapsed();
+    late_timer_.stop();
+    reply_watchdog_.stop();
+    try {
+        emit ReplyArrived(*reply);
+        // A record is stored while the next command travels: a backlog drains at the pace
+        // of the slower of the two, not of both in turn. Every other reply may change what
+        // is sent next and is handled first.
+        if (reply->letter == u'D' && reply->error == ReplyError::None &&
+            (!done || done->sequence_id == 0))
+            PumpNext(true);
+        emit ReplyReceived(*reply);
+        if (done && done->command.on_reply) done->command.on_reply(*reply);
+    } catch (...) {
+        // The block is in the log already; the next command goes out all the same.
+    }
+    if (done && done->sequence_id != 0) {
+        if (const auto ended = queue_.CommandSettled(done->sequence_id)) {
+            EndSequence(*ended, {});
+            emit SequencesChanged();
+        }
+    }
+}
+
+// ---- timing of the command on the wire ----
+
+qint64 ControllerLink::ReplyTimeoutMs() const {
+    return std::max(settings_.reply_timeout_ms, 0);
 }
 
 qint64 ControllerLink::SilenceLimitMs() const {
     return 3 * static_cast<qint64>(std::max(settings_.reply_timeout_ms, kTickMs));
 }
 
-void ControllerLink::ArmReceiptWatchdog() {
-    if (receipt_watchdog_.isActive()) return;
-    const qint64 left = SilenceLimitMs() - last_receipt_.elapsed();
-    receipt_watchdog_.start(static_cast<int>(std::clamp<qint64>(left, 0, INT_MAX)));
+bool ControllerLink::GraceAfterStall(qint64 due_ms, bool& grace, QTimer& timer) {
+    if (grace || command_sent_.elapsed() - due_ms <= 2 * kTickMs) return false;
+    grace = true;
+    timer.start(kTickMs);
+    return true;
 }
 
-void ControllerLink::OnReceiptWatchdog() {
-    // Armed by a command sent and stopped by any received block: firing means silence.
-    if (closing_ || !IsLinkUp()) return;
-    const qint64 silent = last_receipt_.elapsed();
-    if (silent < SilenceLimitMs()) {
-        ArmReceiptWatchdog();
-        return;
-    }
-    // Commands went out and nothing at all came back: a controller that vanished without
-    // closing (cable pulled, power lost) looks exactly like this. It is treated as the
-    // closed connection it is; the next tick connects afresh.
-    traffic_.Write(
-        TrafficMark::Socket,
-        QStringLiteral("Keine Antwort seit %1 ms: Verbindung wird getrennt").arg(silent));
+void ControllerLink::OnReplyLate() {
+    if (!in_flight_ || in_flight_->late || closing_) return;
+    if (GraceAfterStall(ReplyTimeoutMs(), in_flight_->late_grace, late_timer_)) return;
+    in_flight_->late = true;
+    emit ReplyTimedOut();
+}
+
+void ControllerLink::OnReplyWatchdog() {
+    if (!in_flight_ || closing_ || !IsLinkUp()) return;
+    if (GraceAfterStall(SilenceLimitMs(), in_flight_->silence_grace, reply_watchdog_)) return;
+    // A command went out and its reply has not come in three reply timeouts: a controller
+    // that vanished without closing (cable pulled, power lost) or one that chatters without
+    // answering looks exactly like this. It is treated as the closed connection it is; the
+    // next tick connects afresh.
+    traffic_.Write(TrafficMark::Socket,
+                   QStringLiteral("Keine Antwort seit %1 ms: Verbindung wird getrennt")
+                       .arg(command_sent_.elapsed()));
     lost_by_watchdog_ = true;
     socket_->abort();
     // The socket reports the end of a connection it aborts itself only on some platforms.
     if (lost_by_watchdog_) OnDisconnected();
 }
 
+// ---- the poll tick and the connection ----
+
 void ControllerLink::OnTick() {
     poll_timer_.stop();
     if (closing_) return;
     in_tick_ = true;
     try {
-        if (IsLinkUp() && !busy_) PollStep();
+        if (IsLinkUp()) Pump();
         if (!IsLinkUp()) ConnectStep();
     } catch (...) {
         // A failing poll must not stop the heartbeat; the next tick tries again.
@@ -237,24 +362,6 @@ void ControllerLink::OnTick() {
     in_tick_ = false;
     emit TickFinished();
     if (!closing_) poll_timer_.start(kTickMs);
-}
-
-void ControllerLink::PollStep() {
-    const bool status_due = requests_.poll_at_once || !last_status_.isValid() ||
-                            last_status_.elapsed() > settings_.status_period_ms;
-    if (status_due) {
-        last_status_.start();
-        if (!requests_.data_request) SendCommand(StatusPollCommand());
-    }
-    if (requests_.clock_sync_request) {
-        requests_.clock_sync_request = false;
-        SendCommand(SetClockCommand(now_()));
-    }
-    if (requests_.data_request) {
-        requests_.data_request = false;
-        SendCommand(FetchRecordCommand());
-    }
-    if (requests_.calibration_request) SendCommand(FetchCalibrationCommand());
 }
 
 void ControllerLink::ConnectStep() {
@@ -281,19 +388,20 @@ void ControllerLink::ConnectStep() {
 void ControllerLink::OnReadyRead() {
     if (closing_) return;
     {
-        BusyGuard busy(*this);
+        BusyGuard busy(*this, in_reply_);
         const QByteArray bytes = socket_->readAll();
         last_receipt_.start();
-        receipt_watchdog_.stop();
         traffic_.Write(TrafficMark::In, QString::fromLatin1(bytes));
         if (!bytes.isEmpty()) AppendReceived(state_, bytes);
+        TakeReply();
         try {
             emit BlockReceived();
         } catch (...) {
             // The block is in the log already; the next poll carries on.
         }
     }
-    emit WaitMayEnd();
+    emit CommandSettled();
+    Pump();
 }
 
 void ControllerLink::OnSocketStateChanged(QAbstractSocket::SocketState state) {
@@ -318,11 +426,14 @@ void ControllerLink::OnConnected() {
     EnableKeepAlive(*socket_, SilenceLimitMs(), SilenceLimitMs());
     last_receipt_.start();
     emit Connected();
+    Pump();
 }
 
 void ControllerLink::OnDisconnected() {
     lost_by_watchdog_ = false;
-    receipt_watchdog_.stop();
+    late_timer_.stop();
+    reply_watchdog_.stop();
+    due_timer_.stop();
     last_receipt_.start();
     if (!in_tick_) poll_timer_.stop();
     // Nothing sent over the old connection can be answered any more, and a half reply left
@@ -330,11 +441,18 @@ void ControllerLink::OnDisconnected() {
     state_.receive_buffer.clear();
     state_.pending_letter.reset();
     state_.awaiting_reply = false;
+    in_flight_.reset();
+    calibration_asked_ = false;
+    if (!queue_.IsEmpty()) {
+        // An action half sent over a lost connection is not resumed on the next one.
+        DropSequences(QStringLiteral("Verbindung getrennt"));
+        emit SequencesChanged();
+    }
     if (!closing_) {
         emit ConnectionLost();
         if (!in_tick_) poll_timer_.start(kTickMs);
     }
-    emit WaitMayEnd();
+    emit CommandSettled();
 }
 
 void ControllerLink::OnErrorOccurred(QAbstractSocket::SocketError /*error*/) {

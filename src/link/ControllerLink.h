@@ -1,18 +1,28 @@
 #pragma once
-// The one TCP connection to the bench controller and the 100 ms poll cycle that keeps it
-// busy: status polls every `Frequenz_Z` ms, cycle records and calibration points when the
-// controller has them, the clock when it drifts. Commands go out one at a time; a command
-// waits (on a local event loop, so the program stays alive) for the reply to the previous
-// one. While the link is down every tick starts a new connection attempt. A controller that
-// stops answering without closing (3 × `Timeout` of silence while commands go out) counts
-// as a lost connection, like one that closed.
+// The one TCP connection to the bench controller, run as a command queue. The wire carries
+// one command at a time, always: the link sends the next command only when the reply to
+// the previous one has arrived (or the connection closed), and decides which command that
+// is at that moment (NextCommand.h): a command of the operator action that runs, or a
+// poll — the status every `Frequenz_Z` ms, cycle records and calibration points while the
+// controller has them, the clock when it drifts. Nothing waits inside a send.
 //
-// The link knows the wire, not the bench: received blocks, connection events and the end
-// of every tick are signalled, and the station (connected directly, so the handlers run
-// synchronously) parses, updates its state and repaints.
+// A reply that does not come within `Timeout` is reported late ("Timeout") and still
+// awaited: with one command on the wire it can only be that command's reply, and a record
+// the controller has handed out is taken in when it comes. A controller that has not
+// answered 3 × `Timeout` after the command went out counts as lost (a pulled cable, a hung
+// controller), like one that closed. While the link is down every 100 ms tick starts a new
+// connection attempt.
+//
+// The link knows the wire, not the bench: replies, connection events and the end of every
+// tick are signalled, and the station (connected directly, so the handlers run
+// synchronously) interprets them and repaints.
 
+#include "link/Command.h"
+#include "link/CommandQueue.h"
+#include "link/Framing.h"
 #include "link/LinkSettings.h"
 #include "link/LinkState.h"
+#include "link/NextCommand.h"
 #include "link/OutageLog.h"
 #include "link/TrafficLog.h"
 
@@ -24,16 +34,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 namespace prx::link {
-
-// Requests that drive the poll cycle; set by the replies, cleared by the tick.
-struct PollRequests {
-    bool poll_at_once = false;        // send the status poll at the next tick
-    bool data_request = false;        // the controller holds cycle records not yet fetched
-    bool calibration_request = false; // the controller has calibration points to deliver
-    bool clock_sync_request = false;  // the clocks differ by three minutes or more
-};
 
 // State names as the traffic log writes them.
 QString SocketStateName(QAbstractSocket::SocketState state);
@@ -56,19 +59,28 @@ public:
     void FinishCommandInFlight();
     // Sets the closing flag: from now on nothing is sent, parsed or polled.
     void BeginClosing();
-    // Closes the connection and waits (processing events) until the socket reports it
-    // closed, at most the reply timeout; then the socket is aborted.
+    // Closes the connection and waits until the socket reports it closed, at most the
+    // reply timeout; then the socket is aborted.
     void CloseAndWait();
     bool IsClosing() const { return closing_; }
 
     bool IsLinkUp() const;
 
-    // The waiting send: the command goes out only when no reply is awaited — however many
-    // waits are nested — or when both this send and the command in flight have waited
-    // `Timeout` ms ("Timeout" is then reported). Dropped while the link is down or closing.
+    // `SendCommand`: queues one command as an action of its own; it goes out when the wire
+    // is free. Dropped while the link is down or closing.
     void SendCommand(const QString& text);
-    // The immediate send. False when closing, the link is down or the write fails.
-    bool SendRaw(const QString& text);
+    // Queues an operator action's commands; they go out in order, polls do not split them
+    // (see NextCommand.h). False when the link is down or closing: nothing is sent and
+    // `on_end` runs at once.
+    bool StartSequence(CommandSequence sequence);
+    // Stop and log-off: what is left of every queued action is dropped (the command on the
+    // wire still gets its reply) and the log says so, naming the operator's action `by`.
+    void CancelSequences(const QString& by);
+    bool IsSequenceRunning() const { return !queue_.IsEmpty(); }
+    // The tag of the action whose commands go out now.
+    std::optional<int> RunningSequenceKind() const { return queue_.RunningKind(); }
+    // A command is on the wire and its reply not taken yet.
+    bool IsCommandInFlight() const { return in_flight_.has_value(); }
 
     // Parser state shared with the reply handling.
     LinkState& State() { return state_; }
@@ -77,11 +89,11 @@ public:
     PollRequests& Requests() { return requests_; }
     const PollRequests& Requests() const { return requests_; }
 
-    // Set while a received block is parsed; keeps the tick from sending.
+    // Set while a received block is handled; nothing is sent meanwhile.
     bool IsBusy() const { return busy_; }
     void SetBusy(bool busy) { busy_ = busy; }
 
-    // Time of the last status: set when a status poll is due, when a status reply
+    // Time of the last status: set when a status poll goes out, when a status reply
     // arrives, and at the end of an operator action.
     void MarkStatusTime() { last_status_.start(); }
     // Time of last receipt: connect, close and every received block.
@@ -91,54 +103,90 @@ public:
     void SetClock(std::function<QDateTime()> now) { now_ = std::move(now); }
 
 signals:
-    // Bytes were appended to the receive buffer; the busy flag is set while handlers run.
+    // Bytes were appended to the receive buffer and the reply among them, if any, handled.
     void BlockReceived();
+    // A reply was cut out of the received bytes, before the next command is chosen: the
+    // station says at once what it means for the polling (a record reply: whether more
+    // records wait). Then a record reply lets the next command go out before the record is
+    // stored, so storing and the wire overlap.
+    void ReplyArrived(const prx::link::Reply& reply);
+    // A reply was cut out of the received bytes: the station interprets it.
+    void ReplyReceived(const prx::link::Reply& reply);
     void Connected();
     // The connection closed while the station was not closing (the connection-loss reset).
     void ConnectionLost();
     // The client reported something worth a repaint (a log text).
     void RefreshWanted();
-    // A waiting send gave up on the previous reply ("Timeout" for the operator).
+    // The command on the wire has waited `Timeout` for its reply ("Timeout" for the
+    // operator); its reply is still awaited.
     void ReplyTimedOut();
     // End of every poll tick; the status file is written here.
     void TickFinished();
+    // An operator action started or ended: the buttons follow.
+    void SequencesChanged();
 
-    // Internal: something happened that may end a waiting send.
-    void WaitMayEnd();
+    // Internal: the command on the wire settled (answered, or the connection closed).
+    void CommandSettled();
 
 private:
+    struct InFlight {
+        Command command;
+        int sequence_id = 0; // 0: a poll
+        bool late = false;   // `Timeout` passed
+        bool late_grace = false;
+        bool silence_grace = false;
+    };
+
     void OnTick();
-    void PollStep();
     void ConnectStep();
+    // Sends the next command if the wire is free; otherwise, or when nothing is due, does
+    // nothing (and arms the timer for the next status poll).
+    void Pump() { PumpNext(false); }
+    // `ahead`: while a record reply is handled, the next command may already go out.
+    void PumpNext(bool ahead);
+    // `SendRaw`: writes the command and makes it the one on the wire. False when the socket
+    // did not take it.
+    bool SendRaw(Command command, int sequence_id);
+    void TakeReply();
+    void EndSequence(const CommandQueue::Ended& ended, const QString& why);
+    void DropSequences(const QString& why);
     void OnReadyRead();
     void OnSocketStateChanged(QAbstractSocket::SocketState state);
     void OnConnected();
     void OnDisconnected();
     void OnErrorOccurred(QAbstractSocket::SocketError error);
-    // No reply at all for 3 × `Timeout` while commands went out: the connection is lost.
     qint64 SilenceLimitMs() const;
-    void ArmReceiptWatchdog();
-    void OnReceiptWatchdog();
-    // One wait on a local event loop: until no reply is awaited, the link drops, closing
-    // starts or `limit_ms` ran out. The caller checks again what it waits for.
-    void WaitForPendingReply(qint64 limit_ms);
+    qint64 ReplyTimeoutMs() const;
+    // A timer of the command on the wire that fires far behind its time was held up by a
+    // stalled main thread: the reply may be waiting unread. Gives it one more pass.
+    bool GraceAfterStall(qint64 due_ms, bool& grace, QTimer& timer);
+    void OnReplyLate();
+    void OnReplyWatchdog();
 
     LinkSettings settings_;
     TrafficLog& traffic_;
     QTcpSocket* socket_;
     QTimer poll_timer_;
-    QTimer receipt_watchdog_;
+    QTimer due_timer_;      // the next status poll falls due
+    QTimer late_timer_;     // `Timeout` after the send
+    QTimer reply_watchdog_; // 3 × `Timeout` after the send
     LinkState state_;
     PollRequests requests_;
+    CommandQueue queue_;
+    std::optional<InFlight> in_flight_;
     QElapsedTimer last_status_;
     QElapsedTimer last_receipt_;
     QElapsedTimer connect_attempt_;
     QElapsedTimer command_sent_; // when the command in flight went out
+    qint64 round_trip_ms_ = 0;   // send to reply of the last answered command
     QElapsedTimer link_clock_;   // steady clock of the outage log
     OutageLog outage_;
     std::function<QDateTime()> now_;
     bool closing_ = false;
+    bool finishing_ = false; // the station closes: nothing new goes out
     bool busy_ = false;
+    bool in_reply_ = false; // a received block is being handled
+    bool calibration_asked_ = false;
     bool in_tick_ = false;
     bool started_ = false;
     bool connected_in_attempt_ = false;

@@ -501,8 +501,14 @@ TEST_F(ActionsDb, LogReplayStoresTheCycleRecordsOfTheLog) {
     const QString path = store_.Path(QStringLiteral("Logfile.log"));
     WriteText(path, log);
     QSignalSpy progress(actions_.get(), &OperatorActions::ReplayProgress);
+    QSignalSpy finished(actions_.get(), &OperatorActions::ReplayFinished);
 
     EXPECT_EQ(actions_->ReplayLog(path), 2);
+    // A second replay does not start while one runs.
+    EXPECT_EQ(actions_->ReplayLog(path), 0);
+    // One line per pass of the event loop.
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(finished.first().first().toInt(), 2);
 
     ASSERT_EQ(progress.count(), 5);
     EXPECT_EQ(progress.first().first().toString(), "0/5");

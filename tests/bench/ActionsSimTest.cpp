@@ -98,6 +98,12 @@ protected:
             test::WaitFor([&] { return station_->Live().controller_time.isValid(); }, seconds(10)));
     }
 
+    // The action's commands have all been answered (they go out one by one after the
+    // action returned).
+    bool ActionDone() {
+        return test::WaitFor([&] { return !station_->Link().IsSequenceRunning(); }, seconds(30));
+    }
+
     bool WaitForMode(int mode) {
         return test::WaitFor([&] { return station_->Live().operating_mode == mode; }, seconds(20));
     }
@@ -142,6 +148,7 @@ TEST_F(ActionsSim, ParametersTheDatabaseDidNotTakeAreNotSent) {
     // Back again, the same action stores and sends.
     ASSERT_TRUE(dm_->ReopenAfterMaintenance());
     actions_->TransferParameters();
+    ASSERT_TRUE(ActionDone());
     EXPECT_EQ(Words(), (QStringList{"P", "G"}));
     const QString where = QStringLiteral(" FROM AUFTRAEGE WHERE AUFTRAGKEY = %1").arg(key);
     EXPECT_EQ(DbInt("SELECT CAST(LASTSTROM1 * 10 AS INTEGER)" + where), 425);
@@ -158,6 +165,7 @@ TEST_F(ActionsSim, ParametersAreSavedAndSentWhenTheDocumentationIsCancelled) {
     dialogs_.documentation.reset(); // the operator cancels the documentation
 
     actions_->TransferParameters();
+    ASSERT_TRUE(ActionDone());
 
     EXPECT_EQ(dialogs_.asked, QStringList{QStringLiteral("Doku|%1").arg(key)});
     // Saved although undocumented, and nothing documented.
@@ -186,6 +194,7 @@ TEST_F(ActionsSim, ParametersAreSavedAndSentWhenTheDocumentationIsCancelled) {
     }
     const qsizetype before = sent_.size();
     actions_->TransferParameters();
+    ASSERT_TRUE(ActionDone());
     EXPECT_EQ(Words(before), (QStringList{"EA", "P", "G", "L"}));
     EXPECT_TRUE(sent_.last().startsWith(QStringLiteral("L%1,215000,198000,17124,").arg(key)));
     ASSERT_TRUE(
@@ -208,6 +217,7 @@ TEST_F(ActionsSim, CalibrationRunThenPreRunRecordingStopAndLogOff) {
     const qsizetype calibration_start = sent_.size();
     const link::CalibrationRunValues sent_values =
         actions_->StartCalibration({30, 10, 50, 0.1, 0.1, true});
+    ASSERT_TRUE(ActionDone());
     EXPECT_TRUE(sent_values.single);
     EXPECT_EQ(Words(calibration_start), (QStringList{"G", "K"}));
     EXPECT_TRUE(
@@ -236,6 +246,7 @@ TEST_F(ActionsSim, CalibrationRunThenPreRunRecordingStopAndLogOff) {
     // ---- pre-run ----
     const qsizetype pre_run_start = sent_.size();
     actions_->StartPreRun();
+    ASSERT_TRUE(ActionDone());
     EXPECT_EQ(Words(pre_run_start), (QStringList{"G", "C", "C", "V"}));
     EXPECT_TRUE(sent_[pre_run_start + 1].startsWith(QStringLiteral("C%1,1,3,").arg(key)));
     EXPECT_TRUE(sent_[pre_run_start + 2].startsWith(QStringLiteral("C%1,2,3,").arg(key)));
@@ -253,6 +264,7 @@ TEST_F(ActionsSim, CalibrationRunThenPreRunRecordingStopAndLogOff) {
                               seconds(10)));
     const qsizetype recording_start = sent_.size();
     actions_->StartRecording();
+    ASSERT_TRUE(ActionDone());
     EXPECT_EQ(Words(recording_start), (QStringList{"G", "C", "C", "S"}));
     ASSERT_TRUE(WaitForMode(kDauerversuch));
     ASSERT_TRUE(test::WaitFor(
@@ -279,10 +291,12 @@ TEST_F(ActionsSim, CalibrationRunThenPreRunRecordingStopAndLogOff) {
 
     // ---- stop and log off ----
     actions_->StopTest();
+    ASSERT_TRUE(ActionDone());
     EXPECT_EQ(sent_.last(), "A;");
     ASSERT_TRUE(WaitForMode(kInaktiv));
     EXPECT_TRUE(station_->Live().gate_values_mark);
     actions_->LogOff();
+    ASSERT_TRUE(ActionDone());
     EXPECT_EQ(sent_.last(), "B;");
     EXPECT_FALSE(station_->Live().gate_values_mark);
     // The bench lets the test go once the station has fetched every record of it.
@@ -295,9 +309,11 @@ TEST_F(ActionsSim, CalibrationRunThenPreRunRecordingStopAndLogOff) {
 
     // ---- HV mode toggles ----
     actions_->ToggleHvMode();
+    ASSERT_TRUE(ActionDone());
     EXPECT_EQ(sent_.last(), "Q0,1,1;");
     ASSERT_TRUE(test::WaitFor([&] { return station_->Live().hv_mode; }, seconds(10)));
     actions_->ToggleHvMode();
+    ASSERT_TRUE(ActionDone());
     EXPECT_EQ(sent_.last(), "Q0,1,0;");
     ASSERT_TRUE(test::WaitFor([&] { return !station_->Live().hv_mode; }, seconds(10)));
     EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join('|').toStdString();
@@ -313,6 +329,9 @@ TEST_F(ActionsSim, SlowRepliesDuringActionsLoseNoRecord) {
             sim_.Control(QStringLiteral("delay %1 %2").arg(word).arg(300 + 25 * (word[0] % 5)))
                 .startsWith("ok"));
     }
+    // Records come slower than the bench makes them (about eight a second), so some always
+    // wait while the actions' commands go out.
+    ASSERT_TRUE(sim_.Control(QStringLiteral("delay D 200")).startsWith("ok"));
     StationSettings settings;
     settings.document_recording = false;
     MakeStation(settings);

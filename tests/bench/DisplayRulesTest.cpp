@@ -116,6 +116,11 @@ ButtonInputs Inputs(bool link_up, bool registered, bool hv, bool cal_ready, int 
     return in;
 }
 
+ButtonInputs Running(ButtonInputs in, ActionButton action) {
+    in.running_action = action;
+    return in;
+}
+
 // transfer, prerun, recording, stop, new, calibration, log off, hv
 ButtonEnabling Buttons(bool p, bool v, bool s, bool a, bool n, bool k, bool b, bool q) {
     return ButtonEnabling{p, v, s, a, n, k, b, q};
@@ -156,6 +161,17 @@ const ButtonCase kButtonCases[] = {
      Buttons(false, false, false, false, true, false, false, true)},
     {"DeveloperModeEnablesAll", Inputs(false, false, true, false, 0, 3, 2, true),
      Buttons(true, true, true, true, true, true, true, true)},
+    // While an action's commands go out only stop and log-off stay, each but its own.
+    {"PreRunStartGoingOut",
+     Running(Inputs(true, true, false, true, 5, 2, 1), ActionButton::StartRecording),
+     Buttons(false, false, false, true, false, false, true, false)},
+    {"StopGoingOut", Running(Inputs(true, true, false, true, 5, 2, 1), ActionButton::StopTest),
+     Buttons(false, false, false, false, false, false, true, false)},
+    {"LogOffGoingOut", Running(Inputs(true, true, false, true, 5, 0, 0), ActionButton::LogOff),
+     Buttons(false, false, false, false, false, false, false, false)},
+    {"DeveloperModeStillGuardsTheWire",
+     Running(Inputs(false, false, true, false, 0, 3, 2, true), ActionButton::TransferParameters),
+     Buttons(false, false, false, true, false, false, true, false)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ButtonEnablingTest, testing::ValuesIn(kButtonCases),

@@ -249,24 +249,34 @@ TEST_F(StationSimTest, ReconnectsAfterTheControllerRestartsAndMailsTheLossOnce) 
     RecordProperty("reconnect_ms", static_cast<int>(reconnect_ms));
 }
 
-TEST_F(StationSimTest, SilentControllerGivesTimeoutAndTheNextCommandGoesOut) {
+// A controller that leaves one command unanswered: "Timeout" after the reply timeout, and
+// the command stays the only one on the wire (its reply may still come) until the link is
+// given up three reply timeouts after the send; then the station connects afresh.
+TEST_F(StationSimTest, SilentControllerGivesTimeoutAndNothingOvertakesTheCommand) {
     StartConnected();
     ASSERT_TRUE(sim_.Control("mute Z").startsWith("ok")) << "control channel";
     ASSERT_TRUE(test::WaitFor([&] { return messages_.errors.contains("Timeout"); }, seconds(10)));
-    // The command that waited went out after the timeout.
-    const int sent_at_timeout = CountSent("Z;");
     const qint64 timeout_at = clock_.elapsed();
-    ASSERT_TRUE(test::WaitFor([&] { return CountSent("Z;") > sent_at_timeout; }, seconds(10)));
-    bool sent_after = false;
+    const int polls_at_timeout = CountSent("Z;");
+    ASSERT_TRUE(
+        test::WaitFor([&] { return CountEntries("S", "Keine Antwort seit ") >= 1; }, seconds(10)));
+    // Between the timeout and the loss nothing else went out on the old connection.
+    qint64 lost_at = -1;
     for (const TrafficEntry& e : traffic_)
-        if (e.mark == "O" && e.text == "Z;" && e.ms >= timeout_at - 50) sent_after = true;
-    EXPECT_TRUE(sent_after);
-    EXPECT_TRUE(station_->IsLinkUp());
+        if (e.mark == "S" && e.text.startsWith("Keine Antwort seit ")) lost_at = e.ms;
+    for (const TrafficEntry& e : traffic_)
+        if (e.mark == "O" && e.ms > timeout_at && e.ms < lost_at)
+            ADD_FAILURE() << e.text.toStdString();
+    EXPECT_GE(lost_at - timeout_at, 2 * Settings().link.reply_timeout_ms - 150);
+    // The new connection polls again.
+    ASSERT_TRUE(test::WaitFor([&] { return CountSent("Z;") > polls_at_timeout; }, seconds(10)));
 
     ASSERT_TRUE(sim_.Control("unmute").startsWith("ok"));
     const QDateTime before = station_->Live().controller_time;
-    ASSERT_TRUE(
-        test::WaitFor([&] { return station_->Live().controller_time > before; }, seconds(10)));
+    ASSERT_TRUE(test::WaitFor(
+        [&] { return station_->IsLinkUp() && station_->Live().controller_time > before; },
+        seconds(10)));
+    EXPECT_TRUE(sim_.Control("status").contains("overlaps=0"));
 }
 
 // A controller that stops answering without closing its connection (a pulled cable, a hung

@@ -58,17 +58,37 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"fail 121", Verb::Fail, {}, 121, ""},
         ParseCase{"recover", Verb::Recover, {}, 0, ""}, ParseCase{"clear", Verb::Clear, {}, 0, ""},
         ParseCase{"status", Verb::Status, {}, 0, ""}, ParseCase{"help", Verb::Help, {}, 0, ""},
-        ParseCase{"life", Verb::Life, {}, 0, ""}, ParseCase{"LIFE 36", Verb::Life, {}, 36, ""}));
+        ParseCase{"life", Verb::Life, {}, 0, ""}, ParseCase{"LIFE 36", Verb::Life, {}, 36, ""},
+        ParseCase{"lose-record", Verb::LoseRecord, {}, 1, ""},
+        ParseCase{"lose-record 3", Verb::LoseRecord, {}, 3, ""}));
 
 TEST(ControlParseTest, RejectsMalformedInstructions) {
-    for (const char* line : {"",           "jump",          "mute",
-                             "mute Z1",    "mute ABC",      "error D",
-                             "error D x",  "error D 0",     "error D 107 108",
-                             "drop-after", "drop-after -1", "delay",
-                             "delay Z",    "delay 1 2 3",   "refuse off",
-                             "refuse",     "fail",          "stray",
-                             "status now", "life 0",        "life 37",
-                             "life x",     "life 1 2",      "stray caf\xc3\xa9"}) {
+    for (const char* line : {"",
+                             "jump",
+                             "mute",
+                             "mute Z1",
+                             "mute ABC",
+                             "error D",
+                             "error D x",
+                             "error D 0",
+                             "error D 107 108",
+                             "drop-after",
+                             "drop-after -1",
+                             "delay",
+                             "delay Z",
+                             "delay 1 2 3",
+                             "refuse off",
+                             "refuse",
+                             "fail",
+                             "stray",
+                             "status now",
+                             "life 0",
+                             "life 37",
+                             "life x",
+                             "life 1 2",
+                             "stray caf\xc3\xa9",
+                             "lose-record x",
+                             "lose-record 1 2"}) {
         QString error;
         EXPECT_FALSE(ControlCommand::Parse(QString::fromUtf8(line), &error)) << line;
         EXPECT_FALSE(error.isEmpty()) << line;
@@ -126,6 +146,17 @@ TEST(FaultSettingsTest, StrayTextOnceOrEveryTime) {
     EXPECT_EQ(faults.TakeStray(), "##");
     faults.Apply(Parsed("stray off"));
     EXPECT_EQ(faults.TakeStray(), "");
+}
+
+TEST(FaultSettingsTest, LoseRecordCountsDown) {
+    FaultSettings faults;
+    EXPECT_FALSE(faults.TakeLostRecord());
+    faults.Apply(Parsed("lose-record 2"));
+    EXPECT_EQ(faults.Describe(), "lose-record=2");
+    EXPECT_TRUE(faults.TakeLostRecord());
+    EXPECT_TRUE(faults.TakeLostRecord());
+    EXPECT_FALSE(faults.TakeLostRecord());
+    EXPECT_EQ(faults.Describe(), "faults=none");
 }
 
 TEST(FaultSettingsTest, DelayPerWordOverridesTheGeneralDelay) {

@@ -1,0 +1,341 @@
+// The controller link under a slow controller, against the simulator process with an
+// embedded database: a backlog of records drains completely whatever the latency, a stop
+// cancels what is left of a start, calibration sets are fetched without a false "Keine
+// Daten", a record whose reply comes after the reply timeout is stored, and a record the
+// controller lost shows as a gap in the record numbers.
+
+#include "ActionScripts.h"
+#include "SimProcess.h"
+#include "StationHome.h"
+#include "StationRecorders.h"
+#include "bench/OperatorActions.h"
+#include "bench/OrderSession.h"
+#include "bench/Station.h"
+#include "bench/StationSettings.h"
+#include "common/TestSupport.h"
+#include "store/StoreTestSupport.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace prx::bench {
+namespace {
+
+using std::chrono::seconds;
+using store::test::DbProbe;
+using store::test::TempStore;
+
+// A number from the simulator's status line ("... records=12 pending=0 ...").
+int StatusNumber(const QString& status, const QString& name) {
+    for (const QString& part : status.split(u' '))
+        if (part.startsWith(name + u'=')) return part.mid(name.size() + 1).toInt();
+    return -1;
+}
+
+bool IsPoll(const QString& command) {
+    return command == "Z;" || command == "D;" || command == "E;" || command.startsWith(u'T');
+}
+
+class LinkSim : public testing::Test {
+protected:
+    void SetUp() override {
+        home_.WriteIni(QStringLiteral("[PRX412]\r\nAnlagenname=PCT_\r\n"));
+        ASSERT_TRUE(home_.Start());
+        dm_ = store_.OpenModule();
+        QDir().mkpath(CalibrationFolder());
+    }
+
+    QString CalibrationFolder() const { return store_.Path(QStringLiteral("Daten")); }
+
+    // A stored order with IGBTs at the first `positions` positions, limits active.
+    int32_t MakeOrder(const QString& test_number, int positions) {
+        model::TVersuchskopfDaten order;
+        order.versuchsnr = test_number;
+        order.bauteilart = 2;
+        order.regelung = u'A';
+        order.grenzen_aktiv = true;
+        order.gesamtzyklusanzahl = 100000;
+        order.laststrom = {30, 30, 30};
+        order.lastdauer = {0.5, 0.5, 0.5};
+        order.lastpause = {0.5, 0.5, 0.5};
+        order.kuehltemperatur = {25, 25, 25};
+        order.messstrom = 100;
+        order.gatespannung = 15000;
+        order.tempzuordnung = model::DefaultTemperatureChannels();
+        for (int i = 0; i < positions; ++i)
+            order.belegung_aktuell[static_cast<size_t>(i)] = true;
+        EXPECT_TRUE(dm_->SaveOrderHeader(order, true));
+        return order.auftragkey;
+    }
+
+    // The simulator, already recording test `key` on one position before the station
+    // connects when `key` is given.
+    bool StartSim(int32_t key = 0) {
+        QStringList arguments = {QStringLiteral("--speed"), QStringLiteral("30"),
+                                 QStringLiteral("--record-every"), QStringLiteral("1")};
+        if (key > 0)
+            arguments << QStringLiteral("--start-test") << QString::number(key)
+                      << QStringLiteral("--start-positions") << QStringLiteral("1");
+        sim_ = std::make_unique<test::SimProcess>(arguments);
+        return sim_->Start();
+    }
+
+    // Lets the simulator's test make at least `records` records, then stops it with a
+    // plant fault: a fixed backlog.
+    int MakeBacklog(int records) {
+        if (!test::WaitFor(
+                [&] { return StatusNumber(sim_->Control("status"), "records") >= records; },
+                seconds(60)))
+            return -1;
+        EXPECT_TRUE(sim_->Control("fail 102").startsWith("ok"));
+        EXPECT_TRUE(sim_->Control("recover").startsWith("ok"));
+        return StatusNumber(sim_->Control("status"), "records");
+    }
+
+    void MakeStation(int timeout_ms = 2000) {
+        StationSettings settings;
+        settings.link.host = QStringLiteral("127.0.0.1");
+        settings.link.port = QString::number(sim_->Port());
+        settings.link.status_period_ms = 200;
+        settings.link.reply_timeout_ms = timeout_ms;
+        settings.document_recording = false;
+        settings.status_file_path = store_.Path(QStringLiteral("ZRN/status.txt"));
+        station_ =
+            std::make_unique<Station>(settings, [this](const QString& mark, const QString& text) {
+                if (mark == "O" && !IsPoll(text)) sent_ << text;
+                if (mark == " ") notes_ << text;
+                if (mark.isEmpty()) storage_ << text;
+                if (mark == "S" && text.startsWith("Keine Antwort seit ")) ++lost_;
+            });
+        station_->SetOperatorMessages(&messages_);
+        session_ = std::make_unique<OrderSession>(*station_, *dm_, CalibrationFolder());
+        session_->SetOrderPanel(&panel_);
+        actions_ = std::make_unique<OperatorActions>(*station_, *session_);
+        actions_->SetDialogs(&dialogs_);
+    }
+
+    void Connect() {
+        station_->Start();
+        ASSERT_TRUE(
+            test::WaitFor([&] { return station_->Live().controller_time.isValid(); }, seconds(10)));
+    }
+
+    bool ActionDone() {
+        return test::WaitFor([&] { return !station_->Link().IsSequenceRunning(); }, seconds(60));
+    }
+
+    bool WaitForMode(int mode) {
+        return test::WaitFor([&] { return station_->Live().operating_mode == mode; }, seconds(30));
+    }
+
+    // Every record the simulator made has been fetched and stored.
+    bool Drained(int32_t key, int records, std::chrono::seconds limit) {
+        return test::WaitFor(
+            [&] {
+                return station_->CurrentOrder().auftragkey == key &&
+                       station_->CurrentOrder().anzahldatensaetze >= records &&
+                       !station_->Link().IsCommandInFlight();
+            },
+            limit);
+    }
+
+    int64_t DbInt(const QString& sql) const { return DbProbe(store_.DatabasePath()).Int(sql); }
+
+    int64_t Stored(int32_t key) const {
+        return DbInt(
+            QStringLiteral("SELECT COUNT(*) FROM MESSDATEN WHERE AUFTRAGKEY = %1").arg(key));
+    }
+    int64_t StoredDistinct(int32_t key) const {
+        return DbInt(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT ZEITPUNKT, ZYKLUSNR, "
+                                    "BAUTEILNR, EREIGNIS FROM MESSDATEN WHERE AUFTRAGKEY = %1) r")
+                         .arg(key));
+    }
+
+    QString MailText() const { return station_->Mail().Lines().join(u'|'); }
+
+    test::StationHome home_;
+    TempStore store_;
+    std::unique_ptr<test::SimProcess> sim_;
+    std::unique_ptr<store::TDM412> dm_;
+    QStringList sent_;    // commands of the operator actions, in order
+    QStringList notes_;   // log entries without a direction
+    QStringList storage_; // storage log entries
+    int lost_ = 0;        // connections given up for silence
+    test::RecordingMessages messages_;
+    test::ScriptedDialogs dialogs_;
+    test::ScriptedPanel panel_;
+    std::unique_ptr<Station> station_;
+    std::unique_ptr<OrderSession> session_;
+    std::unique_ptr<OperatorActions> actions_;
+};
+
+// ---- a backlog drains at every latency ----
+
+class BacklogDrain : public LinkSim, public testing::WithParamInterface<int> {};
+
+TEST_P(BacklogDrain, EveryRecordIsStoredExactlyOnceWithOneCommandOnTheWire) {
+    const int delay_ms = GetParam();
+    const int32_t key = MakeOrder(QStringLiteral("STAU-%1").arg(delay_ms), 1);
+    ASSERT_TRUE(StartSim(key));
+    const int records = MakeBacklog(30);
+    ASSERT_GT(records, 0);
+    if (delay_ms > 0) {
+        ASSERT_TRUE(sim_->Control(QStringLiteral("delay %1").arg(delay_ms)).startsWith("ok"));
+    }
+    MakeStation();
+    Connect();
+
+    ASSERT_TRUE(Drained(key, records, seconds(120)))
+        << station_->CurrentOrder().anzahldatensaetze << " of " << records;
+    const QString status = sim_->Control("status");
+    EXPECT_EQ(StatusNumber(status, "pending"), 0) << status.toStdString();
+    EXPECT_EQ(StatusNumber(status, "overlaps"), 0) << status.toStdString();
+    EXPECT_EQ(Stored(key), records);
+    EXPECT_EQ(StoredDistinct(key), records);
+    EXPECT_EQ(DbInt(QStringLiteral("SELECT ANZAHLDATENSAETZE FROM AUFTRAEGE WHERE AUFTRAGKEY = %1")
+                        .arg(key)),
+              records);
+    EXPECT_EQ(lost_, 0);
+    EXPECT_FALSE(messages_.errors.contains(QStringLiteral("Timeout")));
+    EXPECT_FALSE(MailText().contains(QStringLiteral("Keine Daten"))) << MailText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Latency, BacklogDrain, testing::Values(0, 50, 300),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "Delay" + std::to_string(info.param) + "ms";
+                         });
+
+// ---- a stop during a start ----
+
+TEST_F(LinkSim, StopDuringARecordingStartCancelsTheRestOfIt) {
+    ASSERT_TRUE(StartSim());
+    MakeStation();
+    const int32_t key = MakeOrder(QStringLiteral("STOP-1"), model::kPositionCount);
+    session_->LoadOrder(key);
+    // Every position with a curve: the start sends "G", 36 × "C" and "S".
+    for (model::TEichkurve& curve : station_->EditCurrentOrder().eichkurven) {
+        curve.count = 3;
+        curve.temperatures[0] = 125;
+        curve.temperatures[1] = 75;
+        curve.temperatures[2] = 25;
+        curve.voltages[0] = 400;
+        curve.voltages[1] = 500;
+        curve.voltages[2] = 600;
+    }
+    Connect();
+    actions_->TransferParameters();
+    ASSERT_TRUE(ActionDone());
+    actions_->StartPreRun();
+    ASSERT_TRUE(ActionDone());
+    ASSERT_TRUE(WaitForMode(kVorlauf));
+
+    // Replies now take 300 ms: the start needs over ten seconds.
+    ASSERT_TRUE(sim_->Control("delay 300").startsWith("ok"));
+    const qsizetype start = sent_.size();
+    actions_->StartRecording();
+    EXPECT_FALSE(station_->LastDisplay().buttons.start_recording);
+    EXPECT_FALSE(station_->LastDisplay().buttons.transfer_parameters);
+    ASSERT_TRUE(test::WaitFor([&] { return sent_.size() >= start + 6; }, seconds(20)));
+    // The operator stops: still offered while the start goes out.
+    EXPECT_TRUE(station_->LastDisplay().buttons.stop_test);
+    actions_->StopTest();
+    ASSERT_TRUE(ActionDone());
+
+    const qsizetype stop = sent_.lastIndexOf(QStringLiteral("A;"));
+    ASSERT_GT(stop, start);
+    EXPECT_EQ(stop, sent_.size() - 1) << sent_.mid(start).join(' ').toStdString();
+    EXPECT_LE(stop - start, 8); // G, the C commands sent so far, the one on the wire, A
+    for (qsizetype i = start; i < sent_.size(); ++i)
+        EXPECT_FALSE(sent_[i].startsWith(u'S')) << sent_[i].toStdString();
+    EXPECT_EQ(notes_.filter(QStringLiteral("Aufzeichnung starten abgebrochen (Versuch stoppen): "))
+                  .size(),
+              1)
+        << notes_.join('|').toStdString();
+    // The bench stopped its pre-run and never started recording.
+    ASSERT_TRUE(WaitForMode(kInaktiv));
+    EXPECT_TRUE(sim_->Control("status").contains("mode=0"));
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            return DbInt(QStringLiteral("SELECT COUNT(*) FROM MESSDATEN WHERE EREIGNIS = 8")) == 1;
+        },
+        seconds(20)));
+    EXPECT_EQ(DbInt(QStringLiteral("SELECT COUNT(*) FROM MESSDATEN WHERE EREIGNIS = 2")), 0);
+    EXPECT_EQ(StatusNumber(sim_->Control("status"), "overlaps"), 0);
+}
+
+// ---- calibration sets from a slow controller ----
+
+TEST_F(LinkSim, DelayedCalibrationSetsGiveNoFalseError) {
+    ASSERT_TRUE(StartSim());
+    MakeStation();
+    const int32_t key = MakeOrder(QStringLiteral("EICH-1"), 2);
+    session_->LoadOrder(key);
+    Connect();
+    actions_->TransferParameters();
+    ASSERT_TRUE(test::WaitFor([&] { return station_->LastDisplay().buttons.start_calibration; },
+                              seconds(10)));
+    ASSERT_TRUE(sim_->Control("delay E 300").startsWith("ok"));
+    ASSERT_TRUE(sim_->Control("delay Z 150").startsWith("ok"));
+    actions_->StartCalibration({30, 10, 70, 0.1, 0.1, true});
+    ASSERT_TRUE(
+        test::WaitFor([&] { return station_->CurrentOrder().eichdaten_vorhanden; }, seconds(60)))
+        << messages_.errors.join('|').toStdString();
+    ASSERT_TRUE(WaitForMode(kInaktiv));
+
+    EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join('|').toStdString();
+    EXPECT_TRUE(station_->CurrentErrorLabel().text.isEmpty())
+        << station_->CurrentErrorLabel().text.toStdString();
+    EXPECT_FALSE(MailText().contains(QStringLiteral("Keine Daten"))) << MailText().toStdString();
+    EXPECT_GE(station_->CurrentOrder().eichkurven[0].count, 3);
+    EXPECT_EQ(StatusNumber(sim_->Control("status"), "overlaps"), 0);
+}
+
+// ---- a record whose reply comes late ----
+
+TEST_F(LinkSim, ARecordWhoseReplyComesAfterTheTimeoutIsStored) {
+    const int32_t key = MakeOrder(QStringLiteral("SPAET-1"), 1);
+    ASSERT_TRUE(StartSim(key));
+    const int records = MakeBacklog(6);
+    ASSERT_GT(records, 0);
+    // Longer than the reply timeout, shorter than three of them.
+    ASSERT_TRUE(sim_->Control("delay D 1100").startsWith("ok"));
+    MakeStation(700);
+    Connect();
+    ASSERT_TRUE(test::WaitFor([&] { return station_->CurrentOrder().anzahldatensaetze >= 2; },
+                              seconds(30)));
+    ASSERT_TRUE(sim_->Control("delay D off").startsWith("ok"));
+    ASSERT_TRUE(Drained(key, records, seconds(60)));
+
+    EXPECT_TRUE(messages_.errors.contains(QStringLiteral("Timeout")));
+    EXPECT_EQ(lost_, 0);
+    EXPECT_EQ(Stored(key), records);
+    EXPECT_EQ(StoredDistinct(key), records);
+    EXPECT_EQ(StatusNumber(sim_->Control("status"), "overlaps"), 0);
+}
+
+// ---- a record the controller lost ----
+
+TEST_F(LinkSim, ARecordNumberTheControllerSkippedIsLoggedAndMailedOnce) {
+    const int32_t key = MakeOrder(QStringLiteral("LUECKE-1"), 1);
+    ASSERT_TRUE(StartSim(key));
+    const int records = MakeBacklog(8);
+    ASSERT_GT(records, 0);
+    ASSERT_TRUE(sim_->Control("lose-record 1").startsWith("ok"));
+    MakeStation();
+    Connect();
+    ASSERT_TRUE(Drained(key, records, seconds(60)));
+
+    // The first record was lost; the second came with its own number.
+    const QStringList gaps = storage_.filter(QStringLiteral("fehlt"));
+    EXPECT_EQ(gaps, QStringList{QStringLiteral("Datensatz 1 fehlt")})
+        << storage_.join('|').toStdString();
+    EXPECT_EQ(station_->Mail().Lines().count(QStringLiteral("Datensatz 1 fehlt")), 1)
+        << MailText().toStdString();
+    EXPECT_EQ(Stored(key), records - 1);
+    EXPECT_EQ(StoredDistinct(key), records - 1);
+}
+
+} // namespace
+} // namespace prx::bench
