@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace prx::bench {
 
@@ -48,31 +49,39 @@ bool OperatorActions::RefusedDuringEndurance(TransferKind kind) {
 
 void OperatorActions::TransferOrder(bool document, QStringList (OperatorActions::*build)(),
                                     bool must_be_saved) {
-    link::ControllerLink& link = station_.Link();
     // While the parameters go out, status polls keep their normal pace.
-    link.Requests().poll_at_once = false;
-    // Whatever happens below, the next tick asks for the status at once.
-    struct PollAtOnceAfterwards {
-        link::ControllerLink& link;
-        ~PollAtOnceAfterwards() {
-            link.MarkStatusTime();
-            link.Requests().poll_at_once = true;
-        }
-    } afterwards{link};
-
+    station_.Link().Requests().poll_at_once = false;
     session_.ReadOrderPanel();
     if (document) DocumentChange();
-    const bool saved = session_.SaveOrder();
-    if (!saved && must_be_saved) {
-        station_.ShowError(ParametersNotSavedText(station_.CurrentOrder().versuchsnr));
+    // Built at once from the order as it goes to the database: a reply handled before its
+    // save is confirmed may make another order current, and the bench must get one order's
+    // values, not a mixture.
+    const QStringList commands = (this->*build)();
+    const QString test_number = station_.CurrentOrder().versuchsnr;
+    if (!must_be_saved) {
+        session_.SaveOrder();
+        SendTransfer(commands, test_number, true);
         return;
     }
-    session_.ShowOrder();
-    // Built at once from the saved order: a reply handled while a command waits may make
-    // another order current, and the bench must get one order's values, not a mixture.
-    const QStringList commands = (this->*build)();
-    for (const QString& command : commands)
-        Send(command);
+    // The bench gets the parameters only once the database holds them.
+    QPointer<OperatorActions> self(this);
+    session_.SaveOrder([self, commands, test_number](bool saved) {
+        if (self) self->SendTransfer(commands, test_number, saved);
+    });
+}
+
+void OperatorActions::SendTransfer(const QStringList& commands, const QString& test_number,
+                                   bool saved) {
+    if (saved) {
+        session_.ShowOrder();
+        for (const QString& command : commands)
+            Send(command);
+    } else {
+        station_.ShowError(ParametersNotSavedText(test_number));
+    }
+    // Whatever happened, the next tick asks for the status at once.
+    station_.Link().MarkStatusTime();
+    station_.Link().Requests().poll_at_once = true;
 }
 
 void OperatorActions::DocumentChange() {

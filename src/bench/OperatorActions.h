@@ -72,10 +72,11 @@ private:
     // The common part of parameters, pre-run and recording: the panel into the order,
     // the change documentation when `document`, the order saved and shown, then the
     // commands `build` makes from the saved order, sent in order. Afterwards the next
-    // poll asks for the status at once. With `must_be_saved` a failed save sends nothing
-    // and tells the operator.
+    // poll asks for the status at once. With `must_be_saved` the commands wait for the
+    // database to take the order; a failed save sends nothing and tells the operator.
     void TransferOrder(bool document, QStringList (OperatorActions::*build)(),
                        bool must_be_saved = false);
+    void SendTransfer(const QStringList& commands, const QString& test_number, bool saved);
     void DocumentChange();
     QStringList ParameterCommands();
     QStringList PreRunCommands();

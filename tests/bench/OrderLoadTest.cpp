@@ -158,8 +158,8 @@ TEST_F(OrderLoad, PollAndRecordsGoOnWhileALargeOrderLoads) {
     ASSERT_TRUE(
         test::WaitFor([&] { return station_->Live().controller_time.isValid(); }, seconds(10)));
 
-    // The bench reports a record of the large order: the station switches to it, and the
-    // record that made it switch is stored before the load's snapshot is taken.
+    // The bench reports a record of the large order: the station switches to it; the record
+    // that made it switch is stored while the load begins.
     int blocks_at_start = 0;
     int blocks_at_end = -1;
     bool second_record_sent = false;
@@ -190,6 +190,7 @@ TEST_F(OrderLoad, PollAndRecordsGoOnWhileALargeOrderLoads) {
     EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join('|').toStdString();
 
     // Each record is in the database once and in the charts once, after the loaded rows.
+    ASSERT_TRUE(store::test::WaitUntilStored(*dm_));
     const model::TChartDaten& charts = station_->Charts();
     for (int cycle : {9'000'001, 9'000'002}) {
         EXPECT_EQ(StoredCount(large, cycle), 1) << cycle;

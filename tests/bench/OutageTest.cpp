@@ -75,7 +75,7 @@ struct Bench {
     bool Done() const {
         const LiveBenchState& live = station->Live();
         return live.operating_mode == kInaktiv && live.controller_record_count > 0 &&
-               Fetched() == live.controller_record_count && dm.SpoolCount() == 0;
+               Fetched() == live.controller_record_count && dm.Store().Idle();
     }
 
     test::SimProcess sim{{QStringLiteral("--speed"), QStringLiteral("5"),
