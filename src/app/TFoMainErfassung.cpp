@@ -435,8 +435,11 @@ void TFoMainErfassung::Shutdown() {
     panel_->FlushPendingSave();
     table_->Shutdown();
     if (session_) session_->Shutdown();
-    if (dm_ != nullptr) dm_->Close();
+    // The reply to the command on the wire is still taken in: a record goes to the store
+    // worker, which then stores or spools everything it holds (within its close deadline)
+    // before the database closes.
     station_->CloseLink();
+    if (dm_ != nullptr) dm_->Close();
     charts_->SaveSettings();
     charts_->ClearPreRun(false);
     WriteSmtpSettings(mail_->Settings());

@@ -34,7 +34,7 @@ StoreClock::time_point StoreControl::NextTimeout() const {
     StoreClock::time_point next = StoreClock::now() + std::chrono::hours(1);
     const auto earlier = [&next](StoreClock::time_point t) { next = std::min(next, t); };
     if (busy_) {
-        if (busy_->kind == JobKind::Batch && !busy_->spooled) earlier(busy_->spool_at);
+        if (busy_->kind != JobKind::Drain && !busy_->overdue) earlier(busy_->spool_at);
         earlier(busy_->give_up_at);
     }
     if (!lane_ && !suspend_ && !stop_) earlier(next_attach_);
@@ -44,9 +44,15 @@ StoreClock::time_point StoreControl::NextTimeout() const {
     return next;
 }
 
-// Items wait in the queue while a batch is being stored in time: they make the next batch.
+// Items wait in the queue while a batch is being stored, or an attachment made, in time:
+// they make the next batch.
+bool StoreControl::PastStop() const {
+    const std::lock_guard lock(shared_->mutex);
+    return shared_->stop && StoreClock::now() >= shared_->stop_at;
+}
+
 bool StoreControl::MayTakeItems() const {
-    return !(busy_ && busy_->kind == JobKind::Batch && !busy_->spooled);
+    return !(busy_ && busy_->kind != JobKind::Drain && !busy_->overdue);
 }
 
 bool StoreControl::StoresDirectly() const {
@@ -88,9 +94,10 @@ void StoreControl::Turn(std::deque<QueuedItem>& items) {
     const StoreClock::time_point now = StoreClock::now();
     past_stop_ = stop_ && now >= stop_at_;
     if (busy_ && lane_->JobEnded()) Finish();
-    if (busy_ && busy_->kind == JobKind::Batch && !busy_->spooled && now >= busy_->spool_at) {
+    if (busy_ && busy_->kind != JobKind::Drain && !busy_->overdue && now >= busy_->spool_at) {
         // The database is slow or silent: the records go on disk now, and the ones behind
         // them follow at once until it answers again.
+        busy_->overdue = true;
         SpoolBusyRecords();
         slow_ = true;
     }
@@ -238,6 +245,15 @@ void StoreControl::StartBatch(std::vector<QueuedRecord> records) {
         fence_->commit_in_flight = true;
         busy.snapshots_before = fence_->snapshots;
         busy.fence_held = true;
+    }
+    // A snapshot may have held the fence for a while: a close whose deadline passed
+    // meanwhile starts nothing new.
+    if (PastStop()) {
+        busy_ = std::move(busy);
+        SpoolBusyRecords();
+        FinishHeaders(busy_->headers, false, false);
+        busy_.reset();
+        return;
     }
     StoreLane::Job job = [entries = std::move(entries), headers = std::move(headers),
                           result = busy.batch](StoreLane::Context& lane) {

@@ -67,7 +67,8 @@ private:
         StoreClock::time_point give_up_at;
         std::vector<QueuedRecord> records;
         std::vector<HeaderWrite> headers;
-        bool spooled = false;
+        bool overdue = false; // past spool_at: what is handed over no longer waits for it
+        bool spooled = false; // its records went to the spool
         bool fence_held = false;
         uint64_t snapshots_before = 0;
         std::shared_ptr<AttachOutcome> attach;
@@ -76,6 +77,7 @@ private:
     };
 
     bool Wanted() const;
+    bool PastStop() const;
     bool Quitting() const { return lane_ && !lane_ready_ && !busy_; }
     void QuitLane();
     StoreClock::time_point NextTimeout() const;
