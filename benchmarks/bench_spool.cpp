@@ -1,7 +1,7 @@
-// The spool's figures: after an outage the waiting records are written a few per turn of
-// the event loop. One step of 10 records (the default) or 25 on an embedded database with
-// forced writes (the station's default) is the longest the window waits for the spool
-// while it drains; the records per second tell how long a long spool takes to drain.
+// The spool's figures: after an outage the store worker writes the waiting records, a few
+// to a commit, each checked against the database first, beside the window. The records per
+// second tell how long a long spool takes to drain; 10 (the default) and 25 to a commit on
+// an embedded database with forced writes (the station's default).
 //
 // The spool file is written in one go beforehand (as a station leaves it after a long
 // outage); the database is fresh for every run.
@@ -10,6 +10,8 @@
 #include "store/TDM412.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -32,52 +34,62 @@ model::TMessdatensatz Record(int32_t key, int cycle) {
     return r;
 }
 
-void DrainStep(benchmark::State& state) {
-    const int per_step = static_cast<int>(state.range(0));
-    const int waiting = static_cast<int>(state.max_iterations) * per_step;
-    QTemporaryDir dir;
-    store::DatabaseConfig config;
-    config.database = dir.filePath(QStringLiteral("bench.fdb"));
-    int32_t key = 0;
-    {
+void Drain(benchmark::State& state) {
+    const int waiting = static_cast<int>(state.range(0));
+    const int per_commit = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        store::DatabaseConfig config;
+        config.database = dir.filePath(QStringLiteral("bench.fdb"));
+        config.spool_records_per_turn = per_commit;
+        int32_t key = 0;
+        {
+            store::TDM412 dm(config);
+            if (!dm.Open()) {
+                state.SkipWithError(dm.LastError().toStdString().c_str());
+                return;
+            }
+            model::TVersuchskopfDaten order;
+            order.versuchsnr = QStringLiteral("Bench");
+            dm.SaveOrderHeader(order, true);
+            key = order.auftragkey;
+        }
+        {
+            QFile spool(config.SpoolFile());
+            if (!spool.open(QIODevice::WriteOnly)) {
+                state.SkipWithError("spool file");
+                return;
+            }
+            for (int cycle = 1; cycle <= waiting; ++cycle)
+                spool.write(store::RecordSpool::EncodeLine(
+                    {store::RecordKind::Measurement, Record(key, cycle)}));
+        }
         store::TDM412 dm(config);
+        state.ResumeTiming();
         if (!dm.Open()) {
             state.SkipWithError(dm.LastError().toStdString().c_str());
             return;
         }
-        model::TVersuchskopfDaten order;
-        order.versuchsnr = QStringLiteral("Bench");
-        dm.SaveOrderHeader(order, true);
-        key = order.auftragkey;
+        QEventLoop loop;
+        QElapsedTimer waited;
+        waited.start();
+        while (!dm.Store().Idle() && waited.elapsed() < 600'000)
+            loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (!dm.Store().Idle()) state.SkipWithError("spool not drained");
+        state.PauseTiming();
+        dm.Close();
+        state.ResumeTiming();
     }
-    {
-        QFile spool(config.SpoolFile());
-        if (!spool.open(QIODevice::WriteOnly)) {
-            state.SkipWithError("spool file");
-            return;
-        }
-        for (int cycle = 1; cycle <= waiting + per_step; ++cycle)
-            spool.write(store::RecordSpool::EncodeLine(
-                {store::RecordKind::Measurement, Record(key, cycle)}));
-    }
-    store::TDM412 dm(config);
-    dm.SetSpoolRetry(3'600'000, per_step); // the steps are made here, not by the timer
-    if (!dm.Open()) {                      // writes the first step itself
-        state.SkipWithError(dm.LastError().toStdString().c_str());
-        return;
-    }
-    int64_t written = 0;
-    for (auto _ : state) {
-        const int before = dm.SpoolCount();
-        dm.RetrySpool(per_step);
-        written += before - dm.SpoolCount();
-    }
-    state.SetItemsProcessed(written);
-    state.counters["waiting_at_start"] = waiting;
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * waiting);
 }
 
-BENCHMARK(DrainStep)->Arg(10)->Arg(25)->Iterations(200)->UseRealTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(Drain)
+    ->Args({2000, 10})
+    ->Args({2000, 25})
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

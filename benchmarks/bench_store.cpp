@@ -1,7 +1,11 @@
 // The store's figures:
-// - how many cycle records per second pass the storage steps of the record processing
-//   (order header save + record insert, each committed) on an embedded database with
-//   forced writes, the way the station runs;
+// - storing cycle records on an embedded database with forced writes (the station's
+//   default), side by side: the main thread's time per record when it stores the record
+//   itself (order header save + record insert, each committed on the main thread, the way
+//   the station stored them before the store worker), against its time per record when it
+//   hands the record to the store worker; and the records per second the store worker
+//   stores, one at a time as the poll fetches them (each settled before the next) and from
+//   a backlog handed over at once;
 // - loading the chart data of an order with 1,000,000 measurement rows, against bare
 //   fetches of the same rows through the client's object interface (the anchor: the
 //   engine's own cost, nothing copied) and the database's command-line tool, in the same
@@ -20,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -65,41 +70,133 @@ QString Payload(int key, int number) {
     return fields.join(u',');
 }
 
-// Records through the storage steps of the processing, one commit each for the header
-// and the record.
-void StoreRecords(benchmark::State& state, bool forced_writes) {
+// A fresh database with one order, opened by the data module.
+struct StoreBench {
+    explicit StoreBench(benchmark::State& state, bool forced_writes = true) {
+        config.database = dir.filePath(QStringLiteral("bench.fdb"));
+        config.forced_writes = forced_writes;
+        dm = std::make_unique<store::TDM412>(config);
+        if (!dm->Open()) {
+            state.SkipWithError(dm->LastError().toStdString().c_str());
+            dm.reset();
+            return;
+        }
+        order.versuchsnr = QStringLiteral("Bench");
+        dm->SaveOrderHeader(order, true);
+    }
+    model::TMessdatensatz Record(int number) const {
+        model::TMessdatensatz r;
+        r.auftragkey = order.auftragkey;
+        r.zeitpunkt = QDateTime(QDate(2024, 3, 10), QTime(8, 0)).addSecs(number);
+        r.zyklusnr = number;
+        r.bauteilnr = 1 + number % 36;
+        r.strang = 1 + number % 3;
+        r.ereignisnr = 4;
+        r.ereignistext = QStringLiteral("DZyklus");
+        r.vf_anfang = 1500.5 + number;
+        return r;
+    }
+    // Turns the event loop until the store worker holds nothing handed over.
+    bool Settle() const {
+        QEventLoop loop;
+        QElapsedTimer waited;
+        waited.start();
+        while (!dm->Store().Idle() && waited.elapsed() < 600'000)
+            loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return dm->Store().Idle();
+    }
+
     QTemporaryDir dir;
     store::DatabaseConfig config;
-    config.database = dir.filePath(QStringLiteral("bench.fdb"));
-    config.forced_writes = forced_writes;
-    store::TDM412 dm(config);
-    if (!dm.Open()) {
-        state.SkipWithError(dm.LastError().toStdString().c_str());
-        return;
-    }
+    std::unique_ptr<store::TDM412> dm;
     model::TVersuchskopfDaten order;
-    order.versuchsnr = QStringLiteral("Bench");
-    dm.SaveOrderHeader(order, true);
+};
+
+// The main thread stores each record itself, as the station did before the store worker:
+// the order header saved, then the record inserted, each committed with forced writes.
+void BM_MainThreadStores_ForcedWrites(benchmark::State& state) {
+    StoreBench bench(state);
+    if (!bench.dm) return;
+    int number = 0;
+    for (auto _ : state) {
+        ++number;
+        bench.order.anzahldatensaetze = number;
+        bench.dm->SaveOrderHeader(bench.order, false);
+        if (bench.dm->InsertMeasurement(bench.Record(number)) != store::InsertResult::Stored)
+            state.SkipWithError("record not stored");
+    }
+    state.SetItemsProcessed(number);
+}
+
+// The main thread's part of a record now: the whole processing of a "D" reply (counters,
+// hand-over of the record and its header save, chart data). The store worker stores
+// meanwhile; its work is waited for outside the timing.
+void BM_MainThreadHandsOver_ForcedWrites(benchmark::State& state) {
+    StoreBench bench(state);
+    if (!bench.dm) return;
     model::TChartDaten charts;
     bench::CycleRecordHooks hooks;
     hooks.message_text = [](int32_t, bool) { return QStringLiteral("DZyklus"); };
-    bench::CycleRecordProcessor processor(order, charts, dm, hooks);
+    bench::CycleRecordProcessor processor(bench.order, charts, *bench.dm, hooks);
     int number = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const QString payload = Payload(order.auftragkey, ++number);
+        const QString payload = Payload(bench.order.auftragkey, ++number);
+        // The window's loop turns between two replies; the worker's reports arrive there.
+        if (number % 64 == 0) QCoreApplication::processEvents();
         state.ResumeTiming();
         processor.ProcessCycleReply(payload);
     }
+    state.PauseTiming();
+    if (!bench.Settle()) state.SkipWithError("records not stored");
+    if (bench.dm->SpoolCount() != 0) state.SkipWithError("records went to the spool");
+    state.ResumeTiming();
     state.SetItemsProcessed(number);
-    if (dm.SpoolCount() != 0) state.SkipWithError("records went to the spool");
 }
 
-void BM_ProcessCycleReply_ForcedWrites(benchmark::State& state) {
-    StoreRecords(state, true);
+// Records per second the store worker stores with forced writes, fed as the poll feeds it:
+// one record and its header save at a time, the next handed over once the last is settled.
+void BM_WorkerStores_OneAtATime_ForcedWrites(benchmark::State& state) {
+    StoreBench bench(state);
+    if (!bench.dm) return;
+    store::StoreWorker& store = bench.dm->Store();
+    uint64_t waiting = 0;
+    QObject::connect(&store, &store::StoreWorker::RecordSettled, &store,
+                     [&waiting](const store::StoreOutcome& o) {
+                         if (o.ticket == waiting) waiting = 0;
+                     });
+    QEventLoop loop;
+    int number = 0;
+    for (auto _ : state) {
+        ++number;
+        waiting = bench.dm->StoreRecord(bench.Record(number), store::RecordKind::Measurement);
+        bench.order.anzahldatensaetze = number;
+        bench.dm->QueueOrderHeaderSave(bench.order);
+        while (waiting != 0)
+            loop.processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    if (!bench.Settle() || bench.dm->SpoolCount() != 0) state.SkipWithError("records spooled");
+    state.SetItemsProcessed(number);
 }
-void BM_ProcessCycleReply_NoForcedWrites(benchmark::State& state) {
-    StoreRecords(state, false);
+
+// The same from a backlog: `range(0)` records with their header saves handed over at once
+// (a burst after the controller held records back), stored until none is left.
+void BM_WorkerStores_Backlog_ForcedWrites(benchmark::State& state) {
+    StoreBench bench(state);
+    if (!bench.dm) return;
+    const int burst = static_cast<int>(state.range(0));
+    int number = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < burst; ++i) {
+            ++number;
+            bench.dm->StoreRecord(bench.Record(number), store::RecordKind::Measurement);
+            bench.order.anzahldatensaetze = number;
+            bench.dm->QueueOrderHeaderSave(bench.order);
+        }
+        if (!bench.Settle()) state.SkipWithError("records not stored");
+    }
+    if (bench.dm->SpoolCount() != 0) state.SkipWithError("records spooled");
+    state.SetItemsProcessed(number);
 }
 
 // The generated database: 1,000,000 cycle records of one order, 36 positions, 3 strings.
@@ -316,14 +413,24 @@ void BM_IsqlFetch_MillionRows(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_ProcessCycleReply_ForcedWrites)
+BENCHMARK(BM_MainThreadStores_ForcedWrites)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
+BENCHMARK(BM_MainThreadHandsOver_ForcedWrites)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
+BENCHMARK(BM_WorkerStores_OneAtATime_ForcedWrites)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
+BENCHMARK(BM_WorkerStores_Backlog_ForcedWrites)
+    ->Arg(100)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0)
     ->UseRealTime();
-BENCHMARK(BM_ProcessCycleReply_NoForcedWrites)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(3.0)
-    ->UseRealTime();
+
 BENCHMARK(BM_LoadChartData_AgainstBareFetch)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

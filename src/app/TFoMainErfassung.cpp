@@ -21,6 +21,7 @@
 #include "charts/ui/StationPlot.h"
 #include "store/DatabaseMaintenance.h"
 #include "store/NewOrderFlow.h"
+#include "store/StoreStatus.h"
 #include "store/TDM412.h"
 #include "store/ui/ParameterPanel.h"
 #include "store/ui/WidgetOrderDialogs.h"
@@ -186,6 +187,10 @@ QWidget* TFoMainErfassung::BuildStatusArea() {
     status_grid_->setFixedHeight(status_grid_->rowHeight(0) * 2 + 4);
     SetBackground(*status_grid_, bench::kButtonFace);
     grid->addWidget(status_grid_, 1, 0, 1, 4);
+    // Records waiting for the database, and that they are all stored again.
+    storage_label_ = new QLabel;
+    storage_label_->setObjectName(QStringLiteral("LabDatenbank"));
+    grid->addWidget(storage_label_, 2, 0, 1, 4);
     grid->setColumnStretch(3, 1);
     return area;
 }
@@ -297,6 +302,9 @@ void TFoMainErfassung::AttachDataModule(store::TDM412& dm) {
     session_->SetOrderPanel(panel_bridge_.get());
     actions_ = std::make_unique<bench::OperatorActions>(*station_, *session_);
     maintenance_ = std::make_unique<store::DatabaseMaintenance>(dm);
+    ShowStoreStatus(dm.SpoolCount());
+    connect(&dm.Store(), &store::StoreWorker::SpoolCountChanged, this,
+            &TFoMainErfassung::ShowStoreStatus);
 
     // The service page takes the place the window kept for it.
     auto* service = new ServicePage(*maintenance_, dm, station_->CurrentOrder());
@@ -427,8 +435,11 @@ void TFoMainErfassung::Shutdown() {
     panel_->FlushPendingSave();
     table_->Shutdown();
     if (session_) session_->Shutdown();
-    if (dm_ != nullptr) dm_->Close();
+    // The reply to the command on the wire is still taken in: a record goes to the store
+    // worker, which then stores or spools everything it holds (within its close deadline)
+    // before the database closes.
     station_->CloseLink();
+    if (dm_ != nullptr) dm_->Close();
     charts_->SaveSettings();
     charts_->ClearPreRun(false);
     WriteSmtpSettings(mail_->Settings());
@@ -436,6 +447,14 @@ void TFoMainErfassung::Shutdown() {
 }
 
 // ---- display ----
+
+void TFoMainErfassung::ShowStoreStatus(int spool_count) {
+    records_waited_ = records_waited_ || spool_count > 0;
+    const store::StoreStatus status = store::StoreStatusFor(spool_count, records_waited_);
+    storage_label_->setText(status.text);
+    SetColours(*storage_label_, status.waiting ? bench::kYellow : bench::kButtonFace,
+               bench::kBlack);
+}
 
 void TFoMainErfassung::ApplyStatusDisplay(const bench::StatusDisplay& d) {
     status_label_->setText(d.labels.status_text);

@@ -137,6 +137,7 @@ private:
     void Shutdown();
 
     void ApplyStatusDisplay(const bench::StatusDisplay& display);
+    void ShowStoreStatus(int spool_count);
     void ApplyButtons(const bench::ButtonEnabling& buttons);
     void ApplyErrorLabel(const bench::ErrorLabel& label);
     void ApplyTestIdentification(const bench::TestIdentification& identification);
@@ -181,6 +182,8 @@ private:
     QLabel* error_label_ = nullptr;       // LABFehler
     QTableWidget* status_grid_ = nullptr; // StatusAnzeige
     QLabel* test_label_ = nullptr;        // LabTest
+    QLabel* storage_label_ = nullptr;     // LabDatenbank
+    bool records_waited_ = false;
 
     QPushButton* transfer_button_ = nullptr;     // BtnParamsenden
     QPushButton* prerun_button_ = nullptr;       // BtnVorlauf

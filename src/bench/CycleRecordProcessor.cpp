@@ -68,7 +68,23 @@ CycleReplyFields DecodeCycleReply(const QString& p, model::TMessdatensatz& r) {
 CycleRecordProcessor::CycleRecordProcessor(model::TVersuchskopfDaten& order,
                                            model::TChartDaten& charts, store::TDM412& dm,
                                            CycleRecordHooks hooks)
-    : order_(order), charts_(charts), dm_(dm), hooks_(std::move(hooks)) {}
+    : order_(order), charts_(charts), dm_(dm), hooks_(std::move(hooks)) {
+    store::StoreWorker& store = dm_.Store();
+    settled_ = QObject::connect(&store, &store::StoreWorker::RecordSettled, &store,
+                                [this](const store::StoreOutcome& o) { OnRecordSettled(o); });
+    header_saved_ =
+        QObject::connect(&store, &store::StoreWorker::HeaderSaved, &store,
+                         [this](quint64 ticket, int, bool saved) { OnHeaderSaved(ticket, saved); });
+    spool_count_ = QObject::connect(&store, &store::StoreWorker::SpoolCountChanged, &store,
+                                    [this](int count) { OnSpoolCount(count); });
+    spool_waiting_ = store.SpoolCount() > 0;
+}
+
+CycleRecordProcessor::~CycleRecordProcessor() {
+    QObject::disconnect(settled_);
+    QObject::disconnect(header_saved_);
+    QObject::disconnect(spool_count_);
+}
 
 void CycleRecordProcessor::Log(const QString& line) const {
     if (hooks_.storage_log) hooks_.storage_log(line);
@@ -86,9 +102,7 @@ void CycleRecordProcessor::ProcessCycleReply(const QString& payload) {
     if (fields.order_key <= 0) {
         const QString raw = QStringLiteral("D") + payload;
         Log(QStringLiteral("Datensatz ohne Auftragsschlüssel: ") + raw);
-        if (!dm_.RejectReply(raw))
-            Log(QStringLiteral("Datensatz ohne Auftragsschlüssel nicht abgelegt: ") +
-                dm_.Spool().RejectedPath());
+        dm_.RejectReply(raw);
     }
 
     // A record of another order first makes that order current; everything the record
@@ -112,12 +126,15 @@ void CycleRecordProcessor::ProcessCycleReply(const QString& payload) {
     order_.anzahldatensaetze = std::max(order_.anzahldatensaetze, fields.running_record_number);
     if (hooks_.clear_data_request) hooks_.clear_data_request();
 
-    if (!dm_.SaveOrderHeader(order_, false))
-        Log(QStringLiteral("Fehler beim AKtualisieren des Auftragskopfes ") + order_.versuchsnr);
-
+    // The record first, then the header that counts it: a header never counts a record
+    // that is neither stored nor spooled.
     const bool measurement = record_.IsMeasurement();
-    const store::StoreOutcome stored = dm_.StoreRecord(
-        record_, measurement ? store::RecordKind::Measurement : store::RecordKind::Event);
+    const uint64_t ticket = dm_.StoreRecord(record_, measurement ? store::RecordKind::Measurement
+                                                                 : store::RecordKind::Event);
+    if (ticket != 0)
+        handed_.push_back({ticket, measurement, order_.versuchsnr, order_.anzahlzyklenbisher});
+    if (const uint64_t header = dm_.QueueOrderHeaderSave(order_); header != 0)
+        header_saves_[header] = order_.versuchsnr;
 
     if (hooks_.show_progress)
         hooks_.show_progress(record_.IsMeasurement() && model::IsPosition(record_.bauteilnr)
@@ -126,18 +143,41 @@ void CycleRecordProcessor::ProcessCycleReply(const QString& payload) {
 
     const double time = record_.zeitpunkt.toMSecsSinceEpoch() / 1000.0;
     model::AppendRecord(charts_, record_, time);
-    if (hooks_.record_charted)
-        hooks_.record_charted(record_, time, stored.result == store::InsertResult::Stored);
+    if (hooks_.record_charted) hooks_.record_charted(record_, time, ticket);
     if (hooks_.charts_changed) hooks_.charts_changed();
+}
 
-    if (measurement && stored.result == store::InsertResult::Failed)
-        Log(QStringLiteral("Fehler beim Speichern von Zyklusdaten ") + order_.versuchsnr +
-            QStringLiteral(" Z:") + QString::number(order_.anzahlzyklenbisher));
-    if (stored.spooled)
+void CycleRecordProcessor::OnRecordSettled(const store::StoreOutcome& outcome) {
+    const auto it = std::find_if(handed_.begin(), handed_.end(),
+                                 [&](const Handed& h) { return h.ticket == outcome.ticket; });
+    if (it == handed_.end()) return;
+    const Handed handed = *it;
+    handed_.erase(it);
+    if (handed.measurement && outcome.result == store::InsertResult::Failed)
+        Log(QStringLiteral("Fehler beim Speichern von Zyklusdaten ") + handed.test_number +
+            QStringLiteral(" Z:") + QString::number(handed.cycles));
+    if (outcome.spooled) {
+        spool_waiting_ = true;
         Log(QStringLiteral("Zwischenspeicher: %1 Datensätze warten auf die Datenbank")
-                .arg(stored.spool_count));
-    else if (stored.drained > 0 && stored.spool_count == 0)
+                .arg(outcome.spool_count));
+    }
+    if (handed_.empty() && hooks_.records_settled) hooks_.records_settled();
+}
+
+void CycleRecordProcessor::OnHeaderSaved(uint64_t ticket, bool saved) {
+    const auto it = header_saves_.find(ticket);
+    if (it == header_saves_.end()) return;
+    if (!saved) Log(QStringLiteral("Fehler beim AKtualisieren des Auftragskopfes ") + it->second);
+    header_saves_.erase(it);
+}
+
+void CycleRecordProcessor::OnSpoolCount(int count) {
+    if (count > 0) {
+        spool_waiting_ = true;
+    } else if (spool_waiting_) {
+        spool_waiting_ = false;
         Log(QStringLiteral("Zwischenspeicher: alle Datensätze nachgetragen"));
+    }
 }
 
 } // namespace prx::bench

@@ -1,8 +1,9 @@
 #pragma once
 // Turns a cycle-record reply ("D") into stored data: the current order's counters follow
-// the record, the order header is saved, the record goes into the database (or, while the
-// database does not answer, into the data module's spool, so it is never lost) and into
-// the trend chart data. Storage failures go to the traffic log.
+// the record, the record and then the order header that counts it are handed to the data
+// module's store worker (which stores them, or spools the record while the database does
+// not answer, so it is never lost), and the record goes into the trend chart data at once.
+// Storage failures go to the traffic log when the worker reports them.
 //
 // The live state, the order loading, the parameter panel and the message texts belong to
 // others; they are reached through the hooks. The station clears its busy flag and asks
@@ -14,9 +15,12 @@
 #include "model/TVersuchskopfDaten.h"
 #include "store/TDM412.h"
 
+#include <QMetaObject>
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 
 namespace prx::bench {
 
@@ -46,10 +50,12 @@ struct CycleRecordHooks {
     std::function<void(int position)> show_progress;
     // The chart data grew; the trend charts repaint.
     std::function<void()> charts_changed;
-    // The record went into the chart data at `time` (seconds since the epoch); `stored`:
-    // the database took it (it did not go to the spool).
-    std::function<void(const model::TMessdatensatz& record, double time, bool stored)>
+    // The record went into the chart data at `time` (seconds since the epoch); `ticket`:
+    // its hand-over to the store worker (0: not handed over).
+    std::function<void(const model::TMessdatensatz& record, double time, uint64_t ticket)>
         record_charted;
+    // Every record handed over is on disk now: the next one may be fetched.
+    std::function<void()> records_settled;
     // A traffic log entry without direction mark.
     std::function<void(const QString& line)> storage_log;
     // Text of an event or error number; with `notify` a marked number is also mailed.
@@ -65,8 +71,12 @@ public:
     // the same objects when another order is loaded into them.
     CycleRecordProcessor(model::TVersuchskopfDaten& order, model::TChartDaten& charts,
                          store::TDM412& dm, CycleRecordHooks hooks);
+    ~CycleRecordProcessor() override;
+    CycleRecordProcessor(const CycleRecordProcessor&) = delete;
+    CycleRecordProcessor& operator=(const CycleRecordProcessor&) = delete;
 
     void ProcessCycleReply(const QString& payload) override;
+    bool ReadyForNext() const override { return handed_.empty(); }
     // Replaces the hook told of every record that went into the chart data.
     void SetChartedHook(decltype(CycleRecordHooks::record_charted) hook) {
         hooks_.record_charted = std::move(hook);
@@ -76,13 +86,30 @@ public:
     const model::TMessdatensatz& Record() const { return record_; }
 
 private:
+    // A record handed over, with what its failure line names.
+    struct Handed {
+        uint64_t ticket = 0;
+        bool measurement = false;
+        QString test_number;
+        int32_t cycles = 0;
+    };
+
     void Log(const QString& line) const;
+    void OnRecordSettled(const store::StoreOutcome& outcome);
+    void OnHeaderSaved(uint64_t ticket, bool saved);
+    void OnSpoolCount(int count);
 
     model::TVersuchskopfDaten& order_;
     model::TChartDaten& charts_;
     store::TDM412& dm_;
     CycleRecordHooks hooks_;
     model::TMessdatensatz record_;
+    std::deque<Handed> handed_;
+    std::map<uint64_t, QString> header_saves_; // ticket → test number
+    bool spool_waiting_ = false;
+    QMetaObject::Connection settled_;
+    QMetaObject::Connection header_saved_;
+    QMetaObject::Connection spool_count_;
 };
 
 } // namespace prx::bench

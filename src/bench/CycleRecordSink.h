@@ -11,6 +11,10 @@ class CycleRecordSink {
 public:
     virtual ~CycleRecordSink() = default;
     virtual void ProcessCycleReply(const QString& payload) = 0;
+    // False while a record fetched before is not yet on disk (stored or spooled): the
+    // controller hands every record out once, so the next one is fetched only when the
+    // last one can no longer be lost.
+    virtual bool ReadyForNext() const { return true; }
 };
 
 } // namespace prx::bench

@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace prx::bench {
 
@@ -81,27 +82,51 @@ bool OperatorActions::RefusedDuringEndurance(TransferKind kind) {
 
 void OperatorActions::TransferOrder(ActionButton action, bool document,
                                     QStringList (OperatorActions::*build)(), bool must_be_saved) {
+    // While the parameters go out, status polls keep their normal pace.
+    station_.Link().Requests().poll_at_once = false;
+    session_.ReadOrderPanel();
+    if (document) DocumentChange();
+    // Built at once from the order as it goes to the database: a reply handled before its
+    // save is confirmed may make another order current, and the bench must get one order's
+    // values, not a mixture.
+    const QStringList commands = (this->*build)();
+    const QString test_number = station_.CurrentOrder().versuchsnr;
+    if (!must_be_saved) {
+        session_.SaveOrder();
+        SendTransfer(action, commands, test_number, true);
+        return;
+    }
+    // The bench gets the parameters only once the database holds them, and not at all when
+    // the operator stopped or logged off the test meanwhile.
+    QPointer<OperatorActions> self(this);
+    const int stops = stops_;
+    session_.SaveOrder([self, action, commands, test_number, stops](bool saved) {
+        if (!self) return;
+        if (self->stops_ != stops) {
+            self->station_.Link().MarkStatusTime();
+            self->station_.Link().Requests().poll_at_once = true;
+            return;
+        }
+        self->SendTransfer(action, commands, test_number, saved);
+    });
+}
+
+void OperatorActions::SendTransfer(ActionButton action, const QStringList& commands,
+                                   const QString& test_number, bool saved) {
     link::ControllerLink& link = station_.Link();
-    link.Requests().poll_at_once = false;
     // However the transfer ends, the status is asked for at once afterwards.
     auto afterwards = [&link] {
         link.MarkStatusTime();
         link.Requests().poll_at_once = true;
     };
-
-    session_.ReadOrderPanel();
-    if (document) DocumentChange();
-    const bool saved = session_.SaveOrder();
-    if (!saved && must_be_saved) {
-        station_.ShowError(ParametersNotSavedText(station_.CurrentOrder().versuchsnr));
+    if (!saved) {
+        station_.ShowError(ParametersNotSavedText(test_number));
         afterwards();
         return;
     }
     session_.ShowOrder();
-    // Built at once from the saved order: a reply handled while the commands go out may
-    // make another order current, and the bench must get one order's values, not a
-    // mixture.
-    Send(action, (this->*build)(), afterwards);
+    Send(action, commands, afterwards);
+}
 }
 
 void OperatorActions::DocumentChange() {
@@ -180,6 +205,7 @@ void OperatorActions::StopTest() {
     // Nothing of a start still going out may follow the stop: the bench would start after
     // the operator stopped it.
     station_.Link().CancelSequences(ActionName(ActionButton::StopTest));
+    ++stops_;
     Send(ActionButton::StopTest, {link::StopTestCommand()});
 }
 
@@ -187,6 +213,7 @@ void OperatorActions::LogOff() {
     station_.ClearDisplayedError();
     station_.DisableButton(ActionButton::LogOff);
     station_.Link().CancelSequences(ActionName(ActionButton::LogOff));
+    ++stops_;
     Send(ActionButton::LogOff, {link::LogOffCommand()});
     station_.EditLive().gate_values_mark = false;
 }

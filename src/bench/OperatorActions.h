@@ -81,10 +81,13 @@ private:
     // The common part of parameters, pre-run and recording: the panel into the order,
     // the change documentation when `document`, the order saved and shown, then the
     // commands `build` makes from the saved order, queued as the sequence of `action`.
-    // When the sequence ends the status is asked for at once. With `must_be_saved` a failed
-    // save sends nothing and tells the operator.
+    // When the sequence ends the status is asked for at once. With `must_be_saved` the
+    // commands wait for the database to take the order; a failed save sends nothing and
+    // tells the operator, and a stop or log-off meanwhile cancels the transfer.
     void TransferOrder(ActionButton action, bool document, QStringList (OperatorActions::*build)(),
                        bool must_be_saved = false);
+    void SendTransfer(ActionButton action, const QStringList& commands, const QString& test_number,
+                      bool saved);
     void DocumentChange();
     QStringList ParameterCommands();
     QStringList PreRunCommands();
@@ -103,6 +106,7 @@ private:
     int replay_index_ = 0;
     int replayed_ = 0;
     QTimer replay_timer_;
+    int stops_ = 0; // stops and log-offs so far: a transfer waiting for its save checks it
 };
 
 } // namespace prx::bench

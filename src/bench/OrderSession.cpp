@@ -8,7 +8,6 @@
 #include "store/ChartDataLoader.h"
 #include "store/TDM412.h"
 
-#include <QTimer>
 #include <algorithm>
 #include <utility>
 
@@ -38,6 +37,8 @@ CycleRecordHooks HooksFor(Station& station, OrderSession& session) {
         station.RefreshStatusDisplay();
     };
     hooks.clear_data_request = [&station] { station.Link().Requests().data_request = false; };
+    // The last record is on disk: the next status reply may ask for the next one at once.
+    hooks.records_settled = [&station] { station.Link().Requests().poll_at_once = true; };
     hooks.show_progress = [&session](int position) { session.ShowRecordProgress(position); };
     hooks.charts_changed = [&session] { emit session.ChartDataChanged(); };
     hooks.storage_log = [&station](const QString& line) {
@@ -80,7 +81,10 @@ OrderSession::OrderSession(Station& station, store::TDM412& dm, QString calibrat
     : QObject(parent), station_(station), dm_(dm), calibration_(std::move(calibration_folder)),
       processor_(station.EditCurrentOrder(), station.Charts(), dm, HooksFor(station, *this)) {
     processor_.SetChartedHook([this](const model::TMessdatensatz& record, double time,
-                                     bool stored) { RecordCharted(record, time, stored); });
+                                     uint64_t ticket) { RecordCharted(record, time, ticket); });
+    connect(&dm_.Store(), &store::StoreWorker::RecordSettled, this, &OrderSession::OnRecordSettled);
+    connect(&dm_.Store(), &store::StoreWorker::HeaderSaved, this,
+            [this](quint64 ticket, int, bool saved) { OnHeaderSaved(ticket, saved); });
     station_.SetOrderLoader(this);
     station_.SetCalibrationSink(this);
     station_.SetCycleRecordSink(this);
@@ -133,32 +137,25 @@ void OrderSession::StartChartLoad(int32_t key) {
     if (key != 0 && !shut_down_ && !chart_loader_) {
         store::TDM412::AttachmentFactory attach = dm_.MakeAttachmentFactory();
         if (attach) {
-            chart_loader_ = std::make_unique<store::ChartDataLoader>(std::move(attach));
+            chart_loader_ =
+                std::make_unique<store::ChartDataLoader>(std::move(attach), dm_.Store().Fence());
             using store::ChartDataLoader;
             connect(chart_loader_.get(), &ChartDataLoader::Progress, this,
                     [this](int32_t, qint64 rows) { emit ChartLoadProgress(rows); });
             connect(chart_loader_.get(), &ChartDataLoader::Loaded, this,
-                    [this](int32_t loaded_key, const store::ChartDataPtr& data, bool) {
-                        OnChartDataLoaded(loaded_key, data);
-                    });
+                    [this](int32_t loaded_key, const store::ChartDataPtr& data, bool,
+                           quint64 snapshot) { OnChartDataLoaded(loaded_key, data, snapshot); });
             connect(chart_loader_.get(), &ChartDataLoader::Failed, this,
                     &OrderSession::OnChartLoadFailed);
         }
     }
-    if (key == 0 || shut_down_ || !chart_loader_) {
+    if (key == 0 || shut_down_ || !chart_loader_ || !chart_loader_->Start(key)) {
         // Without a database there is nothing to read: the lists stay empty.
         if (was_loading) emit ChartLoadingChanged(false);
         return;
     }
     chart_load_.emplace();
     chart_load_->key = key;
-    // The worker gets the load once the event at hand is done: a record that made this
-    // order current has been stored by then, so the snapshot holds it.
-    QTimer::singleShot(0, this, [this, key] {
-        if (!chart_load_ || chart_load_->key != key || chart_load_->fence) return;
-        chart_load_->fence = chart_loader_->Start(key);
-        if (!chart_load_->fence) EndChartLoad();
-    });
     if (!was_loading) emit ChartLoadingChanged(true);
 }
 
@@ -169,32 +166,41 @@ void OrderSession::EndChartLoad() {
 }
 
 void OrderSession::ProcessCycleReply(const QString& payload) {
-    // Held for the whole record, so the load's snapshot is taken before its storage or
-    // after it, and RecordCharted can tell which. The fence outlives a load the record
-    // abandons.
-    const std::shared_ptr<store::ChartLoadFence> fence = chart_load_ ? chart_load_->fence : nullptr;
-    std::unique_lock<std::mutex> hold;
-    if (fence) hold = std::unique_lock<std::mutex>(fence->mutex);
     processor_.ProcessCycleReply(payload);
 }
 
-void OrderSession::RecordCharted(const model::TMessdatensatz& record, double time, bool stored) {
+void OrderSession::RecordCharted(const model::TMessdatensatz& record, double time,
+                                 uint64_t ticket) {
     if (!chart_load_ || record.auftragkey != chart_load_->key) return;
-    // A load not handed to its worker yet has no snapshot; otherwise the fence is held.
-    const bool before_snapshot = !chart_load_->fence || !chart_load_->fence->snapshot_taken.load();
-    chart_load_->arrived.push_back({record, time, stored, before_snapshot});
+    chart_load_->arrived.push_back({record, time, ticket, std::nullopt});
 }
 
-void OrderSession::OnChartDataLoaded(int32_t key, const std::shared_ptr<model::TChartDaten>& data) {
+void OrderSession::OnRecordSettled(const store::StoreOutcome& outcome) {
+    if (!chart_load_) return;
+    for (ArrivedRecord& arrived : chart_load_->arrived)
+        if (arrived.ticket == outcome.ticket) arrived.outcome = outcome;
+}
+
+void OrderSession::OnChartDataLoaded(int32_t key, const std::shared_ptr<model::TChartDaten>& data,
+                                     uint64_t snapshot) {
     if (!chart_load_ || chart_load_->key != key || !data) return;
-    // A record the database took before the snapshot is in it; one taken later, or still
-    // waiting in the spool, is not. A spooled one the database took meanwhile is looked
-    // up in the snapshot itself.
+    // A record whose commit ended before the snapshot was taken is in it; one whose outcome
+    // has not arrived yet was committed after it (the store worker reports a commit before
+    // a snapshot can follow it), or not at all. A spooled one the database took meanwhile
+    // is looked up in the snapshot itself.
     std::vector<const ArrivedRecord*> missing;
     for (const ArrivedRecord& arrived : chart_load_->arrived) {
-        if (arrived.stored && arrived.before_snapshot) continue;
-        if (!arrived.stored && ChartsHold(*data, arrived.record, arrived.time)) continue;
-        missing.push_back(&arrived);
+        bool held = false;
+        if (arrived.outcome && arrived.outcome->result == store::InsertResult::Stored) {
+            const store::SnapshotPlace place = store::PlaceOf(
+                arrived.outcome->snapshots_before, arrived.outcome->snapshots_after, snapshot);
+            held = place == store::SnapshotPlace::Inside ||
+                   (place == store::SnapshotPlace::Unknown &&
+                    ChartsHold(*data, arrived.record, arrived.time));
+        } else if (arrived.outcome) {
+            held = ChartsHold(*data, arrived.record, arrived.time);
+        }
+        if (!held) missing.push_back(&arrived);
     }
     // Assigned list by list: the chart widgets keep pointing at the same lists.
     model::TChartDaten& charts = station_.Charts();
@@ -267,8 +273,23 @@ bool OrderSession::SavePanelEdits() {
     return SaveOrder();
 }
 
-bool OrderSession::SaveOrder() {
-    return dm_.SaveOrderHeader(station_.EditCurrentOrder(), false);
+bool OrderSession::SaveOrder(std::function<void(bool saved)> done) {
+    model::TVersuchskopfDaten& order = station_.EditCurrentOrder();
+    const uint64_t ticket = order.auftragkey != 0 ? dm_.QueueOrderHeaderSave(order) : 0;
+    const bool handed_over = ticket != 0 || order.auftragkey == 0;
+    if (ticket != 0 && done)
+        save_done_[ticket] = std::move(done);
+    else if (done)
+        done(handed_over);
+    return handed_over;
+}
+
+void OrderSession::OnHeaderSaved(uint64_t ticket, bool saved) {
+    const auto it = save_done_.find(ticket);
+    if (it == save_done_.end()) return;
+    const std::function<void(bool)> done = std::move(it->second);
+    save_done_.erase(it);
+    done(saved);
 }
 
 void OrderSession::BeginCalibrationRun() {

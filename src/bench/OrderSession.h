@@ -15,8 +15,12 @@
 #include "charts/CalibrationData.h"
 #include "model/TVersuchskopfDaten.h"
 
+#include "store/StoreWorker.h"
+
 #include <QObject>
 #include <QString>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,7 +28,6 @@
 namespace prx::store {
 class TDM412;
 class ChartDataLoader;
-struct ChartLoadFence;
 } // namespace prx::store
 
 namespace prx::bench {
@@ -64,9 +67,9 @@ public:
     // The station closes: a running chart load stops, its worker ends.
     void Shutdown();
 
-    // A cycle record: stored and charted by the record processing. A running chart load
-    // takes its snapshot of the database before or after the record, never during it.
+    // A cycle record: handed to the store worker and charted by the record processing.
     void ProcessCycleReply(const QString& payload) override;
+    bool ReadyForNext() const override { return processor_.ReadyForNext(); }
 
     // The points of one calibration reply: into the curves and the calibration file; a
     // finished run saves and shows the order.
@@ -80,10 +83,12 @@ public:
     // An edit waiting for its delayed save is written now (before an order switch).
     void FlushPendingSave();
     // The panel's values into the current order, then saved: the delayed save of the
-    // operator's edits. False when the database did not take it.
+    // operator's edits. False when the save could not be handed over.
     bool SavePanelEdits();
-    // Saves the current order's header (update). False when the database did not take it.
-    bool SaveOrder();
+    // Hands a save of the current order's header (an update) to the store worker; `done`
+    // hears whether the database took it. False (and `done(false)` at once) when the save
+    // could not be handed over; without an order there is nothing to save (true).
+    bool SaveOrder(std::function<void(bool saved)> done = {});
 
     // A calibration run starts: no curves, no list, no calibration data.
     void BeginCalibrationRun();
@@ -119,21 +124,23 @@ private:
     struct ArrivedRecord {
         model::TMessdatensatz record;
         double time = 0;
-        bool stored = false;          // the database took it at once
-        bool before_snapshot = false; // ... before the load's snapshot was taken
+        uint64_t ticket = 0; // its hand-over to the store worker
+        std::optional<store::StoreOutcome> outcome;
     };
     // No member initialisers: the optional below is emplaced (value-initialised, key 0) while
     // some compilers still see this class as incomplete.
     struct ChartLoad {
         int32_t key;
-        std::shared_ptr<store::ChartLoadFence> fence;
         std::vector<ArrivedRecord> arrived;
     };
 
     void StartChartLoad(int32_t key);
     void EndChartLoad();
-    void RecordCharted(const model::TMessdatensatz& record, double time, bool stored);
-    void OnChartDataLoaded(int32_t key, const std::shared_ptr<model::TChartDaten>& data);
+    void RecordCharted(const model::TMessdatensatz& record, double time, uint64_t ticket);
+    void OnRecordSettled(const store::StoreOutcome& outcome);
+    void OnHeaderSaved(uint64_t ticket, bool saved);
+    void OnChartDataLoaded(int32_t key, const std::shared_ptr<model::TChartDaten>& data,
+                           uint64_t snapshot);
     void OnChartLoadFailed(int32_t key, const QString& error);
     void StorageLog(const QString& line);
     void ReportCalibrationLoad(const charts::LoadResult& result, const QString& path);
@@ -148,6 +155,7 @@ private:
     std::optional<ChartLoad> chart_load_;
     bool shut_down_ = false;
     QString history_cut_noted_;
+    std::map<uint64_t, std::function<void(bool)>> save_done_; // by ticket
 };
 
 } // namespace prx::bench

@@ -175,8 +175,9 @@ bool Station::ApplyStatusReply(const link::StatusReply& r) {
     FeedPreRun(r, r.HasValidDevicePosition() && r.device_position == live_.active_device);
 
     live_.new_status = true;
-    requests.data_request =
-        live_.test_registered && order_.anzahldatensaetze < live_.controller_record_count;
+    requests.data_request = live_.test_registered &&
+                            order_.anzahldatensaetze < live_.controller_record_count &&
+                            (cycle_records_ == nullptr || cycle_records_->ReadyForNext());
     return true;
 }
 

@@ -13,12 +13,14 @@ namespace prx::store {
 class ChartLoadWorker : public QObject {
     Q_OBJECT
 public:
-    ChartLoadWorker(TDM412::AttachmentFactory attach, std::shared_ptr<std::atomic<quint64>> current)
-        : attach_(std::move(attach)), current_(std::move(current)) {}
+    ChartLoadWorker(TDM412::AttachmentFactory attach, std::shared_ptr<ChartLoadFence> fence,
+                    std::shared_ptr<std::atomic<quint64>> current)
+        : attach_(std::move(attach)), fence_(std::move(fence)), current_(std::move(current)) {}
 
-    void Load(quint64 ticket, int32_t key, const std::shared_ptr<ChartLoadFence>& fence) {
+    void Load(quint64 ticket, int32_t key) {
         auto data = std::make_shared<model::TChartDaten>();
         bool any_row = false;
+        quint64 snapshot_number = 0;
         QString error;
         const auto still_wanted = [&] { return current_->load() == ticket; };
         try {
@@ -27,10 +29,12 @@ public:
             std::unique_ptr<FbConnection> connection = attach_();
             std::unique_ptr<FbTransaction> snapshot;
             {
-                const std::lock_guard<std::mutex> hold(fence->mutex);
+                std::unique_lock<std::mutex> hold(fence_->mutex);
+                fence_->commit_over.wait_for(hold, ChartLoadFence::kLongestWait,
+                                             [&] { return !fence_->commit_in_flight; });
                 snapshot =
                     std::make_unique<FbTransaction>(*connection, FbTransactionKind::Snapshot);
-                fence->snapshot_taken = true;
+                snapshot_number = ++fence_->snapshots;
             }
             QElapsedTimer since_report;
             since_report.start();
@@ -55,24 +59,26 @@ public:
             error = QStringLiteral("zu wenig Speicher");
         }
         if (!error.isEmpty()) data.reset();
-        emit Loaded(ticket, key, data, any_row, error);
+        emit Loaded(ticket, key, data, any_row, snapshot_number, error);
     }
 
 signals:
     void Progress(quint64 ticket, int32_t key, qint64 rows);
     void Loaded(quint64 ticket, int32_t key, prx::store::ChartDataPtr data, bool any_row,
-                const QString& error);
+                quint64 snapshot, const QString& error);
 
 private:
     TDM412::AttachmentFactory attach_;
+    std::shared_ptr<ChartLoadFence> fence_;
     std::shared_ptr<std::atomic<quint64>> current_;
 };
 
-ChartDataLoader::ChartDataLoader(TDM412::AttachmentFactory attach, QObject* parent)
+ChartDataLoader::ChartDataLoader(TDM412::AttachmentFactory attach,
+                                 std::shared_ptr<ChartLoadFence> fence, QObject* parent)
     : QObject(parent), current_(std::make_shared<std::atomic<quint64>>(0)) {
     qRegisterMetaType<ChartDataPtr>();
     thread_.setObjectName(QStringLiteral("Trenddaten"));
-    worker_ = new ChartLoadWorker(std::move(attach), current_);
+    worker_ = new ChartLoadWorker(std::move(attach), std::move(fence), current_);
     worker_->moveToThread(&thread_);
     connect(worker_, &ChartLoadWorker::Progress, this, &ChartDataLoader::OnProgress);
     connect(worker_, &ChartLoadWorker::Loaded, this, &ChartDataLoader::OnLoaded);
@@ -83,16 +89,14 @@ ChartDataLoader::~ChartDataLoader() {
     Shutdown();
 }
 
-std::shared_ptr<ChartLoadFence> ChartDataLoader::Start(int32_t key) {
-    if (shut_down_) return {};
+bool ChartDataLoader::Start(int32_t key) {
+    if (shut_down_) return false;
     const quint64 ticket = ++ticket_;
     current_->store(ticket);
     loading_ = true;
-    auto fence = std::make_shared<ChartLoadFence>();
     ChartLoadWorker* worker = worker_;
-    QMetaObject::invokeMethod(worker_,
-                              [worker, ticket, key, fence] { worker->Load(ticket, key, fence); });
-    return fence;
+    QMetaObject::invokeMethod(worker_, [worker, ticket, key] { worker->Load(ticket, key); });
+    return true;
 }
 
 void ChartDataLoader::Cancel() {
@@ -107,11 +111,11 @@ void ChartDataLoader::OnProgress(quint64 ticket, int32_t key, qint64 rows) {
 }
 
 void ChartDataLoader::OnLoaded(quint64 ticket, int32_t key, const ChartDataPtr& data, bool any_row,
-                               const QString& error) {
+                               quint64 snapshot, const QString& error) {
     if (shut_down_ || ticket != ticket_) return;
     loading_ = false;
     if (data)
-        emit Loaded(key, data, any_row);
+        emit Loaded(key, data, any_row, snapshot);
     else
         emit Failed(key, error);
 }

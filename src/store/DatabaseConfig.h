@@ -50,9 +50,20 @@ struct DatabaseConfig {
     // Records waiting in the spool are tried again this often, also when no new record
     // arrives (after the last record of a test).
     int spool_retry_interval_ms = 30000;
-    // Waiting records written per turn of the event loop, so the window stays responsive
-    // while a long spool drains.
+    // Waiting records written per commit while the spool drains, so records handed over
+    // meanwhile and a close never wait behind a long spool.
     int spool_records_per_turn = 10;
+    // A statement of the store worker that has not returned within this time (a server or
+    // network gone silent: the client library has no receive timeout of its own) makes it
+    // give up its attachment and attach afresh.
+    int statement_timeout_ms = 30000;
+    // A record the database has not taken within this time goes to the spool, so it is on
+    // disk although the database is slow or silent; records handed over while it is
+    // follow it there at once.
+    int spool_after_ms = 1000;
+    // When the station closes, the store worker stores what it still holds for at most
+    // this long; the rest goes to the spool.
+    int close_deadline_ms = 5000;
 
     static QString DefaultClientLibrary();
     // The spool file this configuration uses.

@@ -7,6 +7,8 @@
 #include "store/FbTransaction.h"
 
 #include <QString>
+#include <functional>
+#include <memory>
 
 namespace prx::store {
 
@@ -54,5 +56,9 @@ private:
     FbStatus status_;
     Firebird::IAttachment* attachment_ = nullptr;
 };
+
+// Opens one more attachment with the data module's settings, from any thread. Throws
+// FbError when it cannot be opened.
+using AttachmentFactory = std::function<std::unique_ptr<FbConnection>()>;
 
 } // namespace prx::store

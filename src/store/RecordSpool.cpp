@@ -156,6 +156,20 @@ bool RecordSpool::Append(const SpoolEntry& entry) {
     return true;
 }
 
+bool RecordSpool::AppendToFile(const QString& path, const SpoolEntry& entry) {
+    return AppendTo(path, EncodeLine(entry));
+}
+
+bool RecordSpool::Append(const std::vector<SpoolEntry>& entries) {
+    if (entries.empty()) return true;
+    QByteArray lines;
+    for (const SpoolEntry& entry : entries)
+        lines += EncodeLine(entry);
+    if (!AppendTo(path_, lines)) return false;
+    entries_.insert(entries_.end(), entries.begin(), entries.end());
+    return true;
+}
+
 bool RecordSpool::Rewrite() {
     if (entries_.empty()) {
         if (QFile::exists(path_) && !QFile::remove(path_)) return false;

@@ -38,6 +38,9 @@ public:
 
     // Appends and forces the line to disk; false if that failed (the entry is not kept).
     bool Append(const SpoolEntry& entry);
+    // Appends several in order with one write to the disk; false if that failed (none of
+    // them is kept).
+    bool Append(const std::vector<SpoolEntry>& entries);
     // Removes the first `n` entries (their inserts committed). The file is replaced
     // atomically, or removed when nothing is left.
     bool DropFront(int n);
@@ -47,6 +50,9 @@ public:
     // that ends before the rewrite finds them again — the data module recognises stored
     // records and does not store them twice. The file goes when nothing is left.
     bool MarkStored(int n);
+    // Appends one entry to the spool file at `path` without reading it, for a writer that
+    // knows nobody else has the file open.
+    static bool AppendToFile(const QString& path, const SpoolEntry& entry);
     // Adds an entry to the rejected file (to disk before returning).
     bool Reject(const SpoolEntry& entry);
     // Adds a controller reply that could not become a record, as received, to the

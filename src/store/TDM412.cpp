@@ -6,13 +6,13 @@
 #include "store/FbConnection.h"
 #include "store/FbStatement.h"
 #include "store/OrderColumns.h"
+#include "store/RecordWriter.h"
 #include "store/ScriptRunner.h"
 #include "veklib/Codepage.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 
 namespace prx::store {
 
@@ -27,96 +27,23 @@ constexpr const char* kUpdateScript = "UPDATE.SQL";
 constexpr const char* kUpdateArchive = "UPDATES";
 constexpr const char* kCommitLine = "commit. *************************";
 
-constexpr const char* kInsertMeasurementSql =
-    "EXECUTE PROCEDURE INS_MESSDATENSATZ (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-constexpr const char* kInsertEventSql = "EXECUTE PROCEDURE INS_EREIGNIS (?, ?, ?, ?, ?, ?, ?)";
-// A spooled record whose commit may have gone through although its answer was lost is
-// recognised by these columns, so a retry never stores it twice.
-constexpr const char* kRecordExistsSql =
-    "SELECT COUNT(*) FROM MESSDATEN WHERE AUFTRAGKEY = ? AND ZEITPUNKT IS NOT DISTINCT FROM ? "
-    "AND ZYKLUSNR = ? AND BAUTEILNR = ? AND EREIGNIS = ?";
-// A spooled record whose order was deleted meanwhile must not come back as an orphan.
-constexpr const char* kOrderExistsSql = "SELECT COUNT(*) FROM AUFTRAEGE WHERE AUFTRAGKEY = ?";
-
-// Key, cycle, time, event number, event text, string, position — the leading parameters of
-// both procedures.
-constexpr int kEventParams = 7;
-
-std::vector<FbField> MeasurementParamFields(int count) {
-    std::vector<FbField> fields = {
-        {FbType::Int32},
-        {FbType::Int32},
-        {FbType::Timestamp},
-        {FbType::Int32},
-        {FbType::Text, model::kMaxEventTextLength},
-        {FbType::Int32},
-        {FbType::Int32},
-    };
-    for (int i = kEventParams; i < count; ++i)
-        fields.push_back({FbType::Double});
-    if (count > 22) fields[22] = {FbType::Int32}; // PFUNKTION
-    return fields;
-}
-
-// Parameters in the order of INS_MESSDATENSATZ (the first seven are those of INS_EREIGNIS).
-void BindRecord(const TMessdatensatz& r, FbMessage& p) {
-    p.SetInt(0, r.auftragkey);
-    p.SetInt(1, r.zyklusnr);
-    p.SetTimestamp(2, r.zeitpunkt);
-    p.SetInt(3, r.ereignisnr);
-    p.SetTextKeepEmpty(4, r.ereignistext.left(model::kMaxEventTextLength));
-    p.SetInt(5, r.strang);
-    p.SetInt(6, r.bauteilnr);
-    if (p.Count() == kEventParams) return;
-    const double values[] = {
-        r.temp_max_a, r.temp_min_a, r.temp_max_b, r.temp_min_b, r.temp_maxkk,
-        r.temp_minkk, r.vf_anfang,  r.vf_ende,    r.vm_anfang,  r.vm_ende,
-        r.tvm_anfang, r.tvm_ende,   r.delta_tvm,  r.ig,         r.vg,
-    };
-    int i = kEventParams;
-    for (double v : values)
-        p.SetDouble(i++, v);
-    p.SetInt(i++, r.funktion);
-    const double rest[] = {
-        r.summenstrom, r.vorlauftemperatur,  r.ruecklauftemperatur, r.wassertemperatur, r.rth_a,
-        r.rth_b,       r.durchfluss_bauteil, r.durchfluss_strang,   r.spannung,
-    };
-    for (double v : rest)
-        p.SetDouble(i++, v);
-}
-
 int32_t IntValueOf(const FbMessage& row, int c) {
     return row.IsNull(c) ? 0 : static_cast<int32_t>(row.Int(c));
 }
 
 } // namespace
 
-struct TDM412::Statements {
-    std::unique_ptr<FbStatement> measurement;
-    std::unique_ptr<FbMessage> measurement_params;
-    std::unique_ptr<FbStatement> event;
-    std::unique_ptr<FbMessage> event_params;
-    std::unique_ptr<FbStatement> exists;
-    std::unique_ptr<FbMessage> exists_params;
-    std::unique_ptr<FbStatement> order_exists;
-    std::unique_ptr<FbMessage> order_exists_params;
-};
-
 TDM412::TDM412(DatabaseConfig config, LogSink log, QDate program_start)
     : config_(std::move(config)), location_(LocateDatabase(config_.database)), log_(std::move(log)),
-      program_start_(program_start), statements_(std::make_unique<Statements>()),
-      spool_(config_.SpoolFile()),
+      program_start_(program_start),
       attach_(std::make_unique<BackgroundAttach>(
           [this](AttachResult result) { TakeAttachment(std::move(result)); })),
-      spool_timer_(std::make_unique<QTimer>()), spool_step_(std::make_unique<QTimer>()) {
-    spool_timer_->setInterval(config_.spool_retry_interval_ms);
-    spool_step_->setSingleShot(true);
-    spool_step_->setInterval(0);
-    QObject::connect(spool_timer_.get(), &QTimer::timeout, spool_timer_.get(),
-                     [this] { SpoolStep(); });
-    QObject::connect(spool_step_.get(), &QTimer::timeout, spool_step_.get(),
-                     [this] { SpoolStep(); });
+      store_(std::make_unique<StoreWorker>()) {
+    QObject::connect(store_.get(), &StoreWorker::LogLine, store_.get(),
+                     [this](const QString& text) { Log(text); });
+    QObject::connect(
+        store_.get(), &StoreWorker::HeaderSaved, store_.get(),
+        [this](quint64 ticket, int key, bool saved) { NoteHeaderSaved(ticket, key, saved); });
 }
 
 TDM412::~TDM412() {
@@ -144,46 +71,45 @@ bool TDM412::Open() {
     if (!Connect(true)) return false;
     opened_ = true;
     RunUpdateScript();
-    if (!spool_.IsEmpty())
-        Log(QStringLiteral("Zwischenspeicher: %1 Datensätze aus einem früheren Lauf")
-                .arg(spool_.Count()));
-    RetrySpool(config_.spool_records_per_turn);
-    ScheduleSpool(true);
+    StartStoreWorker();
     LoadOrderList();
     return true;
 }
 
 void TDM412::Close() {
-    spool_timer_->stop();
-    spool_step_->stop();
+    // What the store worker still holds is stored, or spooled once the deadline passes,
+    // before the database goes.
+    store_->Stop(config_.close_deadline_ms);
+    handed_headers_.clear();
     Disconnect();
     opened_ = false;
+}
+
+void TDM412::StartStoreWorker() {
+    auto spool = std::make_unique<RecordSpool>(config_.SpoolFile());
+    if (!spool->IsEmpty())
+        Log(QStringLiteral("Zwischenspeicher: %1 Datensätze aus einem früheren Lauf")
+                .arg(spool->Count()));
+    StoreWorkerSettings settings;
+    settings.attach = MakeAttachmentFactory();
+    settings.database = config_.database;
+    settings.connect_timeout_s = config_.connect_timeout_s;
+    settings.statement_timeout_ms = config_.statement_timeout_ms;
+    settings.spool_after_ms = config_.spool_after_ms;
+    settings.reconnect_interval_ms = config_.reconnect_interval_ms;
+    settings.spool_retry_interval_ms = config_.spool_retry_interval_ms;
+    settings.spool_records_per_turn = config_.spool_records_per_turn;
+    store_->Start(std::move(settings), std::move(spool));
 }
 
 void TDM412::SetSpoolRetry(int ms, int per_turn) {
     config_.spool_retry_interval_ms = ms;
     config_.spool_records_per_turn = std::max(per_turn, 1);
-    spool_timer_->setInterval(ms);
+    store_->SetSpoolRetry(ms, per_turn);
 }
 
-void TDM412::ScheduleSpool(bool progress) {
-    if (spool_.IsEmpty() || !opened_) {
-        spool_timer_->stop();
-        spool_step_->stop();
-        return;
-    }
-    if (progress && connection_ && !suspect_) spool_step_->start();
-    if (!spool_timer_->isActive()) spool_timer_->start();
-}
-
-void TDM412::SpoolStep() {
-    if (spool_.IsEmpty()) {
-        ScheduleSpool(false);
-        return;
-    }
-    const int before = spool_.Count();
-    RetrySpool(config_.spool_records_per_turn);
-    ScheduleSpool(spool_.Count() < before);
+bool TDM412::IsReconnecting() const {
+    return (attach_ && attach_->IsRunning()) || store_->IsReconnecting();
 }
 
 bool TDM412::Connect(bool allow_create) {
@@ -211,7 +137,7 @@ bool TDM412::Connect(bool allow_create) {
 }
 
 void TDM412::Disconnect() {
-    *statements_ = Statements{};
+    writer_.reset();
     if (connection_) connection_->Detach();
     connection_.reset();
 }
@@ -303,9 +229,8 @@ void TDM412::StartBackgroundAttach() {
     request.login = {config_.user, config_.password, config_.role};
     request.timeout_s = config_.connect_timeout_s;
     if (connection_) {
-        auto statements = std::make_shared<Statements>(std::move(*statements_));
-        *statements_ = Statements{};
-        request.release_first = [statements] { *statements = Statements{}; };
+        std::shared_ptr<RecordWriter> writer(std::move(writer_));
+        request.release_first = [writer]() mutable { writer.reset(); };
         request.doubtful = std::move(connection_);
     }
     attach_->Start(std::move(request));
@@ -325,7 +250,6 @@ void TDM412::TakeAttachment(AttachResult result) {
     suspect_ = false;
     since_reconnect_.invalidate();
     if (!result.kept) Log(QStringLiteral("Verbindung zur Datenbank wiederhergestellt"));
-    ScheduleSpool(true);
 }
 
 void TDM412::LoadOrderList() {
@@ -363,6 +287,14 @@ bool TDM412::LoadOrderHeader(int32_t key, TVersuchskopfDaten& header) {
             ResetOrderHeader(header, true);
         cursor->Close();
         transaction.Commit();
+        const auto handed = handed_headers_.find(key);
+        if (found && handed != handed_headers_.end()) {
+            // The calibration curves are not in the row; they stay as the caller has them.
+            TVersuchskopfDaten newer = handed->second.header;
+            newer.eichkurven = header.eichkurven;
+            newer.eichdaten_vorhanden = header.eichdaten_vorhanden;
+            header = std::move(newer);
+        }
         return found && header.auftragkey == key;
     } catch (const FbError& e) {
         NoteFailure(QStringLiteral("Auftragskopf %1 lesen").arg(key), e.Text());
@@ -448,26 +380,16 @@ InsertResult TDM412::InsertEvent(const TMessdatensatz& record) {
 InsertResult TDM412::Insert(const TMessdatensatz& record, RecordKind kind) {
     if (record.auftragkey == 0) return InsertResult::NotAttempted;
     if (!EnsureConnected()) return InsertResult::Failed;
-    const bool measurement = kind == RecordKind::Measurement;
-    auto& statement = measurement ? statements_->measurement : statements_->event;
-    auto& params = measurement ? statements_->measurement_params : statements_->event_params;
     try {
         FbTransaction transaction(*connection_, FbTransactionKind::Procedure);
-        if (!statement) {
-            try {
-                statement = std::make_unique<FbStatement>(
-                    *connection_, transaction,
-                    QLatin1String(measurement ? kInsertMeasurementSql : kInsertEventSql));
-                params = std::make_unique<FbMessage>(
-                    *client_, MeasurementParamFields(measurement ? 32 : kEventParams));
-            } catch (const FbError& e) {
-                statement.reset();
-                NoteFailure(QStringLiteral("Einfügen vorbereiten"), e.Text());
-                return InsertResult::NotAttempted;
-            }
+        if (!writer_) writer_ = std::make_unique<RecordWriter>(*connection_);
+        try {
+            writer_->Prepare(transaction, kind);
+        } catch (const FbError& e) {
+            NoteFailure(QStringLiteral("Einfügen vorbereiten"), e.Text());
+            return InsertResult::NotAttempted;
         }
-        BindRecord(record, *params);
-        statement->Execute(transaction, params.get());
+        writer_->Insert(transaction, record, kind);
         transaction.Commit();
         return InsertResult::Stored;
     } catch (const FbError& e) {
@@ -479,137 +401,29 @@ InsertResult TDM412::Insert(const TMessdatensatz& record, RecordKind kind) {
     }
 }
 
-TDM412::SpooledOutcome TDM412::InsertSpooled(const SpoolEntry& entry) {
-    const TMessdatensatz& r = entry.record;
-    const bool measurement = entry.kind == RecordKind::Measurement;
-    FbTransaction transaction(*connection_, FbTransactionKind::Procedure);
-    if (!statements_->exists) {
-        statements_->exists = std::make_unique<FbStatement>(*connection_, transaction,
-                                                            QLatin1String(kRecordExistsSql));
-        statements_->exists_params =
-            std::make_unique<FbMessage>(*client_, std::vector<FbField>{{FbType::Int32},
-                                                                       {FbType::Timestamp},
-                                                                       {FbType::Int32},
-                                                                       {FbType::Int32},
-                                                                       {FbType::Int32}});
-    }
-    if (!statements_->order_exists) {
-        statements_->order_exists = std::make_unique<FbStatement>(*connection_, transaction,
-                                                                  QLatin1String(kOrderExistsSql));
-        statements_->order_exists_params =
-            std::make_unique<FbMessage>(*client_, std::vector<FbField>{{FbType::Int32}});
-    }
-    FbMessage& order = *statements_->order_exists_params;
-    order.SetInt(0, r.auftragkey);
-    auto order_cursor = statements_->order_exists->Open(transaction, &order, {FbType::Int64});
-    const bool order_there = order_cursor->Next() && order_cursor->Row().Int(0) > 0;
-    order_cursor->Close();
-    if (!order_there) {
-        transaction.Commit();
-        return SpooledOutcome::OrderGone;
-    }
-    FbMessage& check = *statements_->exists_params;
-    check.SetInt(0, r.auftragkey);
-    check.SetTimestamp(1, r.zeitpunkt);
-    check.SetInt(2, r.zyklusnr);
-    check.SetInt(3, r.bauteilnr);
-    check.SetInt(4, r.ereignisnr);
-    auto cursor = statements_->exists->Open(transaction, &check, {FbType::Int64});
-    const bool stored_before = cursor->Next() && cursor->Row().Int(0) > 0;
-    cursor->Close();
-    if (!stored_before) {
-        FbStatement insert(*connection_, transaction,
-                           QLatin1String(measurement ? kInsertMeasurementSql : kInsertEventSql));
-        FbMessage params(*client_, MeasurementParamFields(measurement ? 32 : kEventParams));
-        BindRecord(r, params);
-        insert.Execute(transaction, &params);
-    }
-    transaction.Commit();
-    return stored_before ? SpooledOutcome::StoredBefore : SpooledOutcome::Stored;
+uint64_t TDM412::StoreRecord(const TMessdatensatz& record, RecordKind kind) {
+    return store_->StoreRecord(record, kind);
 }
 
-int TDM412::RetrySpool(int limit) {
-    if (spool_.IsEmpty()) return 0;
-    if (!EnsureConnected()) return spool_.Count();
-    int done = 0;
-    int rejected = 0;
-    for (const SpoolEntry& entry : spool_.Entries()) {
-        if (done >= limit) break;
-        try {
-            if (InsertSpooled(entry) == SpooledOutcome::OrderGone) {
-                if (!spool_.Reject(entry)) {
-                    Log(QStringLiteral("Zwischenspeicher: abgewiesener Datensatz nicht ablegbar"));
-                    break;
-                }
-                Log(QStringLiteral("Datensatz von Auftrag %1 Zyklus %2: Auftrag nicht mehr in der "
-                                   "Datenbank, abgelegt in %3")
-                        .arg(entry.record.auftragkey)
-                        .arg(entry.record.zyklusnr)
-                        .arg(spool_.RejectedPath()));
-                ++rejected;
-            }
-            ++done;
-        } catch (const FbError& e) {
-            if (!connection_->Ping()) {
-                NoteFailure(QStringLiteral("Zwischenspeicher nachtragen"), e.Text());
-                break;
-            }
-            // The database answers but refuses this record: it would block every record
-            // behind it for ever. Keep it in the rejected file instead.
-            if (!spool_.Reject(entry)) {
-                Log(QStringLiteral("Zwischenspeicher: abgewiesener Datensatz nicht ablegbar"));
-                break;
-            }
-            Log(QStringLiteral("Datensatz von Auftrag %1 Zyklus %2 abgewiesen (%3), abgelegt in %4")
-                    .arg(entry.record.auftragkey)
-                    .arg(entry.record.zyklusnr)
-                    .arg(e.Text(), spool_.RejectedPath()));
-            ++done;
-            ++rejected;
-        }
-    }
-    if (done > 0) {
-        // A rejected record must not be found in the spool again after a restart, or it
-        // would be filed twice; stored ones are recognised, so their lines may wait.
-        const bool written = rejected > 0 ? spool_.DropFront(done) : spool_.MarkStored(done);
-        if (!written)
-            Log(QStringLiteral("Zwischenspeicher nicht aktualisierbar: ") + spool_.Path());
-        if (spool_.IsEmpty() || !spool_note_.isValid() || spool_note_.elapsed() >= 10000) {
-            Log(QStringLiteral("Zwischenspeicher: %1 Datensätze nachgetragen, %2 warten noch")
-                    .arg(done - rejected)
-                    .arg(spool_.Count()));
-            spool_note_.start();
-        }
-    }
-    return spool_.Count();
+uint64_t TDM412::QueueOrderHeaderSave(TVersuchskopfDaten& header) {
+    // Cut at the end, the newest documentation lines would be lost first.
+    if (FitHistory(header.kommentar) && history_cut_) history_cut_(header.versuchsnr);
+    const uint64_t ticket = store_->SaveOrderHeader(header);
+    if (ticket != 0) handed_headers_[header.auftragkey] = {ticket, header};
+    return ticket;
 }
 
-StoreOutcome TDM412::StoreRecord(const TMessdatensatz& record, RecordKind kind) {
-    StoreOutcome outcome;
-    if (record.auftragkey == 0) {
-        outcome.spool_count = spool_.Count();
-        return outcome;
-    }
-    if (!spool_.IsEmpty()) {
-        const int before = spool_.Count();
-        RetrySpool(config_.spool_records_per_turn);
-        outcome.drained = before - spool_.Count();
-    }
-    // Records keep their order: while older ones wait, a new one waits behind them.
-    outcome.result = spool_.IsEmpty() ? Insert(record, kind) : InsertResult::Failed;
-    if (outcome.result != InsertResult::Stored) {
-        if (spool_.Append({kind, record}))
-            outcome.spooled = true;
-        else
-            Log(QStringLiteral("Datensatz von Auftrag %1 Zyklus %2 verloren: Zwischenspeicher %3 "
-                               "nicht beschreibbar")
-                    .arg(record.auftragkey)
-                    .arg(record.zyklusnr)
-                    .arg(spool_.Path()));
-    }
-    outcome.spool_count = spool_.Count();
-    ScheduleSpool(outcome.drained > 0);
-    return outcome;
+void TDM412::NoteHeaderSaved(uint64_t ticket, int32_t key, bool saved) {
+    const auto it = handed_headers_.find(key);
+    // A save the database did not take now is still written once it is back; until then
+    // the order reads as handed over.
+    if (it != handed_headers_.end() && it->second.ticket == ticket && saved)
+        handed_headers_.erase(it);
+    if (store_->Idle()) handed_headers_.clear();
+}
+
+void TDM412::RejectReply(const QString& text) {
+    store_->RejectReply(text.toLatin1());
 }
 
 bool TDM412::DeleteTest(int32_t key, QStringList& log) {
@@ -656,6 +470,8 @@ TDM412::AttachmentFactory TDM412::MakeAttachmentFactory() const {
 
 void TDM412::CloseForMaintenance() {
     maintenance_ = true;
+    if (!store_->Suspend(config_.statement_timeout_ms))
+        Log(QStringLiteral("Speicher-Verbindung nicht rechtzeitig beendet"));
     Disconnect();
 }
 
@@ -663,8 +479,7 @@ bool TDM412::ReopenAfterMaintenance() {
     maintenance_ = false;
     since_reconnect_.invalidate();
     if (!opened_ || !Connect(false)) return false;
-    RetrySpool(config_.spool_records_per_turn);
-    ScheduleSpool(true);
+    store_->Resume();
     LoadOrderList();
     return true;
 }

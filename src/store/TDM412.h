@@ -1,8 +1,10 @@
 #pragma once
 // The data module: the station's one way to its database. It owns the connection, opens
 // (and, for a local file, creates) the database, runs an update script left in the config
-// folder, and offers every operation the station needs on orders and records. Records the
-// database cannot take go to a spool file and are written as soon as it answers again.
+// folder, and offers every operation the station needs on orders and records. The bench's
+// records and the saves of the order header that counts them are handed to its store
+// worker, which stores them beside the window; records the database cannot take go to a
+// spool file and are written as soon as it answers again.
 //
 // Main thread only. Failures are handled as the station needs them: order saves and
 // inserts report a result and never throw; details go to the injected log.
@@ -14,24 +16,22 @@
 #include "store/DatabaseConfig.h"
 #include "store/DatabaseLocation.h"
 #include "store/RecordSpool.h"
+#include "store/StoreWorker.h"
 
 #include <QDate>
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <limits>
+#include <map>
 #include <memory>
 #include <vector>
-
-class QTimer;
 
 namespace prx::store {
 
 class FbClient;
 class FbConnection;
-class FbStatement;
-class FbMessage;
+class RecordWriter;
 
 // Shown to the operator when the database cannot be opened at start-up; the program
 // then ends.
@@ -43,24 +43,9 @@ inline constexpr const char* kMeasurementQuery = "SELECT * FROM MESSDATEN \n"
                                                  "where Auftragkey = ?\n"
                                                  "order by Zeitpunkt";
 
-// Result of an insert. The numbers are those existing tools expect.
-enum class InsertResult {
-    NotAttempted = 0, // order key 0, or the statement could not be prepared
-    Stored = 2,       // executed and committed
-    Failed = 3,       // binding, executing or committing failed
-};
-
 struct TAuftragsKeyID {
     int32_t auftragkey = 0;
     QString versuchsnr;
-};
-
-// What happened to one record handed to StoreRecord.
-struct StoreOutcome {
-    InsertResult result = InsertResult::NotAttempted;
-    bool spooled = false; // the record waits in the spool
-    int spool_count = 0;  // records waiting after this call
-    int drained = 0;      // spooled records written by this call
 };
 
 class TDM412 {
@@ -98,6 +83,7 @@ public:
     const std::vector<TAuftragsKeyID>& OrderList() const { return order_list_; }
 
     // Reads the order row of `key`. No row: `header` is fully reset and the result false.
+    // An order whose header save is still with the store worker reads as saved.
     bool LoadOrderHeader(int32_t key, model::TVersuchskopfDaten& header);
     // Writes `header` as a new row (key from GEN_AUFTRAGKEY, written back into `header`)
     // or over the row of its key. A new order gets the master gate voltage at every
@@ -108,24 +94,32 @@ public:
     // when the order has any row at all.
     bool LoadChartData(int32_t key, model::TChartDaten& data);
 
+    // Stored at once on the module's own attachment (tools and checks; the bench's records
+    // go through StoreRecord).
     InsertResult InsertMeasurement(const model::TMessdatensatz& record);
     InsertResult InsertEvent(const model::TMessdatensatz& record);
-    // Stores a record through the spool: records still waiting are written first (so the
-    // order is kept), a record that cannot be stored is spooled.
-    StoreOutcome StoreRecord(const model::TMessdatensatz& record, RecordKind kind);
+
+    // Hands a record to the store worker and returns at once with its ticket (0: not
+    // handed over — order key 0, or the module is not open). Store().RecordSettled tells
+    // what became of it: stored, or spooled until the database takes it.
+    uint64_t StoreRecord(const model::TMessdatensatz& record, RecordKind kind);
+    // Hands a save of `header` (an update of its row) to the store worker, behind the
+    // records handed over before it; Store().HeaderSaved tells the result. A history
+    // longer than its column loses its oldest lines, in `header` too.
+    uint64_t QueueOrderHeaderSave(model::TVersuchskopfDaten& header);
     // Keeps a controller reply that cannot become a record (no order key) in the spool's
     // rejected file, so nothing the controller handed out is lost silently.
-    bool RejectReply(const QString& text) { return spool_.RejectRaw(text.toLatin1()); }
-    // Writes waiting records while the database takes them, at most `limit`; returns how
-    // many are left. Records of an order deleted meanwhile go to the rejected file.
-    int RetrySpool(int limit = std::numeric_limits<int>::max());
-    // Waiting records are tried again every `ms` even when no record arrives, and then
-    // written `per_turn` at a time, one step per turn of the event loop.
+    void RejectReply(const QString& text);
+    // Waiting records are tried again every `ms` while none of them goes in, and written
+    // `per_turn` to a commit.
     void SetSpoolRetry(int ms, int per_turn);
-    // A connection attempt to a database server runs in the background.
-    bool IsReconnecting() const { return attach_ && attach_->IsRunning(); }
-    int SpoolCount() const { return spool_.Count(); }
-    const RecordSpool& Spool() const { return spool_; }
+    // An attempt to reach a lost database server runs in the background.
+    bool IsReconnecting() const;
+    int SpoolCount() const { return store_->SpoolCount(); }
+    QString SpoolPath() const { return config_.SpoolFile(); }
+    QString RejectedPath() const { return SpoolPath() + QStringLiteral(".rejected"); }
+    StoreWorker& Store() { return *store_; }
+    const StoreWorker& Store() const { return *store_; }
 
     // Deletes the order row and all its records in one transaction, so a failure leaves
     // neither half. `log` gets each statement and, once committed, the commit lines.
@@ -133,7 +127,7 @@ public:
 
     void ResetOrderHeader(model::TVersuchskopfDaten& header, bool full) const;
 
-    // Backup and restore: the connection is closed meanwhile; records go to the spool.
+    // Backup and restore: the connections are closed meanwhile; records go to the spool.
     void CloseForMaintenance();
     bool ReopenAfterMaintenance();
 
@@ -146,12 +140,10 @@ public:
     // thread, so long reads (the measurement table, the export) run beside the poll and
     // the record storage instead of blocking them. Empty before Open() succeeded. The
     // attachments throw FbError when they cannot be opened.
-    using AttachmentFactory = std::function<std::unique_ptr<FbConnection>()>;
+    using AttachmentFactory = store::AttachmentFactory;
     AttachmentFactory MakeAttachmentFactory() const;
 
 private:
-    struct Statements;
-
     bool Connect(bool allow_create);
     void Disconnect();
     // A usable connection, reconnecting when it was lost (at most every
@@ -160,16 +152,12 @@ private:
     bool EnsureConnected();
     void StartBackgroundAttach();
     void TakeAttachment(AttachResult result);
-    // Keeps the spool draining: the next step at once while the database takes records,
-    // else the retry timer while records wait.
-    void ScheduleSpool(bool progress);
-    void SpoolStep();
+    void StartStoreWorker();
+    void NoteHeaderSaved(uint64_t ticket, int32_t key, bool saved);
     void NoteFailure(const QString& what, const QString& error);
     void CreateDatabase();
     void RunUpdateScript();
     InsertResult Insert(const model::TMessdatensatz& record, RecordKind kind);
-    enum class SpooledOutcome { Stored, StoredBefore, OrderGone };
-    SpooledOutcome InsertSpooled(const SpoolEntry& entry);
     void Log(const QString& text) const;
 
     DatabaseConfig config_;
@@ -181,17 +169,20 @@ private:
     std::function<bool(const QString&)> create_question_;
     const FbClient* client_ = nullptr;
     std::unique_ptr<FbConnection> connection_;
-    std::unique_ptr<Statements> statements_;
+    std::unique_ptr<RecordWriter> writer_;
     bool suspect_ = false;     // the last operation failed: check the connection first
     bool maintenance_ = false; // closed on purpose for backup/restore
     bool opened_ = false;      // Open() succeeded and Close() not called
     QElapsedTimer since_reconnect_;
-    QElapsedTimer spool_note_; // the last log line about the drained spool
     QString last_error_;
-    RecordSpool spool_;
     std::unique_ptr<BackgroundAttach> attach_;
-    std::unique_ptr<QTimer> spool_timer_; // retry while records wait
-    std::unique_ptr<QTimer> spool_step_;  // next step of a drain, on the next loop turn
+    std::unique_ptr<StoreWorker> store_;
+    // Header saves handed over and not yet confirmed, newest per order.
+    struct HandedHeader {
+        uint64_t ticket = 0;
+        model::TVersuchskopfDaten header;
+    };
+    std::map<int32_t, HandedHeader> handed_headers_;
     std::vector<TAuftragsKeyID> order_list_;
 };
 

@@ -88,6 +88,10 @@ protected:
     }
 
     DbProbe Probe() const { return DbProbe(store_.DatabasePath()); }
+    // What the actions handed to the store worker is in the database.
+    void WaitStored() {
+        ASSERT_TRUE(store::test::WaitUntilStored(*dm_)) << store_.Log().join(u'\n').toStdString();
+    }
 
     test::StationHome home_;
     TempStore store_;
@@ -159,6 +163,7 @@ TEST_P(DocumentationTest, WritesWhatTheOperatorConfirmed) {
         actions_->StartRecording();
         break;
     }
+    ASSERT_NO_FATAL_FAILURE(WaitStored());
 
     // Asked only with the switch on; saved and shown whatever the answer.
     EXPECT_EQ(dialogs_.asked,
@@ -211,12 +216,14 @@ TEST_F(ActionsDb, RecordingWithoutMonitoringNeedsTheOperatorsYes) {
 
     dialogs_.confirm_unmonitored = false;
     actions_->StartRecording();
+    ASSERT_NO_FATAL_FAILURE(WaitStored());
     EXPECT_EQ(dialogs_.asked, QStringList{"Start|Versuch     OHNE-1"});
     EXPECT_EQ(panel_.reads, 0); // "Nein": nothing further happens
     EXPECT_DOUBLE_EQ(Probe().Rows(query, {store::FbType::Double})[0][0].toDouble(), 20);
 
     dialogs_.confirm_unmonitored = true;
     actions_->StartRecording();
+    ASSERT_NO_FATAL_FAILURE(WaitStored());
     EXPECT_EQ(panel_.reads, 1);
     EXPECT_DOUBLE_EQ(Probe().Rows(query, {store::FbType::Double})[0][0].toDouble(), 44);
 }
@@ -367,6 +374,7 @@ TEST_F(ActionsDb, AHistoryTooLongLosesItsOldestLinesAndSaysSoOnce) {
                                .arg(line, 3, 10, QLatin1Char('0'));
     ASSERT_TRUE(session_->SaveOrder());
     ASSERT_TRUE(session_->SaveOrder());
+    ASSERT_NO_FATAL_FAILURE(WaitStored());
 
     const QString stored = Probe().Text(
         QStringLiteral("SELECT KOMMENTAR FROM AUFTRAEGE WHERE AUFTRAGKEY = %1").arg(key));
@@ -509,6 +517,7 @@ TEST_F(ActionsDb, LogReplayStoresTheCycleRecordsOfTheLog) {
     // One line per pass of the event loop.
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_EQ(finished.first().first().toInt(), 2);
+    ASSERT_NO_FATAL_FAILURE(WaitStored());
 
     ASSERT_EQ(progress.count(), 5);
     EXPECT_EQ(progress.first().first().toString(), "0/5");

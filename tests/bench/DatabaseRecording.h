@@ -1,8 +1,8 @@
 #pragma once
 // A station core that records into a real database, as the program wires it: the record
-// processing writes through the data module, an order the controller names is loaded from
-// the database. Shared by the tests that check stored records and by the recorder child of
-// the crash test; also the commands that start a recording of all 36 positions.
+// processing hands its records to the data module's store worker, an order the controller
+// names is loaded from the database. Shared by the tests that check stored records and by the
+// recorder child of the crash test; also the commands that start a recording of all 36 positions.
 
 #include "bench/CycleRecordProcessor.h"
 #include "bench/Station.h"
@@ -27,6 +27,7 @@ public:
             dm.LoadOrderHeader(k, station.EditCurrentOrder());
         };
         hooks.clear_data_request = [] {};
+        hooks.records_settled = [&station] { station.Link().Requests().poll_at_once = true; };
         hooks.show_progress = [](int) {};
         hooks.charts_changed = [] {};
         hooks.storage_log = std::move(storage_log);

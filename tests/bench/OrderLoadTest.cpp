@@ -158,8 +158,8 @@ TEST_F(OrderLoad, PollAndRecordsGoOnWhileALargeOrderLoads) {
     ASSERT_TRUE(
         test::WaitFor([&] { return station_->Live().controller_time.isValid(); }, seconds(10)));
 
-    // The bench reports a record of the large order: the station switches to it, and the
-    // record that made it switch is stored before the load's snapshot is taken.
+    // The bench reports a record of the large order: the station switches to it; the record
+    // that made it switch is stored while the load begins.
     int blocks_at_start = 0;
     int blocks_at_end = -1;
     bool second_record_sent = false;
@@ -190,6 +190,7 @@ TEST_F(OrderLoad, PollAndRecordsGoOnWhileALargeOrderLoads) {
     EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join('|').toStdString();
 
     // Each record is in the database once and in the charts once, after the loaded rows.
+    ASSERT_TRUE(store::test::WaitUntilStored(*dm_));
     const model::TChartDaten& charts = station_->Charts();
     for (int cycle : {9'000'001, 9'000'002}) {
         EXPECT_EQ(StoredCount(large, cycle), 1) << cycle;
@@ -199,6 +200,44 @@ TEST_F(OrderLoad, PollAndRecordsGoOnWhileALargeOrderLoads) {
     EXPECT_EQ(charts.kanaele[4].Count(), generated_at_5 + 2);
     EXPECT_EQ(charts.anlage.Count(), rows + 2);
     EXPECT_EQ(charts.kanaele[4].zyklus.back(), 9'000'002);
+}
+
+// Records of the order arrive while it loads: some before the load's snapshot is taken,
+// some while it is taken, some while the rows are read. The window hands each over and
+// charts it at once; when the load is done, each is in the charts once and in the database
+// once, whenever the store worker committed it.
+TEST_F(OrderLoad, RecordsAroundTheSnapshotAreChartedAndStoredOnce) {
+    const int rows = LargeOrderRows();
+    MakeStation();
+    int cycle = 9'100'000;
+    const auto send = [&](int count) {
+        for (int i = 0; i < count; ++i, ++cycle)
+            session_->ProcessCycleReply(CycleReply(large_key_, cycle, 7, 10 + cycle % 1000));
+    };
+    bool sent_while_reading = false;
+    QObject::connect(session_.get(), &OrderSession::ChartLoadProgress, [&](qint64) {
+        if (sent_while_reading) return;
+        sent_while_reading = true;
+        send(10);
+    });
+    session_->LoadOrder(large_key_);
+    ASSERT_TRUE(session_->IsChartLoading());
+    send(10); // before the worker takes its snapshot, most likely
+    // Around the moment the snapshot is taken, a record now and then.
+    for (int i = 0; i < 20 && session_->IsChartLoading() && !sent_while_reading; ++i) {
+        send(1);
+        QTest::qWait(5);
+    }
+    ASSERT_TRUE(WaitForLoad());
+    ASSERT_TRUE(sent_while_reading);
+    ASSERT_TRUE(store::test::WaitUntilStored(*dm_));
+
+    const model::TChartDaten& charts = station_->Charts();
+    for (int c = 9'100'000; c < cycle; ++c) {
+        EXPECT_EQ(Occurrences(charts, 7, c), 1) << c;
+        EXPECT_EQ(StoredCount(large_key_, c), 1) << c;
+    }
+    EXPECT_EQ(charts.anlage.Count(), rows + (cycle - 9'100'000));
 }
 
 TEST_F(OrderLoad, OnlyTheLastOrderChosenIsLoaded) {

@@ -3,7 +3,9 @@
 // in the spool and arrive once, so the database ends with exactly the records the
 // controller made, each position with its record schedule.
 // PRX_OUTAGE_SECONDS sets how long the server stays down (default 5 s; 60 for the real
-// case of a server restart).
+// case of a server restart). PRX_SILENT_SECONDS sets how long the network to the server
+// stays silent (default 8 s; 60 for the full minute), PRX_STALL_LIMIT_MS the longest the
+// window's event loop may stand still meanwhile (default 200 ms).
 
 #include "DatabaseRecording.h"
 #include "RecordSchedule.h"
@@ -12,10 +14,12 @@
 #include "common/TestSupport.h"
 #include "store/FbClient.h"
 #include "store/FbConnection.h"
+#include "store/LoopbackProxy.h"
 #include "store/PrivateFirebirdServer.h"
 #include "store/ScriptRunner.h"
 #include "store/StoreTestSupport.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTcpServer>
@@ -38,6 +42,38 @@ int OutageSeconds() {
     return s > 0 ? s : 5;
 }
 
+int SilentSeconds() {
+    const int s = qEnvironmentVariableIntValue("PRX_SILENT_SECONDS");
+    return s > 0 ? s : 8;
+}
+
+int StallLimitMs() {
+    const int ms = qEnvironmentVariableIntValue("PRX_STALL_LIMIT_MS");
+    return ms > 0 ? ms : 200;
+}
+
+// The longest the event loop of this thread stood still: a timer that should fire every
+// 10 ms notes the largest gap between two of its turns.
+class StallMeter {
+public:
+    StallMeter() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, &timer_,
+                         [this] { longest_ = std::max(longest_, since_.restart()); });
+    }
+    void Start() {
+        since_.start();
+        timer_.start(10);
+    }
+    void Stop() { timer_.stop(); }
+    qint64 LongestMs() const { return longest_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer since_;
+    qint64 longest_ = 0;
+};
+
 void Pause(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
@@ -48,7 +84,7 @@ void Pause(int ms) {
 // spool) on the plant's database server.
 struct Bench {
     Bench(const store::DatabaseConfig& config, const model::TVersuchskopfDaten& order)
-        : dm(config), order_key(order.auftragkey) {
+        : dm(config, [this](const QString& line) { log << line; }), order_key(order.auftragkey) {
         EXPECT_TRUE(sim.Start());
         EXPECT_TRUE(dm.Open()) << dm.LastError().toStdString();
         const StationSettings settings = test::QuickPollSettings(sim.Port());
@@ -75,7 +111,7 @@ struct Bench {
     bool Done() const {
         const LiveBenchState& live = station->Live();
         return live.operating_mode == kInaktiv && live.controller_record_count > 0 &&
-               Fetched() == live.controller_record_count && dm.SpoolCount() == 0;
+               Fetched() == live.controller_record_count && dm.Store().Idle();
     }
 
     test::SimProcess sim{{QStringLiteral("--speed"), QStringLiteral("5"),
@@ -207,6 +243,63 @@ TEST_F(OutageTest, ASilentServerHostDoesNotHoldThePolling) {
         << bench.log.join(u'\n').toStdString();
     store::test::DbProbe db(server_.RemoteName(kFile), Login());
     ExpectRecordsOfOrder(db, order.auftragkey, bench.Fetched());
+}
+
+// The network to the database server goes silent while the station records: the proxy
+// between them stops forwarding without closing anything, so the statement under way never
+// returns — the database client has no receive timeout of its own. The window's event loop
+// goes on all the while (its poll ticks are counted, its longest standstill measured); the
+// store worker gives the attachment up within its bound, the records fetched meanwhile go
+// to the spool, and when the network forwards again they arrive, each exactly once.
+TEST_F(OutageTest, ASilentNetworkHoldsNothingUpAndItsRecordsArriveOnce) {
+    store::test::LoopbackProxy proxy(server_.Port());
+    ASSERT_TRUE(proxy.Start());
+    model::TVersuchskopfDaten order;
+    order.versuchsnr = QStringLiteral("STILL-1");
+    ASSERT_TRUE(dm_->SaveOrderHeader(order, true));
+    store::DatabaseConfig config = config_;
+    config.database =
+        QStringLiteral("127.0.0.1/%1:%2").arg(proxy.Port()).arg(server_.DataPath(kFile));
+    config.connect_timeout_s = 2;
+    config.statement_timeout_ms = 3000;
+    config.spool_after_ms = 500;
+    config.reconnect_interval_ms = 1000;
+    Bench bench(config, order);
+    bench.dm.SetSpoolRetry(500, 25);
+    ASSERT_TRUE(bench.StartRecording());
+    ASSERT_TRUE(test::WaitFor([&] { return bench.Fetched() >= 10; }, seconds(60)));
+
+    int ticks = 0;
+    QObject::connect(&bench.station->Link(), &link::ControllerLink::TickFinished,
+                     &bench.station->Link(), [&] { ++ticks; });
+    StallMeter meter;
+    meter.Start();
+    proxy.SetSilent(true);
+    const int fetched_before = bench.Fetched();
+    Pause(SilentSeconds() * 1000); // the bench goes on recording meanwhile
+    const int ticks_silent = ticks;
+    const int fetched_silent = bench.Fetched() - fetched_before;
+    const int spooled = bench.dm.SpoolCount();
+    proxy.SetSilent(false);
+
+    bench.station->Link().SendCommand(QStringLiteral("A;"));
+    ASSERT_TRUE(test::WaitFor([&] { return bench.Done(); }, seconds(180)))
+        << bench.log.join(u'\n').toStdString();
+    meter.Stop();
+
+    // Poll ticks every 100 ms throughout, less what a loaded machine delays.
+    EXPECT_GE(ticks_silent, SilentSeconds() * 5);
+    EXPECT_GT(fetched_silent, 0);
+    EXPECT_GT(spooled, 0);
+    EXPECT_LE(meter.LongestMs(), StallLimitMs());
+    EXPECT_TRUE(bench.log.join(u'\n').contains(QStringLiteral("Verbindung aufgegeben")))
+        << bench.log.join(u'\n').toStdString();
+    store::test::DbProbe db(server_.RemoteName(kFile), Login());
+    ExpectRecordsOfOrder(db, order.auftragkey, bench.Fetched());
+    std::printf("silent network: %d s, %d poll ticks, %d records fetched meanwhile (%d in the "
+                "spool), longest standstill of the event loop %lld ms, %d records in all\n",
+                SilentSeconds(), ticks_silent, fetched_silent, spooled,
+                static_cast<long long>(meter.LongestMs()), bench.Fetched());
 }
 
 // A plant of two benches: two stations, each with its simulator and its own spool, record

@@ -1,6 +1,6 @@
 // The station's recording core as a process of its own, for the crash test: it connects to
-// the controller, stores every record into the embedded database and reports each stored
-// record on stdout ("stored <count>"), until it is killed.
+// the controller, stores every record into the embedded database and reports each record
+// on disk on stdout ("stored <count>"), until it is killed.
 // Arguments: <database> <config folder> <controller port> <order key> [start]
 // With "start" it first sends the test's parameters, a pre-run and the recording.
 
@@ -57,18 +57,14 @@ int main(int argc, char** argv) {
     test::DatabaseRecording recording(station, dm, [](const QString& line) {
         std::fprintf(stderr, "record: %s\n", qPrintable(line));
     });
-    struct Reporting : bench::CycleRecordSink {
-        bench::CycleRecordProcessor& inner;
-        const model::TVersuchskopfDaten& order;
-        Reporting(bench::CycleRecordProcessor& p, const model::TVersuchskopfDaten& o)
-            : inner(p), order(o) {}
-        void ProcessCycleReply(const QString& payload) override {
-            inner.ProcessCycleReply(payload);
-            std::printf("stored %d\n", order.anzahldatensaetze);
-            std::fflush(stdout);
-        }
-    } reporting(recording.Processor(), station.CurrentOrder());
-    station.SetCycleRecordSink(&reporting);
+    // A record counts as stored once the store worker has it on disk (stored or spooled).
+    const model::TVersuchskopfDaten& current = station.CurrentOrder();
+    QObject::connect(&dm.Store(), &store::StoreWorker::RecordSettled, &dm.Store(),
+                     [&current](const store::StoreOutcome&) {
+                         std::printf("stored %d\n", current.anzahldatensaetze);
+                         std::fflush(stdout);
+                     });
+    station.SetCycleRecordSink(&recording.Processor());
     station.Start();
 
     // The run is started once the controller is connected; commands before that would go

@@ -150,6 +150,7 @@ TEST_F(SoakTest, EveryScheduledRecordIsStoredExactlyOnceThroughFaults) {
         << station_->Live().controller_record_count;
     const int records = station_->Live().controller_record_count;
     const long rss_end = ResidentKb();
+    ASSERT_TRUE(store::test::WaitUntilStored(*dm_)) << storage_log_.join(u'\n').toStdString();
 
     // Exactly as many rows as the controller made records: none lost, none twice.
     EXPECT_EQ(

@@ -1,6 +1,7 @@
 #include "bench/CycleRecordProcessor.h"
 
 #include "StoreTestSupport.h"
+#include "common/TestSupport.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -137,6 +138,14 @@ protected:
         processor_ = std::make_unique<CycleRecordProcessor>(order_, charts_, *dm_, hooks);
     }
 
+    // Everything handed to the store worker is stored or spooled.
+    void Settle() {
+        ASSERT_TRUE(prx::test::WaitFor([this] { return dm_->Store().Unsettled() == 0; }))
+            << store_.Log().join(u'\n').toStdString();
+        ASSERT_TRUE(
+            prx::test::WaitFor([this] { return dm_->Store().Idle() || dm_->SpoolCount() > 0; }));
+    }
+
     TVersuchskopfDaten Stored(int32_t key) {
         TVersuchskopfDaten h;
         EXPECT_TRUE(dm_->LoadOrderHeader(key, h));
@@ -163,6 +172,9 @@ protected:
 TEST_F(CycleRecordTest, AMeasurementRecordUpdatesTheOrderStoresAndCharts) {
     order_.anzahldatensaetze = 1; // one record stored: this one starts the test
     processor_->ProcessCycleReply(Payload(keys_[0], "20240310081522", 2, 150, 4, 14, 2));
+    // Charted at once; stored by the worker.
+    ASSERT_EQ(charts_.kanaele[model::PositionIndex(14)].Count(), 1);
+    ASSERT_NO_FATAL_FAILURE(Settle());
 
     EXPECT_EQ(calls_,
               QStringList({QStringLiteral("key %1").arg(keys_[0]), "clear", "show", "charts"}));
@@ -189,6 +201,7 @@ TEST_F(CycleRecordTest, AMeasurementRecordUpdatesTheOrderStoresAndCharts) {
 TEST_F(CycleRecordTest, RecordNumbersNeverLowerTheCount) {
     processor_->ProcessCycleReply(Payload(keys_[0], "20240310081522", 5, 100, 4, 1, 1));
     processor_->ProcessCycleReply(Payload(keys_[0], "20240310081523", 3, 90, 4, 1, 1));
+    ASSERT_NO_FATAL_FAILURE(Settle());
     EXPECT_EQ(order_.anzahldatensaetze, 5);
     EXPECT_EQ(order_.anzahlzyklenbisher, 90); // follows the last record
     EXPECT_FALSE(order_.versuchsstart.isValid() &&
@@ -199,6 +212,7 @@ TEST_F(CycleRecordTest, RecordNumbersNeverLowerTheCount) {
 TEST_F(CycleRecordTest, EventRecordsAreStoredWithTheirTextAndEndTheTest) {
     processor_->ProcessCycleReply(QStringLiteral("%1,20240310081522,1,10,7,0,0").arg(keys_[0]));
     processor_->ProcessCycleReply(QStringLiteral("%1,20240310081523,2,11,6,0,0").arg(keys_[0]));
+    ASSERT_NO_FATAL_FAILURE(Settle());
     EXPECT_FALSE(processor_->Record().IsMeasurement());
     EXPECT_TRUE(order_.abgeschlossen);
     EXPECT_TRUE(Stored(keys_[0]).abgeschlossen);
@@ -213,6 +227,7 @@ TEST_F(CycleRecordTest, EventRecordsAreStoredWithTheirTextAndEndTheTest) {
 
 TEST_F(CycleRecordTest, ARecordOfAnotherOrderFirstMakesItCurrent) {
     processor_->ProcessCycleReply(Payload(keys_[1], "20240310081522", 7, 77, 6, 3, 1));
+    ASSERT_NO_FATAL_FAILURE(Settle());
     ASSERT_GE(calls_.size(), 2);
     EXPECT_EQ(calls_[1], QStringLiteral("load %1").arg(keys_[1]));
     EXPECT_EQ(order_.auftragkey, keys_[1]);
@@ -237,6 +252,7 @@ TEST_F(CycleRecordTest, ARecordWithoutOrderKeyIsKeptAsTextButNotStored) {
         SCOPED_TRACE(payload.left(12).toStdString());
         traffic_.clear();
         processor_->ProcessCycleReply(payload);
+        ASSERT_NO_FATAL_FAILURE(Settle());
         EXPECT_EQ(Rows(QStringLiteral("1 = 1")), 0);
         EXPECT_EQ(order_.auftragkey, keys_[0]); // no order switch without a key
         EXPECT_EQ(Stored(keys_[0]).anzahlzyklenbisher, cycle++);
@@ -244,12 +260,12 @@ TEST_F(CycleRecordTest, ARecordWithoutOrderKeyIsKeptAsTextButNotStored) {
                   QStringList{QStringLiteral("Datensatz ohne Auftragsschlüssel: D") + payload});
         EXPECT_EQ(dm_->SpoolCount(), 0);
     }
-    QFile rejected(dm_->Spool().RejectedPath());
+    QFile rejected(dm_->RejectedPath());
     ASSERT_TRUE(rejected.open(QIODevice::ReadOnly));
     EXPECT_EQ(rejected.readAll(),
               "raw;D" + zero.toLatin1() + "\nraw;D" + unreadable.toLatin1() + "\n");
     // The record lines of the spool are untouched by them.
-    EXPECT_TRUE(store::RecordSpool::ReadFile(dm_->Spool().RejectedPath()).empty());
+    EXPECT_TRUE(store::RecordSpool::ReadFile(dm_->RejectedPath()).empty());
 }
 
 // The database goes away in the middle of a stream of records and comes back: every
@@ -268,11 +284,13 @@ TEST_F(CycleRecordTest, NoRecordIsLostWhileTheDatabaseIsAway) {
     };
     for (int i = 0; i < kBefore; ++i)
         next(1 + i % 12);
+    ASSERT_NO_FATAL_FAILURE(Settle());
     EXPECT_TRUE(traffic_.isEmpty());
 
     store::test::ShutDownDatabase(store_.DatabasePath());
     for (int i = 0; i < kAway; ++i)
         next(i == 4 ? 0 : 1 + i % 12); // one event record among them
+    ASSERT_NO_FATAL_FAILURE(Settle());
     EXPECT_EQ(dm_->SpoolCount(), kAway);
     // One failure line per measurement record, with the test number and the cycle.
     EXPECT_EQ(
@@ -286,6 +304,7 @@ TEST_F(CycleRecordTest, NoRecordIsLostWhileTheDatabaseIsAway) {
     store::test::BringDatabaseOnline(store_.DatabasePath());
     for (int i = 0; i < kAfter; ++i)
         next(1 + i % 12);
+    ASSERT_TRUE(store::test::WaitUntilStored(*dm_)) << store_.Log().join(u'\n').toStdString();
     EXPECT_EQ(dm_->SpoolCount(), 0);
     EXPECT_TRUE(
         traffic_.contains(QStringLiteral("Zwischenspeicher: alle Datensätze nachgetragen")));

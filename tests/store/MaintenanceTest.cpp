@@ -71,8 +71,8 @@ TEST_F(MaintenanceTest, BackupToTwoFilesAndRestoreIntoANewDatabase) {
     EXPECT_TRUE(maintenance_->IsBusy());
     EXPECT_FALSE(maintenance_->StartBackup(store_.DatabasePath(), {b1})); // one at a time
     // Polling goes on meanwhile: a record arriving now waits in the spool.
-    const StoreOutcome during =
-        dm_->StoreRecord(SampleRecord(order_.auftragkey, kRecords + 1), RecordKind::Measurement);
+    const StoreOutcome during = test::StoreAndWait(
+        *dm_, SampleRecord(order_.auftragkey, kRecords + 1), RecordKind::Measurement);
     EXPECT_TRUE(during.spooled);
     ASSERT_TRUE(RunToEnd()) << lines_.join(u'\n').toStdString();
     EXPECT_FALSE(maintenance_->IsBusy());
@@ -90,6 +90,7 @@ TEST_F(MaintenanceTest, BackupToTwoFilesAndRestoreIntoANewDatabase) {
 
     // The connection is back and the spooled record was written.
     EXPECT_TRUE(dm_->IsOpen());
+    ASSERT_TRUE(test::WaitUntilStored(*dm_)) << store_.Log().join(u'\n').toStdString();
     EXPECT_EQ(dm_->SpoolCount(), 0);
     {
         DbProbe db(store_.DatabasePath());

@@ -65,7 +65,8 @@ TEST_F(ServerTest, ConnectByHostStoreBackUpAndRestoreThroughTheServer) {
     constexpr int kRecords = 600;
     for (int cycle = 1; cycle <= kRecords; ++cycle)
         ASSERT_EQ(
-            dm.StoreRecord(SampleRecord(order.auftragkey, cycle), RecordKind::Measurement).result,
+            test::StoreAndWait(dm, SampleRecord(order.auftragkey, cycle), RecordKind::Measurement)
+                .result,
             InsertResult::Stored);
 
     DatabaseMaintenance maintenance(dm);
@@ -119,7 +120,8 @@ TEST_F(ServerTest, RecordsWaitWhileTheServerIsDownAndArriveOnceItIsBack) {
     ASSERT_TRUE(dm.SaveOrderHeader(order, true));
     int cycle = 0;
     const auto store_next = [&] {
-        return dm.StoreRecord(SampleRecord(order.auftragkey, ++cycle), RecordKind::Measurement);
+        return test::StoreAndWait(dm, SampleRecord(order.auftragkey, ++cycle),
+                                  RecordKind::Measurement);
     };
     for (int i = 0; i < 5; ++i)
         ASSERT_EQ(store_next().result, InsertResult::Stored);
@@ -161,11 +163,14 @@ TEST_F(ServerTest, AServerThatDoesNotAnswerNeverHoldsTheWindow) {
     order.versuchsnr = QStringLiteral("Stille");
     ASSERT_TRUE(dm.SaveOrderHeader(order, true));
     int cycle = 0;
-    const auto store_next = [&] {
-        return dm.StoreRecord(SampleRecord(order.auftragkey, ++cycle), RecordKind::Measurement);
-    };
     for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(store_next().result, InsertResult::Stored);
+        ASSERT_EQ(
+            test::StoreAndWait(dm, SampleRecord(order.auftragkey, ++cycle), RecordKind::Measurement)
+                .result,
+            InsertResult::Stored);
+    std::vector<StoreOutcome> outcomes;
+    QObject::connect(&dm.Store(), &StoreWorker::RecordSettled, &dm.Store(),
+                     [&](const StoreOutcome& outcome) { outcomes.push_back(outcome); });
 
     server_.Stop();
     QTcpServer silent; // takes connections (the kernel's backlog) and never answers
@@ -184,9 +189,7 @@ TEST_F(ServerTest, AServerThatDoesNotAnswerNeverHoldsTheWindow) {
         [&] {
             if (ticks >= last_store_tick + 5) {
                 last_store_tick = ticks;
-                const StoreOutcome outcome = store_next();
-                EXPECT_TRUE(outcome.spooled);
-                EXPECT_NE(outcome.result, InsertResult::Stored);
+                dm.StoreRecord(SampleRecord(order.auftragkey, ++cycle), RecordKind::Measurement);
             }
             if (dm.IsReconnecting()) ++ticks_while_trying;
             return ticks_while_trying >= 50;
@@ -198,6 +201,11 @@ TEST_F(ServerTest, AServerThatDoesNotAnswerNeverHoldsTheWindow) {
         [&] { return local_.Log().join(u'\n').contains(QStringLiteral("nicht erreichbar")); },
         std::chrono::seconds(60)))
         << local_.Log().join(u'\n').toStdString();
+    ASSERT_TRUE(prx::test::WaitFor([&] { return dm.Store().Unsettled() == 0; }));
+    for (const StoreOutcome& outcome : outcomes) {
+        EXPECT_TRUE(outcome.spooled);
+        EXPECT_NE(outcome.result, InsertResult::Stored);
+    }
     const int waiting = dm.SpoolCount();
     EXPECT_EQ(waiting, cycle - 3);
     EXPECT_GT(waiting, 0);

@@ -3,7 +3,6 @@
 #include "common/TestSupport.h"
 
 #include <QFile>
-#include <QTimer>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -12,7 +11,9 @@ namespace {
 
 using test::DbProbe;
 using test::SampleRecord;
+using test::StoreAndWait;
 using test::TempStore;
+using test::WaitUntilStored;
 
 // Spooled records are only stored for an order the database holds.
 void AddOrder(const QString& database, int32_t key) {
@@ -41,6 +42,7 @@ TEST(Spool, RecordsLeftByAnEarlierRunAreStoredAtStartUpInOrder) {
         ASSERT_TRUE(spool.Append({RecordKind::Event, SampleRecord(1, 4, 0, 2)}));
     }
     auto dm = store.OpenModule();
+    ASSERT_TRUE(WaitUntilStored(*dm)) << store.Log().join(u'\n').toStdString();
     EXPECT_EQ(dm->SpoolCount(), 0);
     EXPECT_FALSE(QFile::exists(store.Config().SpoolFile()));
     dm->Close();
@@ -62,7 +64,9 @@ TEST(Spool, ARecordWhoseCommitWentThroughIsNotStoredTwice) {
         ASSERT_TRUE(spool.Append({RecordKind::Measurement, SampleRecord(1, 1)}));
         ASSERT_TRUE(spool.Append({RecordKind::Measurement, SampleRecord(1, 2)}));
     }
-    store.OpenModule()->Close();
+    auto dm = store.OpenModule();
+    ASSERT_TRUE(WaitUntilStored(*dm)) << store.Log().join(u'\n').toStdString();
+    dm->Close();
     EXPECT_EQ(StoredCycles(store.DatabasePath()), (std::vector<int64_t>{1, 2}));
 }
 
@@ -78,8 +82,9 @@ TEST(Spool, ARecordTheDatabaseRefusesDoesNotBlockTheOthers) {
         ASSERT_TRUE(spool.Append({RecordKind::Measurement, SampleRecord(1, 3)}));
     }
     auto dm = store.OpenModule();
+    ASSERT_TRUE(WaitUntilStored(*dm)) << store.Log().join(u'\n').toStdString();
     EXPECT_EQ(dm->SpoolCount(), 0);
-    const auto rejected = RecordSpool::ReadFile(dm->Spool().RejectedPath());
+    const auto rejected = RecordSpool::ReadFile(dm->RejectedPath());
     ASSERT_EQ(rejected.size(), 1u);
     EXPECT_EQ(rejected[0].record, refused);
     dm->Close();
@@ -92,7 +97,7 @@ TEST(Spool, RecordsWaitWhileTheDatabaseIsGoneAndFollowInOrder) {
     AddOrder(store.DatabasePath(), 1);
     auto dm = store.OpenModule();
     const auto store_cycle = [&dm](int cycle) {
-        return dm->StoreRecord(SampleRecord(1, cycle), RecordKind::Measurement);
+        return StoreAndWait(*dm, SampleRecord(1, cycle), RecordKind::Measurement);
     };
     EXPECT_EQ(store_cycle(1).result, InsertResult::Stored);
 
@@ -104,21 +109,21 @@ TEST(Spool, RecordsWaitWhileTheDatabaseIsGoneAndFollowInOrder) {
         EXPECT_EQ(outcome.spool_count, cycle - 1);
     }
     // An event arriving meanwhile waits too.
-    EXPECT_TRUE(dm->StoreRecord(SampleRecord(1, 7, 0, 2), RecordKind::Event).spooled);
+    EXPECT_TRUE(StoreAndWait(*dm, SampleRecord(1, 7, 0, 2), RecordKind::Event).spooled);
     EXPECT_EQ(RecordSpool(store.Config().SpoolFile()).Count(), 6); // on disk already
 
     test::BringDatabaseOnline(store.DatabasePath());
-    const StoreOutcome back = store_cycle(8);
-    EXPECT_EQ(back.result, InsertResult::Stored);
-    EXPECT_EQ(back.drained, 6);
-    EXPECT_EQ(back.spool_count, 0);
+    // While older records wait, a new one waits behind them; all follow in order.
+    store_cycle(8);
+    ASSERT_TRUE(WaitUntilStored(*dm)) << store.Log().join(u'\n').toStdString();
+    EXPECT_EQ(dm->SpoolCount(), 0);
     dm->Close();
     EXPECT_EQ(StoredCycles(store.DatabasePath()), (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
 // After the last record of a test nothing new arrives: the records still waiting come in
-// by the retry timer, a few per turn of the event loop, each once; those of an order
-// deleted meanwhile go to the rejected file instead of becoming orphans.
+// by the retry timer, a few per commit, each once; those of an order deleted meanwhile go
+// to the rejected file instead of becoming orphans.
 TEST(Spool, WaitingRecordsArriveByTheTimerAndThoseOfADeletedOrderAreRejected) {
     TempStore store;
     store.OpenModule()->Close();
@@ -131,27 +136,25 @@ TEST(Spool, WaitingRecordsArriveByTheTimerAndThoseOfADeletedOrderAreRejected) {
     test::ShutDownDatabase(store.DatabasePath());
     for (int cycle = 1; cycle <= kRecords; ++cycle)
         ASSERT_TRUE(
-            dm->StoreRecord(SampleRecord(cycle % 3 == 0 ? 2 : 1, cycle), RecordKind::Measurement)
+            StoreAndWait(*dm, SampleRecord(cycle % 3 == 0 ? 2 : 1, cycle), RecordKind::Measurement)
                 .spooled);
     ASSERT_EQ(dm->SpoolCount(), kRecords);
     test::BringDatabaseOnline(store.DatabasePath());
     DbProbe(store.DatabasePath())
         .Execute(QStringLiteral("DELETE FROM AUFTRAEGE WHERE AUFTRAGKEY = 2"));
 
-    std::set<int> seen; // spool counts between turns of the event loop
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, &watch, [&] { seen.insert(dm->SpoolCount()); });
-    watch.start(0);
+    std::set<int> seen; // spool counts reported while it drained
+    QObject::connect(&dm->Store(), &StoreWorker::SpoolCountChanged, &dm->Store(),
+                     [&](int count) { seen.insert(count); });
     ASSERT_TRUE(prx::test::WaitFor([&] { return dm->SpoolCount() == 0; }, std::chrono::seconds(30)))
         << store.Log().join(u'\n').toStdString();
-    watch.stop();
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int count) {
         return count > 0 && count < kRecords;
-    })) << "the spool drained in one go, the window would have waited";
+    })) << "the spool drained in one go, a record handed over meanwhile would have waited";
     EXPECT_FALSE(QFile::exists(store.Config().SpoolFile()));
 
     std::vector<int> rejected_cycles;
-    for (const SpoolEntry& entry : RecordSpool::ReadFile(dm->Spool().RejectedPath())) {
+    for (const SpoolEntry& entry : RecordSpool::ReadFile(dm->RejectedPath())) {
         EXPECT_EQ(entry.record.auftragkey, 2);
         rejected_cycles.push_back(entry.record.zyklusnr);
     }

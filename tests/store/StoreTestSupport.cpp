@@ -1,5 +1,6 @@
 #include "StoreTestSupport.h"
 
+#include "common/TestSupport.h"
 #include "store/FbClient.h"
 #include "store/FbStatement.h"
 
@@ -174,6 +175,28 @@ model::TMessdatensatz SampleRecord(int32_t key, int cycle, int position, int eve
     r.ruecklauftemperatur = 35.5;
     r.wassertemperatur = 18.5;
     return r;
+}
+
+bool WaitUntilStored(const TDM412& dm, std::chrono::milliseconds timeout) {
+    return prx::test::WaitFor([&dm] { return dm.Store().Idle(); }, timeout);
+}
+
+StoreOutcome StoreAndWait(TDM412& dm, const model::TMessdatensatz& record, RecordKind kind,
+                          std::chrono::milliseconds timeout) {
+    StoreOutcome outcome;
+    const uint64_t ticket = dm.StoreRecord(record, kind);
+    if (ticket == 0) return outcome;
+    bool settled = false;
+    const QMetaObject::Connection connection = QObject::connect(
+        &dm.Store(), &StoreWorker::RecordSettled, &dm.Store(), [&](const StoreOutcome& o) {
+            if (o.ticket != ticket) return;
+            outcome = o;
+            settled = true;
+        });
+    EXPECT_TRUE(prx::test::WaitFor([&] { return settled; }, timeout))
+        << "no outcome for the record of cycle " << record.zyklusnr;
+    QObject::disconnect(connection);
+    return outcome;
 }
 
 } // namespace prx::store::test

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -61,5 +62,13 @@ void BringDatabaseOnline(const QString& database);
 
 // A record with distinct values in every field.
 model::TMessdatensatz SampleRecord(int32_t key, int cycle, int position = 1, int event = 4);
+
+// Runs the event loop until the store worker holds nothing handed over and nothing waits
+// in its spool (or `timeout` passes); returns whether it got there.
+bool WaitUntilStored(const TDM412& dm,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(60));
+// Hands `record` to the store worker and runs the event loop until its outcome arrives.
+StoreOutcome StoreAndWait(TDM412& dm, const model::TMessdatensatz& record, RecordKind kind,
+                          std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 } // namespace prx::store::test

@@ -1,0 +1,57 @@
+#pragma once
+// The statements that write cycle records and order headers, prepared once on one
+// attachment and reused for every record. The data module's attachment has one, and so
+// has the store worker's, which writes the bench's records beside the window.
+//
+// Every operation runs in the caller's transaction and throws FbError; committing is the
+// caller's, so several records and the header that counts them can go in one commit.
+
+#include "model/TMessdatensatz.h"
+#include "model/TVersuchskopfDaten.h"
+#include "store/RecordSpool.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace prx::store {
+
+class FbConnection;
+class FbTransaction;
+
+class RecordWriter {
+public:
+    explicit RecordWriter(FbConnection& connection);
+    ~RecordWriter();
+    RecordWriter(const RecordWriter&) = delete;
+    RecordWriter& operator=(const RecordWriter&) = delete;
+
+    // Prepares the insert of `kind` if it is not prepared yet.
+    void Prepare(FbTransaction& transaction, RecordKind kind);
+    // Inserts through INS_MESSDATENSATZ (measurement) or INS_EREIGNIS (event).
+    void Insert(FbTransaction& transaction, const model::TMessdatensatz& record, RecordKind kind);
+
+    enum class SpooledOutcome { Stored, StoredBefore, OrderGone };
+    // A record that waited in the spool. Its commit may have gone through once already
+    // although the answer was lost; such a record is recognised and not stored twice. A
+    // record whose order was deleted meanwhile is not stored either.
+    SpooledOutcome InsertSpooled(FbTransaction& transaction, const SpoolEntry& entry);
+
+    // Rewrites the order row of `header.auftragkey` with every column an update saves.
+    void UpdateHeader(FbTransaction& transaction, const model::TVersuchskopfDaten& header);
+
+    // The engine's number of this attachment.
+    int64_t AttachmentId(FbTransaction& transaction);
+    // Ends attachments of this program that were given up while a statement of theirs did
+    // not return: whatever they still had under way is rolled back and can never commit
+    // afterwards. Numbers the engine no longer knows are fine.
+    void EndAttachments(FbTransaction& transaction, const std::vector<int64_t>& ids);
+
+private:
+    struct Statements;
+
+    FbConnection& connection_;
+    std::unique_ptr<Statements> statements_;
+};
+
+} // namespace prx::store
