@@ -244,7 +244,10 @@ void Station::LoadControllerOrder(int key) {
 QString Station::MessageText(int number, bool notify) {
     const link::MessageTexts& texts = settings_.message_texts;
     const QString text = texts.Text(number);
-    if (notify && texts.IsMailMarked(number)) QueueNotification(texts.MailSubject(number), text);
+    if (notify && texts.IsMailMarked(number))
+        QueueNotification(texts.MailSubject(number), text,
+                          link::MessageTexts::IsError(number) ? MailLineKind::Alarm
+                                                              : MailLineKind::Routine);
     return text;
 }
 
@@ -253,7 +256,8 @@ void Station::SetPlantStatus(int code) {
     live_.plant_status = code;
     if (settings_.mail_on_status_change)
         QueueNotification(settings_.status_changed_header,
-                          QStringLiteral("Anlagenstatus: ") + PlantStatusText(code));
+                          QStringLiteral("Anlagenstatus: ") + PlantStatusText(code),
+                          code == kStoerung ? MailLineKind::Alarm : MailLineKind::Routine);
 }
 
 void Station::SetOperatingMode(int code) {
@@ -264,8 +268,8 @@ void Station::SetOperatingMode(int code) {
                           QStringLiteral("Betriebsart: ") + OperatingModeText(code));
 }
 
-void Station::QueueNotification(const QString& subject, const QString& line) {
-    if (mail_.Queue(subject, line)) emit MailQueueChanged();
+void Station::QueueNotification(const QString& subject, const QString& line, MailLineKind kind) {
+    if (mail_.Queue(subject, line, kind)) emit MailQueueChanged();
 }
 
 void Station::ShowError(const QString& text) {
