@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -78,6 +79,18 @@ MailPage::MailPage(bench::MailQueue& queue, bench::MailSender& sender, QWidget* 
     buttons->addWidget(abort);
     buttons->addStretch();
     message_grid->addLayout(buttons, 4, 0, 1, 2);
+    // After a refusal the mail waits for the operator: the page says why and offers to
+    // try again ("Senden") or to discard it.
+    auto* refusal = new QHBoxLayout;
+    refusal_label_ = new QLabel;
+    refusal_label_->setObjectName(QStringLiteral("RefusalLabel"));
+    refusal_label_->setWordWrap(true);
+    refusal_label_->setStyleSheet(QStringLiteral("color: #b00000;"));
+    discard_ = MakeButton(QStringLiteral("Löschen"), "DiscardButton");
+    discard_->setToolTip(QStringLiteral("Wartende Meldungen verwerfen"));
+    refusal->addWidget(refusal_label_, 1);
+    refusal->addWidget(discard_, 0, Qt::AlignTop);
+    message_grid->addLayout(refusal, 5, 0, 1, 2);
     layout->addWidget(message, 0, 1);
 
     auto* log_box = new QGroupBox(QStringLiteral("Nachrichten Log"));
@@ -108,11 +121,24 @@ MailPage::MailPage(bench::MailQueue& queue, bench::MailSender& sender, QWidget* 
     connect(&sender_, &MailSender::InfoLineAdded, this, &MailPage::AddInfoLine);
     connect(&sender_, &MailSender::InfoLogCleared, this, &MailPage::ClearInfoLog);
     connect(&sender_, &MailSender::TransferMarkChanged, transfer_mark_, &QRadioButton::setChecked);
+    connect(discard_, &QPushButton::clicked, &sender_, &MailSender::DiscardQueue);
+    connect(&sender_, &MailSender::RefusalChanged, this, &MailPage::ShowRefusal);
     for (QLineEdit* edit : {host_, port_, from_, to_, cc_})
         connect(edit, &QLineEdit::textChanged, this, &MailPage::PushSettings);
     connect(authentication_, &QComboBox::currentIndexChanged, this, &MailPage::PushSettings);
     transfer_mark_->setChecked(sender_.IsTransferring());
+    ShowRefusal(sender_.Refusal());
     ShowQueue();
+}
+
+void MailPage::ShowRefusal(const QString& reason) {
+    refusal_label_->setText(
+        reason.isEmpty() ? QString()
+                         : QStringLiteral("Der Server hat die Mail abgewiesen, es wird nicht mehr "
+                                          "automatisch gesendet: %1")
+                               .arg(reason));
+    refusal_label_->setVisible(!reason.isEmpty());
+    discard_->setVisible(!reason.isEmpty());
 }
 
 void MailPage::ShowSettings(const SmtpSettings& smtp) {
@@ -123,6 +149,9 @@ void MailPage::ShowSettings(const SmtpSettings& smtp) {
     cc_->setText(smtp.cc);
     authentication_->setCurrentIndex(smtp.authentication);
     password_ = smtp.password;
+    tls_mode_ = smtp.tls_mode;
+    tls_ca_file_ = smtp.tls_ca_file;
+    tls_verify_ = smtp.tls_verify;
     PushSettings();
 }
 
@@ -139,6 +168,9 @@ SmtpSettings MailPage::Settings() const {
     s.cc = cc_->text();
     s.authentication = authentication_->currentIndex() < 0 ? 0 : authentication_->currentIndex();
     s.password = password_;
+    s.tls_mode = tls_mode_;
+    s.tls_ca_file = tls_ca_file_;
+    s.tls_verify = tls_verify_;
     return s;
 }
 

@@ -12,6 +12,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -45,13 +46,22 @@ public:
     // "Mailsystem aktiv" for the window's menu: checked as the box is, toggles the box.
     QAction* MenuItem() const { return menu_item_; }
     QPlainTextEdit* InfoLog() const { return info_log_; }
+    // The refusal state: why sending stopped; hidden while the timer retries.
+    QLabel* RefusalLabel() const { return refusal_label_; }
+    // "Löschen" beside the refusal: discards the waiting mail.
+    QPushButton* DiscardButton() const { return discard_; }
 
 private:
     void PushSettings();
+    void ShowRefusal(const QString& reason);
 
     bench::MailQueue& queue_;
     bench::MailSender& sender_;
-    QString password_; // from the settings file; no field shows it
+    // From the settings file; no field shows them, they go back unchanged.
+    QString password_;
+    int tls_mode_ = static_cast<int>(notify::SmtpTls::IfOffered);
+    QString tls_ca_file_;
+    bool tls_verify_ = true;
     QCheckBox* mail_switch_ = nullptr;
     QAction* menu_item_ = nullptr;
     QLineEdit* subject_ = nullptr;
@@ -64,6 +74,8 @@ private:
     QComboBox* authentication_ = nullptr;
     QRadioButton* transfer_mark_ = nullptr;
     QPlainTextEdit* info_log_ = nullptr;
+    QLabel* refusal_label_ = nullptr;
+    QPushButton* discard_ = nullptr;
 };
 
 } // namespace prx::app

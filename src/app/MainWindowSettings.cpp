@@ -25,6 +25,11 @@ SmtpSettings ReadSmtpSettings() {
     // The login a server wants when authentication is chosen; empty until the plant sets
     // one. The daily settings copy beside the log masks it.
     s.password = ReadIniString(kSmtpSection, QStringLiteral("Passwort"), s.password);
+    s.tls_mode = static_cast<int>(
+        notify::TlsModeOf(ReadIniInteger(kSmtpSection, QStringLiteral("TLS_Modus"), s.tls_mode)));
+    s.tls_ca_file = ReadIniString(kSmtpSection, QStringLiteral("TLS_CAFile"), s.tls_ca_file);
+    s.tls_verify =
+        veklib::ReadIniBool(kSmtpSection, QStringLiteral("TLS_Zertifikat_pruefen"), s.tls_verify);
     // An index the list does not have would leave the list without a choice.
     if (s.authentication < 0 || s.authentication >= kSmtpAuthentications.size())
         s.authentication = 0;
@@ -55,6 +60,9 @@ void WriteSmtpSettings(const SmtpSettings& smtp) {
     // Not a field of the page: the value read at start goes back unchanged, so the key is
     // in the file for the plant to fill in.
     veklib::WriteIniString(kSmtpSection, QStringLiteral("Passwort"), smtp.password);
+    veklib::WriteIniInteger(kSmtpSection, QStringLiteral("TLS_Modus"), smtp.tls_mode);
+    veklib::WriteIniString(kSmtpSection, QStringLiteral("TLS_CAFile"), smtp.tls_ca_file);
+    veklib::WriteIniBool(kSmtpSection, QStringLiteral("TLS_Zertifikat_pruefen"), smtp.tls_verify);
 }
 
 } // namespace prx::app

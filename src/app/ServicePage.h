@@ -4,6 +4,7 @@
 // run in the background; the page's buttons stay disabled until the service has ended.
 
 #include <QWidget>
+#include <functional>
 
 class QPlainTextEdit;
 class QPushButton;
@@ -29,11 +30,15 @@ public:
 
     // Not owned; without questions every question counts as cancelled.
     void SetQuestions(ServiceQuestions* questions) { questions_ = questions; }
+    // The order key of the test registered at the bench (0: none). Its records still
+    // arrive, so it must not be deleted under them.
+    void SetBenchOrderKey(std::function<int()> key) { bench_order_key_ = std::move(key); }
 
     // "Versuchsdaten löschen": offers a backup first, then asks for the service password.
     void DeleteTestData();
     // "Datenbank Backup" / "Datenbank Restore". A started service runs on; `wait` keeps
-    // the caller until it has ended.
+    // the caller until it has ended. A restore over the database in use asks first and
+    // replaces it only with a completed and checked restore.
     bool Backup(bool wait = false);
     bool Restore(bool wait = false);
 
@@ -46,6 +51,9 @@ signals:
     void TestDeleted();
 
 private:
+    // A restore over the database in use: the confirmation naming the file and the time
+    // of its last record, then the service password. False when not to go ahead.
+    bool ConfirmRestoreOverLive(const QString& live, const QStringList& databases);
     void SetButtonsEnabled(bool enabled);
     void WaitUntilIdle();
 
@@ -53,6 +61,7 @@ private:
     store::TDM412& dm_;
     const model::TVersuchskopfDaten& order_;
     ServiceQuestions* questions_ = nullptr;
+    std::function<int()> bench_order_key_;
     QPushButton* delete_button_ = nullptr;
     QPushButton* backup_button_ = nullptr;
     QPushButton* restore_button_ = nullptr;

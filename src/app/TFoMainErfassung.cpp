@@ -316,6 +316,7 @@ void TFoMainErfassung::AttachDataModule(store::TDM412& dm) {
     placeholder->deleteLater();
     page_widgets_[static_cast<size_t>(index)] = service;
     service_ = service;
+    service->SetBenchOrderKey([this] { return station_->Live().controller_order_key; });
 
     using bench::OperatorActions;
     using store::ui::ParameterPanel;

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -167,12 +168,22 @@ void TablePage::OnLoadFailed(int32_t key, const QString& error) {
 
 void TablePage::Export() {
     if (exporting_ || shut_down_) return;
+    // Separator and decimal mark alike would split every number in two cells: the operator
+    // learns which settings to change before choosing a file for nothing.
+    if (const QString problem = table::CsvFormatProblem(table::StationCsvFormat());
+        !problem.isEmpty()) {
+        dialogs_->ShowError(this, problem);
+        emit ExportEnded(table::ExportStatus::Failed);
+        return;
+    }
     const QString folder = export_path_;
     const QString proposed = table::ProposedExportFile(
         folder, test_number_ ? test_number_() : QString(), veklib::Library().csv_extension);
     const QString path = dialogs_->ChooseExportFile(this, folder, proposed);
     if (path.isEmpty()) return; // cancelled: nothing happens, ExportPath stays
-    veklib::WriteIniString(QStringLiteral("Path"), QStringLiteral("ExportPath"), folder);
+    // The next export starts where the operator put this one.
+    export_path_ = QFileInfo(path).absolutePath();
+    veklib::WriteIniString(QStringLiteral("Path"), QStringLiteral("ExportPath"), export_path_);
 
     exporting_ = true;
     SetButtonsEnabled(false);

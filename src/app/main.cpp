@@ -6,6 +6,7 @@
 #include "app/StationApplication.h"
 #include "app/StationProgram.h"
 #include "app/TFoMainErfassung.h"
+#include "app/TablePage.h"
 #include "app/TerminationSignals.h"
 #include "veklib/LibraryStartup.h"
 #include "veklib/LibraryValues.h"
@@ -15,6 +16,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -33,10 +36,21 @@ void ArrangeScreenshotRun(prx::app::TFoMainErfassung& window) {
     const int exit_after_ms = qEnvironmentVariableIntValue("PRX_EXIT_AFTER_MS");
     if (dir.isEmpty() || exit_after_ms <= 0) return;
     QTimer::singleShot(exit_after_ms, &window, [&window, dir] {
-        for (const QString& path : prx::app::SavePageScreenshots(window, dir))
-            std::printf("screenshot: %s\n", qPrintable(path));
-        std::fflush(stdout);
-        window.close();
+        auto shoot = [&window, dir, done = std::make_shared<bool>(false)] {
+            if (std::exchange(*done, true)) return;
+            for (const QString& path : prx::app::SavePageScreenshots(window, dir))
+                std::printf("screenshot: %s\n", qPrintable(path));
+            std::fflush(stdout);
+            window.close();
+        };
+        // The table reads its records on a worker: its photograph waits until they are
+        // on hand (or a while at most).
+        prx::app::TablePage* table = window.Table();
+        if (table == nullptr) return shoot();
+        QObject::connect(table, &prx::app::TablePage::TableShown, &window, shoot);
+        QObject::connect(table, &prx::app::TablePage::LoadFailed, &window, shoot);
+        QTimer::singleShot(15000, &window, shoot);
+        table->Refresh();
     });
 }
 

@@ -5,13 +5,24 @@
 // A transfer takes what is queued when it starts; only that part is removed, and only
 // once the server accepted the mail, so a failed transfer loses nothing and what arrives
 // meanwhile goes with the next mail. Over a test of weeks with no mail server the queue
-// must not grow without end: past kMaxLines lines further notifications are only counted,
-// and the mail ends with one line saying how many were left out.
+// must not grow without end, yet an alarm must never be lost behind hundreds of routine
+// lines. So once kMaxLines lines wait:
+// - a line whose text is already queued is folded into that line, which then carries a
+//   count ("Zyklusdaten (37 mal)"), and repeats already queued are folded the same way;
+// - a line of an error or a plant fault (an alarm) that still finds no room pushes out the
+//   oldest routine line, and is queued beyond the bound when only alarms wait;
+// - a routine line that finds no room is only counted, and the mail ends with one line
+//   saying how many were left out.
 
 #include <QString>
 #include <QStringList>
+#include <utility>
+#include <vector>
 
 namespace prx::bench {
+
+// Alarm: a controller error or a plant fault, never dropped from the queue.
+enum class MailLineKind { Routine, Alarm };
 
 class MailQueue {
 public:
@@ -24,11 +35,13 @@ public:
     void SetEnabled(bool enabled) { enabled_ = enabled; }
 
     // `QueueNotification`: replaces the subject, appends the line. False when switched off.
-    bool Queue(const QString& subject, const QString& line);
+    bool Queue(const QString& subject, const QString& line,
+               MailLineKind kind = MailLineKind::Routine);
 
     bool IsEmpty() const { return subject_.isEmpty(); }
     const QString& Subject() const { return subject_; }
-    const QStringList& Lines() const { return lines_; }
+    // The queued lines as the mail shows them (folded repeats with their count).
+    QStringList Lines() const;
     int OmittedCount() const { return omitted_; }
     // The body of the mail: the lines and, when some were left out, the line that says so.
     QStringList BodyLines() const;
@@ -38,22 +51,34 @@ public:
     struct Taken {
         QString subject;
         QStringList body;
-        int lines = 0;
+        std::vector<std::pair<QString, int>> lines; // text and how many notifications
         int omitted = 0;
     };
     Taken Take() const;
-    // The server accepted the mail of `taken`: its lines go; the subject goes with the
-    // last line.
+    // The server accepted the mail of `taken`: its notifications go (lines folded meanwhile
+    // keep what came after the transfer started); the subject goes with the last line.
     void RemoveSent(const Taken& taken);
 
 private:
+    struct Entry {
+        QString text;
+        int count = 1;
+        MailLineKind kind = MailLineKind::Routine;
+    };
+    // Folds every later repeat of a text into its first line; true when a line was freed.
+    bool FoldRepeats();
+    // Drops the oldest routine line, counting it as left out; false when there is none.
+    bool DropOldestRoutine();
+
     bool enabled_;
     QString subject_;
-    QStringList lines_;
+    std::vector<Entry> entries_;
     int omitted_ = 0;
 };
 
 // "... 37 weitere Meldungen ausgelassen"
 QString OmittedLine(int count);
+// "Zyklusdaten" once, "Zyklusdaten (37 mal)" for a folded line.
+QString FoldedLine(const QString& text, int count);
 
 } // namespace prx::bench

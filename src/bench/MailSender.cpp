@@ -36,6 +36,12 @@ MailSender::~MailSender() {
     Stop();
 }
 
+void MailSender::SetSettings(const notify::SmtpSettings& settings) {
+    if (settings == settings_) return;
+    settings_ = settings;
+    SetRefusal({});
+}
+
 void MailSender::SetSendPeriod(std::chrono::milliseconds period) {
     send_timer_.setInterval(period);
 }
@@ -54,11 +60,13 @@ void MailSender::Stop() {
 }
 
 void MailSender::OnSendTick() {
-    if (!queue_.IsEmpty()) Send();
+    // After a refusal the same mail would be refused again: it waits for the operator.
+    if (!queue_.IsEmpty() && refusal_.isEmpty()) Send();
 }
 
 void MailSender::Send() {
     if (transferring_ || stopped_) return;
+    SetRefusal({});
     SetMark(true);
     send_timer_.stop();
     smtp_.Abort(); // a connection left from an aborted transfer
@@ -68,8 +76,8 @@ void MailSender::Send() {
     for (int i = 0; i < list.skipped_empty; ++i)
         AddInfo(QStringLiteral("Leerer Empfänger übersprungen"));
     const std::optional<int> port = notify::SmtpPortNumber(settings_.port);
-    if (!port) return Fail(QStringLiteral("Ungültiger Port \"%1\"").arg(settings_.port));
-    if (list.recipients.isEmpty()) return Fail(QStringLiteral("Kein Empfänger angegeben"));
+    if (!port) return Fail(QStringLiteral("Ungültiger Port \"%1\"").arg(settings_.port), true);
+    if (list.recipients.isEmpty()) return Fail(QStringLiteral("Kein Empfänger angegeben"), true);
 
     notify::MailText mail;
     mail.from = settings_.from;
@@ -88,6 +96,18 @@ void MailSender::Send() {
     job.user = settings_.from;
     job.password = settings_.password;
     job.auth = notify::AuthenticationOf(settings_.authentication);
+    job.tls = notify::TlsModeOf(settings_.tls_mode);
+    job.ca_file = settings_.tls_ca_file.trimmed();
+    job.verify = settings_.tls_verify;
+    if (!job.verify && job.tls != notify::SmtpTls::Off) {
+        // Whoever sits between station and relay can read and change this mail: the log
+        // says so at every transfer, until the check is on again.
+        const QString warning =
+            QStringLiteral("Warnung: das Zertifikat des Mailservers wird nicht geprüft "
+                           "(TLS_Zertifikat_pruefen=0)");
+        AddInfo(warning);
+        log_sink_(kLogCategory, warning);
+    }
     job.recipients = list.recipients;
     job.message = notify::ComposeMessage(mail);
     job.timeout = transfer_timeout_;
@@ -126,7 +146,7 @@ void MailSender::OnFinished(const notify::SmtpOutcome& outcome) {
         return Fail(QStringLiteral("Zeitüberschreitung nach %1 s, Übertragung abgebrochen")
                         .arg(transfer_timeout_.count() / 1000.0));
     case Kind::Failed:
-        return Fail(outcome.reason);
+        return Fail(outcome.reason, outcome.permanent);
     }
 }
 
@@ -137,12 +157,30 @@ void MailSender::OnWatchdog() {
              .arg(transfer_timeout_.count() / 1000.0));
 }
 
-void MailSender::Fail(const QString& why) {
-    const QString line = QStringLiteral("Senden fehlgeschlagen: ") + why +
-                         QStringLiteral(" - die Meldungen bleiben für den nächsten Versuch");
+void MailSender::Fail(const QString& why, bool permanent) {
+    const QString line =
+        QStringLiteral("Senden fehlgeschlagen: ") + why +
+        (permanent ? QStringLiteral(" - kein weiterer Versuch; die Meldungen bleiben, bis "
+                                    "\"Senden\" es erneut versucht oder \"Löschen\" sie verwirft")
+                   : QStringLiteral(" - die Meldungen bleiben für den nächsten Versuch"));
     AddInfo(line);
     log_sink_(kLogCategory, line);
+    if (permanent) SetRefusal(why);
     EndTransfer();
+}
+
+void MailSender::SetRefusal(const QString& reason) {
+    if (refusal_ == reason) return;
+    refusal_ = reason;
+    emit RefusalChanged(reason);
+}
+
+void MailSender::DiscardQueue() {
+    if (transferring_) return; // the mail on its way decides for itself
+    queue_.Clear();
+    emit QueueChanged();
+    SetRefusal({});
+    AddInfo(QStringLiteral("Wartende Meldungen verworfen"));
 }
 
 void MailSender::EndTransfer() {

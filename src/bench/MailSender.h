@@ -5,7 +5,10 @@
 // lines). The station's thread never waits for the mail server.
 //
 // A notification leaves the queue only when the server accepted its mail; a failed or
-// timed-out transfer is logged and the queue is sent again at the next tick.
+// timed-out transfer is logged and the queue is sent again at the next tick. A mail that
+// can never succeed (no recipient, a refused login, a 5xx refusal) is not sent again every
+// minute: the sender stops retrying and shows why (Refusal) until the operator presses
+// "Senden" (tries again), discards the queue, or changes the settings.
 
 #include "bench/MailQueue.h"
 #include "notify/SmtpSettings.h"
@@ -35,7 +38,8 @@ public:
     ~MailSender() override;
 
     // The fields of the page: taken as they stand when a transfer starts.
-    void SetSettings(const notify::SmtpSettings& settings) { settings_ = settings; }
+    // Changed settings may cure a refusal: the timer tries again.
+    void SetSettings(const notify::SmtpSettings& settings);
     const notify::SmtpSettings& Settings() const { return settings_; }
 
     // The station uses kSendPeriod and kTransferTimeout; a test may shorten them.
@@ -53,8 +57,13 @@ public:
     void Send();
     // "Abbrechen": the transfer ends now, the mark is cleared, the queue stays.
     void Abort();
-    // "Löschen".
+    // "Löschen" of the info log.
     void ClearInfoLog();
+    // "Löschen" of the waiting mail after a refusal: the queue is discarded.
+    void DiscardQueue();
+
+    // Why the last transfer was refused for good; empty while the timer retries.
+    const QString& Refusal() const { return refusal_; }
 
     bool IsTransferring() const { return transferring_; }
     bool IsSendTimerActive() const { return send_timer_.isActive(); }
@@ -66,6 +75,8 @@ signals:
     void InfoLogCleared();
     // Sent notifications left the queue.
     void QueueChanged();
+    // The refusal began (its reason) or ended (empty).
+    void RefusalChanged(const QString& reason);
 
 private:
     void OnSendTick();
@@ -73,7 +84,9 @@ private:
     void OnFinished(const notify::SmtpOutcome& outcome);
     void OnWatchdog();
     // The transfer ended without the server accepting the mail: the queue stays.
-    void Fail(const QString& why);
+    // `permanent`: the same mail cannot succeed; retries stop until the operator acts.
+    void Fail(const QString& why, bool permanent = false);
+    void SetRefusal(const QString& reason);
     void EndTransfer();
     void SetMark(bool active);
     void AddInfo(const QString& line);
@@ -92,6 +105,7 @@ private:
     bool stopped_ = false;
     bool transferring_ = false;
     QStringList info_log_;
+    QString refusal_;
 };
 
 } // namespace prx::bench

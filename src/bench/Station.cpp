@@ -269,7 +269,10 @@ void Station::LoadControllerOrder(int key) {
 QString Station::MessageText(int number, bool notify) {
     const link::MessageTexts& texts = settings_.message_texts;
     const QString text = texts.Text(number);
-    if (notify && texts.IsMailMarked(number)) QueueNotification(texts.MailSubject(number), text);
+    if (notify && texts.IsMailMarked(number))
+        QueueNotification(texts.MailSubject(number), text,
+                          link::MessageTexts::IsError(number) ? MailLineKind::Alarm
+                                                              : MailLineKind::Routine);
     return text;
 }
 
@@ -278,7 +281,8 @@ void Station::SetPlantStatus(int code) {
     live_.plant_status = code;
     if (settings_.mail_on_status_change)
         QueueNotification(settings_.status_changed_header,
-                          QStringLiteral("Anlagenstatus: ") + PlantStatusText(code));
+                          QStringLiteral("Anlagenstatus: ") + PlantStatusText(code),
+                          code == kStoerung ? MailLineKind::Alarm : MailLineKind::Routine);
 }
 
 void Station::SetOperatingMode(int code) {
@@ -294,11 +298,13 @@ void Station::ReportMissingRecords(int first, int last) {
                              ? QStringLiteral("Datensatz %1 fehlt").arg(first)
                              : QStringLiteral("Datensätze %1 bis %2 fehlen").arg(first).arg(last);
     traffic_.Write(link::TrafficMark::Storage, text);
-    QueueNotification(settings_.message_texts.MailSubject(link::MessageTexts::kFirstError), text);
+    // A lost record is a fault of the test's data: its line is never folded away.
+    QueueNotification(settings_.message_texts.MailSubject(link::MessageTexts::kFirstError), text,
+                      MailLineKind::Alarm);
 }
 
-void Station::QueueNotification(const QString& subject, const QString& line) {
-    if (mail_.Queue(subject, line)) emit MailQueueChanged();
+void Station::QueueNotification(const QString& subject, const QString& line, MailLineKind kind) {
+    if (mail_.Queue(subject, line, kind)) emit MailQueueChanged();
 }
 
 void Station::ShowError(const QString& text) {

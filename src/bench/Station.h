@@ -134,7 +134,8 @@ public:
     // outside 0 to 3 are ignored.
     void SetPlantStatus(int code);
     void SetOperatingMode(int code);
-    void QueueNotification(const QString& subject, const QString& line);
+    void QueueNotification(const QString& subject, const QString& line,
+                           MailLineKind kind = MailLineKind::Routine);
     // Decides the whole status display and emits it.
     void RefreshStatusDisplay();
     // Rewrites the plant operator's status file when its text changed.

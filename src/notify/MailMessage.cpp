@@ -68,6 +68,31 @@ RecipientList BuildRecipients(const QString& to, const QString& cc) {
     return result;
 }
 
+QByteArray AddressListHeader(const QString& typed) {
+    // "Cc: " is the longer name; folding from there keeps both headers within 78.
+    constexpr qsizetype kNameWidth = 4;
+    constexpr qsizetype kLineWidth = 78;
+    QByteArray value;
+    qsizetype line_length = kNameWidth;
+    for (const QString& piece : OneLine(typed).split(u';')) {
+        const QByteArray address = Latin1(piece.trimmed());
+        if (address.isEmpty()) continue;
+        if (!value.isEmpty()) {
+            value += ',';
+            ++line_length;
+            if (line_length + 1 + address.size() > kLineWidth) {
+                value += kCrLf;
+                line_length = 0;
+            }
+            value += ' ';
+            ++line_length;
+        }
+        value += address;
+        line_length += address.size();
+    }
+    return value;
+}
+
 QString SignOnName(const QString& from) {
     const qsizetype at = from.indexOf(u'@');
     return at < 0 ? QString() : from.left(at);
@@ -117,8 +142,8 @@ QByteArray ComposeMessage(const MailText& mail) {
     };
     header("Date", MailDate(mail.date));
     header("From", Latin1(OneLine(mail.from)));
-    if (!mail.to.trimmed().isEmpty()) header("To", Latin1(OneLine(mail.to)));
-    if (!mail.cc.trimmed().isEmpty()) header("Cc", Latin1(OneLine(mail.cc)));
+    if (const QByteArray to = AddressListHeader(mail.to); !to.isEmpty()) header("To", to);
+    if (const QByteArray cc = AddressListHeader(mail.cc); !cc.isEmpty()) header("Cc", cc);
     header("Subject", EncodeHeaderText(mail.subject));
     header("Message-ID", '<' + Latin1(OneLine(mail.message_id)) + '>');
     header("MIME-Version", "1.0");

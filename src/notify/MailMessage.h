@@ -21,6 +21,12 @@ struct RecipientList {
 // then every piece between the ";" trimmed, the piece after the last ";" included.
 RecipientList BuildRecipients(const QString& to, const QString& cc);
 
+// A To or Cc header value: the ";"-separated addresses as typed, each trimmed, empty ones
+// left out, written as the address list mail programs read (", " between them, folded
+// onto continuation lines before a line grows past 78 characters). Empty when no address
+// is left, and then the header is left out.
+QByteArray AddressListHeader(const QString& typed);
+
 // The name the station signs on with: the "Von" text before its first "@", empty when
 // it has none.
 QString SignOnName(const QString& from);

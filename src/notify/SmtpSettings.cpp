@@ -7,6 +7,11 @@ SmtpAuth AuthenticationOf(int index) {
     return static_cast<SmtpAuth>(index);
 }
 
+SmtpTls TlsModeOf(int mode) {
+    if (mode < 0 || mode > static_cast<int>(SmtpTls::Required)) return SmtpTls::IfOffered;
+    return static_cast<SmtpTls>(mode);
+}
+
 std::optional<int> SmtpPortNumber(const QString& port) {
     const QString text = port.trimmed().toLower();
     if (text == QLatin1String("smtp")) return 25;

@@ -131,6 +131,26 @@ QByteArray AngleAddress(const QString& address) {
 
 } // namespace
 
+bool IsPermanentFailure(int error, const QString& last_refusal) {
+    switch (static_cast<CURLcode>(error)) {
+    case CURLE_OK:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_ABORTED_BY_CALLBACK:
+        return false;
+    case CURLE_LOGIN_DENIED:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+        return true;
+    default:
+        break;
+    }
+    // A 4xx reply means "try later"; a 5xx reply is the server's final word.
+    return last_refusal.startsWith(u'5');
+}
+
 struct SmtpTransfer::Worker {
     std::uint64_t id = 0;
     std::thread thread;
@@ -180,6 +200,7 @@ SmtpOutcome SmtpTransfer::Worker::Run(const SmtpJob& job, const Reporter& report
     if (!url.isValid() || job.host.trimmed().isEmpty()) {
         outcome.error = CURLE_URL_MALFORMAT;
         outcome.reason = QStringLiteral("Ungültiger SMTP Host: ") + job.host;
+        outcome.permanent = true;
         for (SmtpRequest step : {SmtpRequest::Open, SmtpRequest::Mail, SmtpRequest::Quit})
             report.request_done(step, outcome.error);
         return outcome;
@@ -212,8 +233,23 @@ SmtpOutcome SmtpTransfer::Worker::Run(const SmtpJob& job, const Reporter& report
         curl_easy_setopt(easy, CURLOPT_PASSWORD, password.constData());
         curl_easy_setopt(easy, CURLOPT_LOGIN_OPTIONS, options);
     }
-    // Encrypted when the server offers it; its certificate is checked.
-    curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    const QByteArray ca_file = job.ca_file.toLocal8Bit();
+    switch (job.tls) {
+    case SmtpTls::Off:
+        curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
+        break;
+    case SmtpTls::IfOffered:
+        curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+        break;
+    case SmtpTls::Required:
+        curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        break;
+    }
+    if (!ca_file.isEmpty()) curl_easy_setopt(easy, CURLOPT_CAINFO, ca_file.constData());
+    if (!job.verify) {
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+    }
     curl_easy_setopt(easy, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeout_ms);
@@ -282,6 +318,7 @@ SmtpOutcome SmtpTransfer::Worker::Run(const SmtpJob& job, const Reporter& report
         outcome.reason += QStringLiteral(": ") + detail;
     if (!conversation.LastRefusal().isEmpty())
         outcome.reason += QStringLiteral(" (") + conversation.LastRefusal() + u')';
+    outcome.permanent = IsPermanentFailure(code, conversation.LastRefusal());
     return outcome;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // One mail to the SMTP server, sent by libcurl on a worker thread so that the station's
 // own thread never waits for a mail server: connect, greeting, STARTTLS when the server
-// offers it, login as chosen (Open); sender, recipients and message (Mail); Quit. The
-// protocol lines (credentials masked), the end of each of the three steps and the outcome
-// reach the owner's thread by queued calls. An abort ends the transfer at once; a
-// transfer that takes longer than its timeout is given up.
+// offers it or as the settings demand, login as chosen (Open); sender, recipients and message
+// (Mail); Quit. The protocol lines (credentials masked), the end of each of the three steps and the
+// outcome reach the owner's thread by queued calls. An abort ends the transfer at once; a transfer
+// that takes longer than its timeout is given up.
 
 #include "notify/SmtpSettings.h"
 
@@ -30,6 +30,9 @@ struct SmtpJob {
     QString user;     // login name when `auth` is not None
     QString password; // never shown
     SmtpAuth auth = SmtpAuth::None;
+    SmtpTls tls = SmtpTls::IfOffered;
+    QString ca_file;    // empty: the system's trusted authorities
+    bool verify = true; // the server's certificate and name are checked
     QStringList recipients;
     QByteArray message; // headers and body with CRLF line ends
     std::chrono::milliseconds timeout{std::chrono::seconds(60)};
@@ -40,7 +43,15 @@ struct SmtpOutcome {
     Kind kind = Kind::Failed;
     int error = 0;  // libcurl's result code; 0 when accepted
     QString reason; // libcurl's text and the server's last refusal
+    // Sending the same mail again cannot succeed: the server refused it for good (a 5xx
+    // reply, a refused login) or the settings cannot work (no encryption where it is
+    // required, a certificate that does not check out, a malformed host).
+    bool permanent = false;
 };
+
+// Whether a transfer that ended with libcurl's `error` and the server's `last_refusal`
+// ("550 ...", empty when the server refused nothing) can succeed when sent again.
+bool IsPermanentFailure(int error, const QString& last_refusal);
 
 class SmtpTransfer : public QObject {
     Q_OBJECT

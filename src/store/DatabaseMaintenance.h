@@ -11,10 +11,12 @@
 #include "store/FbConnection.h"
 #include "store/TDM412.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QStringList>
 #include <QThread>
 #include <functional>
+#include <optional>
 
 namespace prx::store {
 
@@ -38,6 +40,20 @@ public:
     // Starts a restore of `backup_files` into `database_files` (replacing an existing
     // database, creating a missing one).
     bool StartRestore(const QStringList& database_files, const QStringList& backup_files);
+    // Starts a restore of `backup_files` over `live_file`, the database the station works
+    // on. The backup is restored into a new file beside it first; only when that restore
+    // has completed and the new database opens and reads does it take the live file's
+    // place (the live file is kept as LiveFileBeforeRestore). Any failure leaves the live
+    // database as it was.
+    bool StartRestoreOverLive(const QString& live_file, const QStringList& backup_files);
+    // Where the restore over the live database puts its new database first, and where the
+    // replaced one is kept.
+    static QString RestoreTargetFor(const QString& live_file);
+    static QString LiveFileBeforeRestore(const QString& live_file);
+
+    // The time of the newest measurement record of the station's database, read on an
+    // attachment of its own; invalid when it holds none. Nothing when it cannot be read.
+    std::optional<QDateTime> LastRecordTime() const;
 
 signals:
     void LogCleared();

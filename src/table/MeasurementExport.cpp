@@ -75,10 +75,47 @@ void AppendInt(int64_t v, std::string& out) {
     out.append(buffer, static_cast<size_t>(r.ptr - buffer));
 }
 
+// A field that holds the separator, a double quote or a line break is put in double quotes
+// with its inner quotes doubled, the form every spreadsheet reads back as one cell. Every
+// other field stays exactly as the evaluation tools have always read it.
+void QuoteFieldIfNeeded(std::string& out, size_t start, char separator) {
+    bool needs_quotes = false;
+    size_t quotes = 0;
+    for (size_t i = start; i < out.size(); ++i) {
+        const char c = out[i];
+        if (c == '"') {
+            ++quotes;
+            needs_quotes = true;
+        } else if (c == separator || c == '\r' || c == '\n') {
+            needs_quotes = true;
+        }
+    }
+    if (!needs_quotes) return;
+    std::string quoted;
+    quoted.reserve(out.size() - start + quotes + 2);
+    quoted.push_back('"');
+    for (size_t i = start; i < out.size(); ++i) {
+        if (out[i] == '"') quoted.push_back('"');
+        quoted.push_back(out[i]);
+    }
+    quoted.push_back('"');
+    out.replace(start, std::string::npos, quoted);
+}
+
 constexpr size_t kFlushBytes = size_t{1} << 20;
 constexpr size_t kProgressRows = 4096;
 
 } // namespace
+
+QString CsvFormatProblem(const CsvFormat& format) {
+    if (format.separator != format.decimal) return {};
+    return QStringLiteral(
+               "Der Export ist nicht möglich: das Trennzeichen (CSV_Trennzeichen_Wert) und "
+               "das Dezimalzeichen (CSV_Kommazeichen_Wert) im Abschnitt [Programm] der "
+               "Einstellungen sind beide \"%1\", so würde jede Zahl in zwei Spalten "
+               "zerfallen. Bitte eine der beiden Einstellungen ändern.")
+        .arg(veklib::FromWin1252(QByteArray(1, format.separator)));
+}
 
 CsvFormat StationCsvFormat() {
     return {ToByte(veklib::ListSeparator(), ';'), ToByte(veklib::DecimalSeparator(), ',')};
@@ -93,7 +130,9 @@ QString ProposedExportFile(const QString& folder, const QString& test_number,
 std::string CsvHeaderLine(const CsvFormat& format) {
     std::string line;
     for (const ExportColumn& c : kExportColumns) {
+        const size_t start = line.size();
         line += c.header;
+        QuoteFieldIfNeeded(line, start, format.separator);
         line.push_back(format.separator);
     }
     line += "\r\n";
@@ -164,6 +203,7 @@ void AppendCsvLine(const MeasurementTable& table, size_t row, const CsvFormat& f
         if (c.field < 0) continue;
         const auto field = static_cast<MeasurementField>(c.field);
         if (table.IsNull(row, field)) continue;
+        const size_t start = out.size();
         switch (InfoOf(field).kind) {
         case FieldKind::Time:
             AppendDateTime(table.Time(row), out);
@@ -179,6 +219,7 @@ void AppendCsvLine(const MeasurementTable& table, size_t row, const CsvFormat& f
             out += table.Text(row);
             break;
         }
+        QuoteFieldIfNeeded(out, start, format.separator);
     }
     out += "\r\n";
 }
@@ -186,6 +227,10 @@ void AppendCsvLine(const MeasurementTable& table, size_t row, const CsvFormat& f
 ExportResult WriteMeasurementCsv(const MeasurementTable& table, const QString& path,
                                  const CsvFormat& format, const ExportProgress& progress) {
     ExportResult result;
+    if (const QString problem = CsvFormatProblem(format); !problem.isEmpty()) {
+        result.error = problem;
+        return result;
+    }
     const size_t total = table.RowCount();
     QSaveFile file(path);
     const auto failed = [&](const QString& reason) {

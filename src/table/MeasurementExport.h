@@ -5,7 +5,8 @@
 // Field separator and decimal mark are the station's (settings CSV_Trennzeichen_Wert and
 // CSV_Kommazeichen_Wert); reals in general form with up to 15 significant digits, times
 // as "DD.MM.YYYY hh:mm:ss" (the time left out at exactly midnight), NULL as an empty
-// field, event texts as stored.
+// field, event texts as stored. A field holding the separator, a double quote or a line
+// break is written in double quotes with inner quotes doubled; every other field as is.
 //
 // The file is written to a temporary file beside the target, which replaces the target
 // only when every line is on disk: a full disk, a refused folder or a cancel never leave
@@ -26,6 +27,9 @@ struct CsvFormat {
 };
 // The station's list separator and decimal separator.
 CsvFormat StationCsvFormat();
+// Why `format` cannot give a readable file, naming the settings to change; empty when it
+// can. A separator equal to the decimal mark would split every real number in two cells.
+QString CsvFormatProblem(const CsvFormat& format);
 
 // "Datenexport ausgeführt.": the export has been written.
 inline constexpr const char16_t* kExportDoneText = u"Datenexport ausgeführt.";
@@ -60,6 +64,7 @@ struct ExportResult {
 // cancels the export.
 using ExportProgress = std::function<bool(size_t done, size_t total)>;
 
+// A format with a CsvFormatProblem is refused (Failed, the problem as error, no file).
 ExportResult WriteMeasurementCsv(const MeasurementTable& table, const QString& path,
                                  const CsvFormat& format, const ExportProgress& progress = {});
 

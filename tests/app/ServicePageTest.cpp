@@ -7,10 +7,15 @@
 #include "app/TFoMainErfassung.h"
 #include "bench/OrderSession.h"
 #include "bench/Station.h"
+#include "store/DatabaseMaintenance.h"
+#include "store/StoreTestSupport.h"
 #include "store/TDM412.h"
 #include "store/ui/ParameterPanel.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
@@ -25,10 +30,12 @@ public:
     int passwords = 0;
     QString password_caption;
 
-    bool ConfirmWarning(const QString&) override {
+    bool ConfirmWarning(const QString& text) override {
         ++warnings;
+        warning_text = text;
         return backup_wanted;
     }
+    QString warning_text;
     std::optional<QString> AskPassword(const QString& caption) override {
         ++passwords;
         password_caption = caption;
@@ -98,6 +105,160 @@ INSTANTIATE_TEST_SUITE_P(Passwords, ServiceDelete,
                          [](const testing::TestParamInfo<DeleteCase>& info) {
                              return info.param.name;
                          });
+
+// The test registered at the bench still gets records: deleting it is refused before any
+// question, with a message to log it off first; the same test logged off can be deleted.
+TEST(ServiceDeleteGuard, TheTestRegisteredAtTheBenchIsNotDeleted) {
+    const QString ini = QStringLiteral("[PRX412]\r\nIPAdresse=127.0.0.1\r\nPort=9\r\n");
+    test::StationFixture station(&ini);
+    ASSERT_TRUE(station.Start());
+    TFoMainErfassung& window = station.Window();
+    store::TDM412& dm = station.Program().Data();
+    model::TVersuchskopfDaten order;
+    order.versuchsnr = QStringLiteral("L-1");
+    ASSERT_TRUE(dm.SaveOrderHeader(order, true));
+    dm.LoadOrderList();
+    window.Session()->LoadOrder(order.auftragkey);
+    window.Core().EditLive().controller_order_key = order.auftragkey;
+
+    ScriptedQuestions questions;
+    questions.password = QStringLiteral("quillbend");
+    window.Service()->SetQuestions(&questions);
+    window.Service()->DeleteTestData();
+    EXPECT_EQ(questions.warnings, 0);
+    EXPECT_EQ(questions.passwords, 0);
+    ASSERT_EQ(questions.errors.size(), 1);
+    EXPECT_TRUE(questions.errors[0].contains(QStringLiteral("L-1")));
+    EXPECT_TRUE(questions.errors[0].contains(QStringLiteral("zuerst ab")));
+    dm.LoadOrderList();
+    EXPECT_EQ(dm.OrderList().size(), 1u);
+
+    // Logged off at the bench: the deletion goes ahead.
+    window.Core().EditLive().controller_order_key = 0;
+    window.Service()->DeleteTestData();
+    EXPECT_EQ(questions.passwords, 1);
+    dm.LoadOrderList();
+    EXPECT_TRUE(dm.OrderList().empty());
+}
+
+// A deletion the database refuses is shown to the operator and in the log field; the test
+// stays selectable.
+TEST(ServiceDeleteGuard, AFailedDeleteIsShown) {
+    const QString ini = QStringLiteral("[PRX412]\r\nIPAdresse=127.0.0.1\r\nPort=9\r\n");
+    test::StationFixture station(&ini);
+    ASSERT_TRUE(station.Start());
+    TFoMainErfassung& window = station.Window();
+    store::TDM412& dm = station.Program().Data();
+    model::TVersuchskopfDaten order;
+    order.versuchsnr = QStringLiteral("F-1");
+    ASSERT_TRUE(dm.SaveOrderHeader(order, true));
+    dm.LoadOrderList();
+    window.Panel()->FillOrderLookup(dm.OrderList());
+    window.Session()->LoadOrder(order.auftragkey);
+    {
+        store::test::DbProbe db(dm.Location().path);
+        db.Execute(QStringLiteral("CREATE EXCEPTION KEEP_ORDERS 'Auftraege bleiben'"));
+        db.Execute(QStringLiteral("CREATE TRIGGER KEEP FOR AUFTRAEGE BEFORE DELETE AS BEGIN "
+                                  "EXCEPTION KEEP_ORDERS; END"));
+    }
+
+    ScriptedQuestions questions;
+    questions.password = QStringLiteral("quillbend");
+    window.Service()->SetQuestions(&questions);
+    window.Service()->DeleteTestData();
+    ASSERT_EQ(questions.errors.size(), 1);
+    EXPECT_TRUE(questions.errors[0].contains(QStringLiteral("F-1 konnten nicht gelöscht")));
+    const QString log = window.Service()->Log()->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("konnten nicht gelöscht"))) << log.toStdString();
+    dm.LoadOrderList();
+    EXPECT_EQ(dm.OrderList().size(), 1u);
+    EXPECT_GE(window.Panel()->Lookup()->findText(QStringLiteral("F-1")), 0);
+}
+
+struct RestoreCase {
+    const char* name;
+    bool confirmed;
+    std::optional<QString> password;
+    bool damaged_backup; // the backup file is cut short
+    bool replaced;
+};
+
+class RestoreOverLive : public testing::TestWithParam<RestoreCase> {};
+
+// A restore over the database in use: the confirmation names the file and its last
+// record's time, the service password guards it, and the live database is replaced only by
+// a restore that completed and reads; the replaced one is kept beside it.
+TEST_P(RestoreOverLive, AsksAndReplacesOnlyWithACompletedRestore) {
+    const RestoreCase& c = GetParam();
+    const QString ini = QStringLiteral("[PRX412]\r\nIPAdresse=127.0.0.1\r\nPort=9\r\n");
+    test::StationFixture station(&ini);
+    ASSERT_TRUE(station.Start());
+    TFoMainErfassung& window = station.Window();
+    store::TDM412& dm = station.Program().Data();
+    const QString live = dm.Location().path;
+    model::TVersuchskopfDaten saved;
+    saved.versuchsnr = QStringLiteral("R-1");
+    ASSERT_TRUE(dm.SaveOrderHeader(saved, true));
+    for (int cycle = 1; cycle <= 20; ++cycle)
+        ASSERT_EQ(dm.InsertMeasurement(store::test::SampleRecord(saved.auftragkey, cycle)),
+                  store::InsertResult::Stored);
+
+    ScriptedQuestions questions;
+    window.Service()->SetQuestions(&questions);
+    const QString backup = station.Home().Root() + QStringLiteral("/sicherung.fbk");
+    questions.database_files = {live};
+    questions.backup_files = {backup};
+    ASSERT_TRUE(window.Service()->Backup(true));
+    ASSERT_TRUE(QFileInfo::exists(backup));
+    if (c.damaged_backup) {
+        ASSERT_TRUE(QFile::resize(backup, QFileInfo(backup).size() / 2));
+    }
+
+    // Recorded after the backup: what a restore over the live database would lose.
+    model::TVersuchskopfDaten later;
+    later.versuchsnr = QStringLiteral("R-2");
+    ASSERT_TRUE(dm.SaveOrderHeader(later, true));
+    ASSERT_EQ(dm.InsertMeasurement(store::test::SampleRecord(later.auftragkey, 500)),
+              store::InsertResult::Stored);
+
+    questions.backup_wanted = c.confirmed;
+    questions.password = c.password;
+    const bool started = window.Service()->Restore(true);
+    EXPECT_EQ(questions.warnings, 1);
+    EXPECT_TRUE(questions.warning_text.contains(QDir::toNativeSeparators(live)))
+        << questions.warning_text.toStdString();
+    // SampleRecord's times start at 10.03.2024 08:00:00, one second per cycle.
+    EXPECT_TRUE(questions.warning_text.contains(QStringLiteral("10.03.2024 08:08:20")))
+        << questions.warning_text.toStdString();
+    EXPECT_EQ(questions.passwords, c.confirmed ? 1 : 0);
+    EXPECT_EQ(started, c.confirmed && c.password == QStringLiteral("quillbend"));
+
+    dm.LoadOrderList();
+    EXPECT_EQ(dm.OrderList().size(), c.replaced ? 1u : 2u)
+        << window.Service()->Log()->toPlainText().toStdString();
+    const QString kept = store::DatabaseMaintenance::LiveFileBeforeRestore(live);
+    EXPECT_EQ(QFileInfo::exists(kept), c.replaced);
+    if (c.replaced) {
+        store::test::DbProbe before(kept); // the replaced database, whole
+        EXPECT_EQ(before.Int(QStringLiteral("SELECT COUNT(*) FROM AUFTRAEGE")), 2);
+    }
+    if (started && !c.replaced) {
+        const QString log = window.Service()->Log()->toPlainText();
+        EXPECT_FALSE(log.contains(QStringLiteral("Datenbank ersetzt"))) << log.toStdString();
+    }
+    // The station works on the live file again, whichever it is now.
+    EXPECT_TRUE(dm.IsOpen());
+    EXPECT_EQ(dm.InsertMeasurement(store::test::SampleRecord(saved.auftragkey, 900)),
+              store::InsertResult::Stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RestoreOverLive,
+    testing::Values(RestoreCase{"Replaced", true, QStringLiteral("quillbend"), false, true},
+                    RestoreCase{"NotConfirmed", false, QStringLiteral("quillbend"), false, false},
+                    RestoreCase{"WrongPassword", true, QStringLiteral("falsch"), false, false},
+                    RestoreCase{"DamagedBackup", true, QStringLiteral("quillbend"), true, false}),
+    [](const testing::TestParamInfo<RestoreCase>& info) { return std::string(info.param.name); });
 
 struct BackupCase {
     const char* name;

@@ -119,6 +119,42 @@ MailText Sample() {
     return mail;
 }
 
+TEST(MailMessage, ToAndCcAreAddressLists) {
+    const struct {
+        const char* typed;
+        const char* header;
+    } cases[] = {
+        {"a@x.test; b@x.test", "a@x.test, b@x.test"},
+        {" a@x.test ;b@x.test;; c@x.test; ", "a@x.test, b@x.test, c@x.test"},
+        {"a@x.test", "a@x.test"},
+        {"Leitstand <leit@x.test>; b@x.test", "Leitstand <leit@x.test>, b@x.test"},
+        {" ; ", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AddressListHeader(QString::fromLatin1(c.typed)), QByteArray(c.header)) << c.typed;
+
+    // Many recipients: folded at a comma, no line longer than 78 characters.
+    QStringList many;
+    for (int i = 0; i < 12; ++i)
+        many << QStringLiteral("empfaenger%1@leitstand.werk.test").arg(i);
+    const QByteArray folded = AddressListHeader(many.join(QStringLiteral("; ")));
+    const QList<QByteArray> lines = folded.split('\n');
+    EXPECT_GT(lines.size(), 1);
+    for (const QByteArray& line : lines)
+        EXPECT_LE(line.size() + 4, 79) << line.toStdString();
+    QByteArray unfolded = folded;
+    unfolded.replace("\r\n", "");
+    EXPECT_EQ(unfolded, many.join(QStringLiteral(", ")).toLatin1());
+
+    MailText mail = Sample();
+    mail.to = QStringLiteral(";");
+    mail.cc = QStringLiteral("c@x.test;d@x.test");
+    const QByteArray m = ComposeMessage(mail);
+    EXPECT_FALSE(m.contains("To:"));
+    EXPECT_TRUE(m.contains("\r\nCc: c@x.test, d@x.test\r\n"));
+}
+
 TEST(MailMessage, MessageIsLatin1PlainTextWithItsHeaders) {
     const QByteArray m = ComposeMessage(Sample());
     const qsizetype split = m.indexOf("\r\n\r\n");
@@ -127,7 +163,8 @@ TEST(MailMessage, MessageIsLatin1PlainTextWithItsHeaders) {
     auto has = [&](const QByteArray& line) { return head.contains(line + '\r'); };
     EXPECT_TRUE(has("Date: Sun, 13 Dec 2026 14:05:09 +0100"));
     EXPECT_TRUE(has("From: pruefstand@werk.test"));
-    EXPECT_TRUE(has("To: a@x.test; b@x.test"));
+    // The page's ";" list as the address list every mail program reads.
+    EXPECT_TRUE(has("To: a@x.test, b@x.test"));
     EXPECT_TRUE(has("Message-ID: <1234@werk.test>"));
     EXPECT_TRUE(has("Content-Type: text/plain; charset=ISO-8859-1"));
     EXPECT_TRUE(has("Content-Transfer-Encoding: 8bit"));

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -110,6 +111,36 @@ TEST_F(MailPageTest, AbbrechenClearsTheMarkAndKeepsTheQueue) {
     EXPECT_FALSE(mark->isChecked());
     EXPECT_EQ(Find<QPlainTextEdit>("MsgMemo")->toPlainText(), QStringLiteral("Versuch beendet"));
     EXPECT_TRUE(InfoLog().contains(QStringLiteral("Übertragung abgebrochen")));
+}
+
+// A recipient the server refuses for good: the page shows the state and offers "Löschen",
+// which discards the waiting mail; the state goes with it.
+TEST_F(MailPageTest, ARefusalIsShownAndLoeschenDiscardsTheMail) {
+    prx::test::SmtpServerProcess server;
+    ASSERT_TRUE(server.Start());
+    QString ini = MailIni(server.Port(), 0);
+    ini.replace(QStringLiteral("To=a@x.test"), QStringLiteral("To=abgewiesen@x.test"));
+    Start(ini);
+    auto* label = Find<QLabel>("RefusalLabel");
+    auto* discard = Find<QPushButton>("DiscardButton");
+    ASSERT_TRUE(label != nullptr && discard != nullptr);
+    EXPECT_TRUE(label->isHidden());
+    EXPECT_TRUE(discard->isHidden());
+    Core().QueueNotification(QStringLiteral("Fehler an PRX412"), QStringLiteral("Rauchalarm"));
+
+    Find<QPushButton>("AllInOneButton")->click();
+    ASSERT_TRUE(prx::test::WaitFor([&] { return !label->isHidden(); }, seconds(30)));
+    EXPECT_TRUE(label->text().contains(QStringLiteral("550"))) << label->text().toStdString();
+    EXPECT_FALSE(discard->isHidden());
+    EXPECT_EQ(discard->text(), QStringLiteral("Löschen"));
+    EXPECT_EQ(Find<QPlainTextEdit>("MsgMemo")->toPlainText(), QStringLiteral("Rauchalarm"));
+
+    discard->click();
+    EXPECT_TRUE(Core().Mail().IsEmpty());
+    EXPECT_TRUE(Find<QPlainTextEdit>("MsgMemo")->toPlainText().isEmpty());
+    EXPECT_TRUE(Find<QLineEdit>("SubjectEdit")->text().isEmpty());
+    EXPECT_TRUE(label->isHidden());
+    EXPECT_EQ(server.MailCount(), 0);
 }
 
 TEST_F(MailPageTest, MenuItemMirrorsTheMasterSwitch) {

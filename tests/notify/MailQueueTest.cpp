@@ -89,5 +89,68 @@ TEST(MailQueue, CountOfLeftOutLinesGoesWithTheMailThatReportedIt) {
     EXPECT_FALSE(q.IsEmpty());
 }
 
+// An outage of some minutes: every cycle record queues "Zyklusdaten", the queue fills up,
+// and then the smoke alarm comes. Repeats are folded with their count, the alarm is in the
+// mail, nothing routine is lost that a count does not stand for.
+TEST(MailQueue, AtTheBoundRepeatsAreFoldedAndAnAlarmIsNeverDropped) {
+    MailQueue q;
+    q.Queue(QStringLiteral("Status"), QStringLiteral("Anlagenstatus: in Betrieb"));
+    for (int i = 0; i < MailQueue::kMaxLines + 200; ++i)
+        q.Queue(QStringLiteral("Ereignis"), QStringLiteral("Zyklusdaten"));
+    q.Queue(QStringLiteral("Fehler"), QStringLiteral("Rauchalarm"), MailLineKind::Alarm);
+    q.Queue(QStringLiteral("Ereignis"), QStringLiteral("Zyklusdaten"));
+    EXPECT_EQ(q.Subject(), QStringLiteral("Ereignis"));
+    EXPECT_EQ(q.OmittedCount(), 0);
+    EXPECT_EQ(q.BodyLines(),
+              QStringList({QStringLiteral("Anlagenstatus: in Betrieb"),
+                           QStringLiteral("Zyklusdaten (%1 mal)").arg(MailQueue::kMaxLines + 200),
+                           QStringLiteral("Rauchalarm"),
+                           // Folding freed room: the repeat after the alarm keeps its place.
+                           QStringLiteral("Zyklusdaten")}));
+}
+
+// A full queue of distinct lines: a routine line is only counted as before, an alarm
+// pushes out the oldest routine line, and when only alarms wait they go beyond the bound.
+TEST(MailQueue, AnAlarmPushesOutTheOldestRoutineLineOrGoesBeyondTheBound) {
+    MailQueue q;
+    for (int i = 0; i < MailQueue::kMaxLines - 1; ++i)
+        q.Queue(QStringLiteral("S"), QStringLiteral("R%1").arg(i));
+    q.Queue(QStringLiteral("S"), QStringLiteral("Fehler 1"), MailLineKind::Alarm);
+    q.Queue(QStringLiteral("S"), QStringLiteral("R-spaet"));
+    EXPECT_EQ(q.OmittedCount(), 1);
+    q.Queue(QStringLiteral("S"), QStringLiteral("Anlagenstatus: Störung"), MailLineKind::Alarm);
+    QStringList lines = q.Lines();
+    EXPECT_EQ(lines.size(), MailQueue::kMaxLines);
+    EXPECT_EQ(lines.first(), QStringLiteral("R1")); // R0 made room
+    EXPECT_EQ(lines.last(), QStringLiteral("Anlagenstatus: Störung"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Fehler 1")));
+    EXPECT_EQ(q.OmittedCount(), 2);
+    EXPECT_EQ(q.BodyLines().last(), QStringLiteral("... 2 weitere Meldungen ausgelassen"));
+
+    MailQueue alarms;
+    for (int i = 0; i < MailQueue::kMaxLines + 5; ++i)
+        alarms.Queue(QStringLiteral("S"), QStringLiteral("Fehler %1").arg(i), MailLineKind::Alarm);
+    alarms.Queue(QStringLiteral("S"), QStringLiteral("Routine"));
+    EXPECT_EQ(alarms.Lines().size(), MailQueue::kMaxLines + 5);
+    EXPECT_EQ(alarms.OmittedCount(), 1);
+}
+
+// A line folded while its mail is on the way keeps what came after the transfer started.
+TEST(MailQueue, FoldingDuringATransferKeepsWhatCameAfterIt) {
+    MailQueue q;
+    for (int i = 0; i < MailQueue::kMaxLines; ++i)
+        q.Queue(QStringLiteral("S"),
+                i % 2 == 0 ? QStringLiteral("A") : QStringLiteral("B%1").arg(i));
+    const MailQueue::Taken taken = q.Take();
+    EXPECT_EQ(taken.body.size(), MailQueue::kMaxLines);
+    q.Queue(QStringLiteral("S"), QStringLiteral("neu")); // folds the A lines to make room
+    EXPECT_EQ(q.Lines().first(), QStringLiteral("A (%1 mal)").arg(MailQueue::kMaxLines / 2));
+    q.Queue(QStringLiteral("S"), QStringLiteral("A")); // room again: a line of its own
+    q.RemoveSent(taken);
+    EXPECT_EQ(q.Lines(), QStringList({QStringLiteral("neu"), QStringLiteral("A")}));
+    EXPECT_EQ(q.OmittedCount(), 0);
+    EXPECT_FALSE(q.IsEmpty());
+}
+
 } // namespace
 } // namespace prx::bench

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace prx::bench {
@@ -89,8 +90,11 @@ TEST_F(MailSenderTest, TwoNotificationsWithinAMinuteGiveOneMail) {
     EXPECT_TRUE(
         m.RawHeader(QStringLiteral("Subject")).startsWith(QStringLiteral("=?ISO-8859-1?B?")));
     EXPECT_EQ(m.from_header, kFrom);
-    // As typed: the page's ";" list, which only the envelope splits into addresses.
-    EXPECT_EQ(m.RawHeader(QStringLiteral("To")), QStringLiteral("a@x.test; b@x.test"));
+    // The page's ";" list as an address list: a mail program shows both, "reply all"
+    // reaches both.
+    EXPECT_EQ(m.RawHeader(QStringLiteral("To")), QStringLiteral("a@x.test, b@x.test"));
+    EXPECT_EQ(m.to_addresses,
+              QStringList({QStringLiteral("a@x.test"), QStringLiteral("b@x.test")}));
     EXPECT_TRUE(m.cc_header.isEmpty());
     EXPECT_TRUE(m.date_ok);
     EXPECT_TRUE(m.message_id.endsWith(QStringLiteral("@werk.test>"))) << m.message_id.toStdString();
@@ -231,6 +235,8 @@ TEST_F(MailSenderTest, EmptyRecipientIsSkippedAndVonWithoutAtSignsOnWithoutName)
     EXPECT_EQ(m.envelope_from, QStringLiteral("pruefstand"));
     EXPECT_NE(m.ehlo, QStringLiteral("pruefstand"));
     EXPECT_EQ(m.cc_header, QStringLiteral("c@x.test"));
+    EXPECT_EQ(m.cc_addresses, QStringList{QStringLiteral("c@x.test")});
+    EXPECT_EQ(m.to_addresses, QStringList{QStringLiteral("a@x.test")});
     EXPECT_TRUE(queue_.IsEmpty());
 }
 
@@ -318,6 +324,184 @@ TEST_F(MailSenderTest, StartTlsIsUsedWhenOfferedAndTheCertificateIsChecked) {
     EXPECT_TRUE(LogHas(QStringLiteral("Senden fehlgeschlagen")));
     EXPECT_FALSE(queue_.IsEmpty());
 }
+
+// A recipient the server refuses for good (550): the sender stops retrying, logs the
+// refusal once, keeps the queue and shows why; "Senden" tries again, changed settings let
+// the timer try again, "Löschen" discards. A refusal for now (451) is retried as before.
+TEST_F(MailSenderTest, APermanentRefusalStopsTheRetriesUntilTheOperatorActs) {
+    SmtpServerProcess server;
+    ASSERT_TRUE(server.Start());
+    QStringList refusals;
+    QObject::connect(sender_.get(), &MailSender::RefusalChanged,
+                     [&](const QString& reason) { refusals << reason; });
+    notify::SmtpSettings s = Settings(server);
+    s.to = QStringLiteral("abgewiesen@x.test");
+    sender_->SetSettings(s);
+    sender_->SetSendPeriod(milliseconds(100));
+    sender_->StartSendTimer();
+    queue_.Queue(QStringLiteral("Fehler an PRX412"), QStringLiteral("Rauchalarm"),
+                 MailLineKind::Alarm);
+
+    ASSERT_TRUE(test::WaitFor([&] { return !sender_->Refusal().isEmpty(); }, seconds(30)));
+    EXPECT_TRUE(sender_->Refusal().contains(QStringLiteral("550")))
+        << sender_->Refusal().toStdString();
+    EXPECT_EQ(refusals, QStringList{sender_->Refusal()});
+    // Many ticks later still one attempt, one line in the daily log, the queue kept.
+    test::WaitFor([] { return false; }, milliseconds(1500));
+    EXPECT_EQ(server.RecipientsAsked(), QStringList{QStringLiteral("abgewiesen@x.test")});
+    ASSERT_EQ(daily_log_.size(), 1);
+    EXPECT_TRUE(daily_log_[0].contains(QStringLiteral("kein weiterer Versuch")));
+    EXPECT_EQ(queue_.Lines(), QStringList{QStringLiteral("Rauchalarm")});
+    EXPECT_FALSE(sender_->IsTransferring());
+
+    // "Senden": one more attempt, refused again.
+    ASSERT_TRUE(SendAndWait());
+    EXPECT_EQ(server.RecipientsAsked().size(), 2);
+    EXPECT_FALSE(sender_->Refusal().isEmpty());
+    EXPECT_EQ(daily_log_.size(), 2);
+
+    // The operator corrects the recipient: the refusal ends, the timer delivers.
+    s.to = QStringLiteral("a@x.test");
+    sender_->SetSettings(s);
+    EXPECT_TRUE(sender_->Refusal().isEmpty());
+    ASSERT_TRUE(
+        test::WaitFor([&] { return server.MailCount() == 1 && queue_.IsEmpty(); }, seconds(30)));
+    EXPECT_EQ(server.Mails()[0].body, QStringLiteral("Rauchalarm\r\n"));
+
+    // Refused again for good, then "Löschen": the queue is gone, the state too.
+    s.to = QStringLiteral("abgewiesen@x.test");
+    sender_->SetSettings(s);
+    queue_.Queue(QStringLiteral("S"), QStringLiteral("L"));
+    ASSERT_TRUE(test::WaitFor([&] { return !sender_->Refusal().isEmpty(); }, seconds(30)));
+    sender_->DiscardQueue();
+    EXPECT_TRUE(queue_.IsEmpty());
+    EXPECT_TRUE(sender_->Refusal().isEmpty());
+    EXPECT_EQ(refusals.last(), QString());
+}
+
+TEST_F(MailSenderTest, ARefusalForNowIsRetriedAtTheNextTick) {
+    SmtpServerProcess server;
+    ASSERT_TRUE(server.Start());
+    notify::SmtpSettings s = Settings(server);
+    s.to = QStringLiteral("spaeter@x.test");
+    sender_->SetSettings(s);
+    sender_->SetSendPeriod(milliseconds(100));
+    sender_->StartSendTimer();
+    queue_.Queue(QStringLiteral("S"), QStringLiteral("L"));
+    ASSERT_TRUE(test::WaitFor([&] { return server.RecipientsAsked().size() >= 3; }, seconds(30)));
+    EXPECT_TRUE(sender_->Refusal().isEmpty());
+    EXPECT_FALSE(queue_.IsEmpty());
+}
+
+// The refusals that sending again cannot cure, and those it can.
+TEST(SmtpFailureTest, PermanentAndTransientFailures) {
+    const struct {
+        int error;
+        const char* refusal;
+        bool permanent;
+    } cases[] = {
+        {55, "550 5.1.1 Empfaenger unbekannt", true}, // all recipients refused
+        {55, "451 4.3.0 Bitte spaeter", false},
+        {67, "535 5.7.8 Authentication credentials invalid", true},
+        {67, "", true},  // no mechanism in common
+        {7, "", false},  // server down
+        {28, "", false}, // timed out
+        {60, "", true},  // certificate not trusted
+        {64, "", true},  // encryption required but not offered
+        {56, "421 4.3.2 Service not available", false},
+        {3, "", true}, // malformed host
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(notify::IsPermanentFailure(c.error, QString::fromLatin1(c.refusal)), c.permanent)
+            << c.error << " " << c.refusal;
+}
+
+// A relay of the plant's own: a self-signed certificate for the address 127.0.0.1, made
+// for this test. Returns the certificate file (also the CA file) or empty.
+QString MakeRelayCertificate(const QTemporaryDir& keys) {
+    const QString cert = keys.filePath(QStringLiteral("relay.pem"));
+    const QString key = keys.filePath(QStringLiteral("relay.key"));
+    const int rc = QProcess::execute(
+        QStringLiteral("openssl"),
+        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+         QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+         QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=Relay"),
+         QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+         QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+    return rc == 0 ? cert : QString();
+}
+
+struct TlsCase {
+    const char* name;
+    bool server_tls; // the relay offers STARTTLS (and insists on it)
+    int mode;        // TLS_Modus
+    bool ca_file;    // TLS_CAFile names the relay's certificate
+    bool verify;     // TLS_Zertifikat_pruefen
+    bool delivered;
+    bool warned; // the warning about the unchecked certificate is logged
+    bool refused_for_good;
+};
+
+class MailTlsTest : public MailSenderTest, public testing::WithParamInterface<TlsCase> {};
+
+TEST_P(MailTlsTest, TlsAsTheSettingsSay) {
+    const TlsCase& c = GetParam();
+    QTemporaryDir keys;
+    const QString cert = MakeRelayCertificate(keys);
+    ASSERT_FALSE(cert.isEmpty());
+    std::unique_ptr<SmtpServerProcess> server =
+        c.server_tls ? std::make_unique<SmtpServerProcess>(
+                           QStringLiteral("starttls"),
+                           QStringList{QStringLiteral("--cert"), cert, QStringLiteral("--key"),
+                                       keys.filePath(QStringLiteral("relay.key"))})
+                     : std::make_unique<SmtpServerProcess>();
+    ASSERT_TRUE(server->Start());
+    notify::SmtpSettings s = Settings(*server);
+    s.tls_mode = c.mode;
+    if (c.ca_file) s.tls_ca_file = cert;
+    s.tls_verify = c.verify;
+    sender_->SetSettings(s);
+    queue_.Queue(QStringLiteral("S"), QStringLiteral("L"));
+
+    ASSERT_TRUE(SendAndWait());
+    ASSERT_EQ(server->MailCount(), c.delivered ? 1 : 0)
+        << c.name << "\n"
+        << sender_->InfoLog().join(u'\n').toStdString();
+    if (c.delivered) {
+        EXPECT_EQ(server->Mails()[0].tls, c.server_tls) << c.name;
+    }
+    const auto warned = [&](const QStringList& lines) {
+        return std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+            return line.contains(QStringLiteral("nicht geprüft"));
+        });
+    };
+    EXPECT_EQ(warned(daily_log_), c.warned) << c.name;
+    EXPECT_EQ(warned(sender_->InfoLog()), c.warned) << c.name;
+    EXPECT_EQ(!sender_->Refusal().isEmpty(), c.refused_for_good) << c.name;
+    if (c.warned) {
+        // At every transfer, not once.
+        queue_.Queue(QStringLiteral("S"), QStringLiteral("L2"));
+        ASSERT_TRUE(SendAndWait());
+        EXPECT_EQ(std::count_if(daily_log_.begin(), daily_log_.end(),
+                                [](const QString& l) { return l.contains("nicht geprüft"); }),
+                  2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MailSender, MailTlsTest,
+    testing::Values(
+        // The relay's own CA file: the certificate of an IP address checks out.
+        TlsCase{"ca_file", true, 1, true, true, true, false, false},
+        TlsCase{"ca_file_required", true, 2, true, true, true, false, false},
+        // Without it the unknown certificate stops the mail, for good.
+        TlsCase{"unknown_certificate", true, 1, false, true, false, false, true},
+        // Checking switched off by the setting: sent, and a warning each time.
+        TlsCase{"check_off", true, 1, false, false, true, true, false},
+        // Required but the relay offers no STARTTLS: nothing goes out in clear.
+        TlsCase{"required_not_offered", false, 2, false, true, false, false, true},
+        TlsCase{"off", false, 0, false, true, true, false, false}),
+    [](const testing::TestParamInfo<TlsCase>& info) { return info.param.name; });
 
 TEST_F(MailSenderTest, InfoLogKeepsTheNewestLines) {
     SmtpServerProcess down; // never started: every transfer fails at once

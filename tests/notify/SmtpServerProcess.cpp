@@ -101,6 +101,10 @@ std::vector<DeliveredMail> SmtpServerProcess::Mails() const {
         m.raw = QByteArray::fromBase64(Text(o, "data").toLatin1());
         m.subject = Text(o, "subject");
         m.cc_header = Text(o, "cc_header");
+        for (const QJsonValue& v : o.value(QLatin1String("to_addresses")).toArray())
+            m.to_addresses.append(v.toString());
+        for (const QJsonValue& v : o.value(QLatin1String("cc_addresses")).toArray())
+            m.cc_addresses.append(v.toString());
         m.from_header = Text(o, "from_header");
         m.message_id = Text(o, "message_id");
         m.date_ok = o.value(QLatin1String("date_ok")).toBool();
@@ -111,6 +115,12 @@ std::vector<DeliveredMail> SmtpServerProcess::Mails() const {
         mails.push_back(std::move(m));
     }
     return mails;
+}
+
+QStringList SmtpServerProcess::RecipientsAsked() const {
+    QFile file(QDir(dir_.path()).filePath(QStringLiteral("rcpt.log")));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
 } // namespace prx::test

@@ -22,6 +22,8 @@ struct DeliveredMail {
     // As a mail program reads it.
     QString subject;
     QString cc_header;
+    QStringList to_addresses; // the addresses a mail program finds in To
+    QStringList cc_addresses;
     QString from_header;
     QString message_id;
     bool date_ok = false;
@@ -53,6 +55,8 @@ public:
     // The mails accepted so far, in order.
     std::vector<DeliveredMail> Mails() const;
     int MailCount() const;
+    // Every recipient the server was asked for, refused ones included, in order.
+    QStringList RecipientsAsked() const;
     // Connections the hanging server accepted so far.
     int Connections();
 

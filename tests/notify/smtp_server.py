@@ -7,7 +7,8 @@ message in base64. The server prints "ready" once it listens; the hanging one al
 for every client it accepts.
 
 Modes:
-  plain           accepts every mail, offers no AUTH
+  plain           accepts every mail, offers no AUTH (but refuses "abgewiesen@..." with 550
+                  and "spaeter@..." with 451; every RCPT is noted in rcpt.log)
   auth            offers AUTH PLAIN/LOGIN and requires a login as --user/--password
   starttls        offers STARTTLS with a self-signed certificate (--cert/--key)
   hang            accepts the connection and never says a word
@@ -45,6 +46,9 @@ def read_like_a_mail_program(raw):
     return {
         "subject": str(msg["Subject"]) if msg["Subject"] is not None else None,
         "cc_header": str(msg["Cc"]) if msg["Cc"] is not None else None,
+        # The addresses a mail program finds in To and Cc (what "reply all" reaches).
+        "to_addresses": [a for _, a in email.utils.getaddresses(msg.get_all("To", []))],
+        "cc_addresses": [a for _, a in email.utils.getaddresses(msg.get_all("Cc", []))],
         "from_header": str(msg["From"]) if msg["From"] is not None else None,
         "message_id": msg["Message-ID"],
         "date_ok": date_ok,
@@ -60,6 +64,19 @@ class Store:
         self.folder = folder
         self.count = 0
         self.lock = threading.Lock()
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        # Every recipient asked for is noted in rcpt.log; two kinds of address are refused:
+        # "abgewiesen@..." for good (550), "spaeter@..." for now (451).
+        with self.lock:
+            with open(os.path.join(self.folder, "rcpt.log"), "a") as f:
+                f.write(address + "\n")
+        if address.startswith("abgewiesen@"):
+            return "550 5.1.1 Empfaenger unbekannt"
+        if address.startswith("spaeter@"):
+            return "451 4.3.0 Bitte spaeter erneut versuchen"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
         with self.lock:

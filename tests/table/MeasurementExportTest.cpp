@@ -10,8 +10,11 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <utility>
+#include <vector>
 
 namespace prx::table {
 namespace {
@@ -127,6 +130,136 @@ TEST(CsvLineTest, ValuesInExportOrderNullsEmptyNoTrailingSeparator) {
     AppendCsvLine(*table, 1, {';', ','}, line);
     // A NULL event text: two separators follow each other.
     EXPECT_EQ(line, "05.03.2026;121" + std::string(30, ';') + "\r\n");
+}
+
+// A reader that follows the quoting rules spreadsheets use: a field in double quotes may
+// hold the separator, line breaks and doubled quotes. Gives the cells of every record.
+std::vector<std::vector<std::string>> ReadCsv(const std::string& text, char separator) {
+    std::vector<std::vector<std::string>> records(1);
+    std::string cell;
+    bool quoted = false;
+    bool was_quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                cell.push_back('"');
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                cell.push_back(c);
+            }
+        } else if (c == '"' && cell.empty() && !was_quoted) {
+            quoted = was_quoted = true;
+        } else if (c == separator) {
+            records.back().push_back(std::exchange(cell, {}));
+            was_quoted = false;
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            records.back().push_back(std::exchange(cell, {}));
+            records.emplace_back();
+            was_quoted = false;
+            ++i;
+        } else {
+            cell.push_back(c);
+        }
+    }
+    EXPECT_FALSE(quoted) << "an open quote at the end";
+    if (records.back().empty() && cell.empty()) records.pop_back();
+    return records;
+}
+
+// Configurable event texts may hold anything the operator types: a field with the
+// separator, a double quote or a line break is quoted, everything else stays as it was.
+TEST(CsvLineTest, OnlyFieldsWithSeparatorQuoteOrLineBreakAreQuoted) {
+    const struct {
+        const char* text;
+        char separator;
+        const char* field; // as written between the separators
+    } cases[] = {
+        {"Grenzwert; VF Anstieg", ';', "\"Grenzwert; VF Anstieg\""},
+        {"Grenzwert; VF Anstieg", '\t', "Grenzwert; VF Anstieg"},
+        {"Grenzwert, VF Anstieg", ';', "Grenzwert, VF Anstieg"},
+        {"Grenzwert, VF Anstieg", ',', "\"Grenzwert, VF Anstieg\""},
+        {"Wert \"hoch\"", ';', "\"Wert \"\"hoch\"\"\""},
+        {"Zeile 1\r\nZeile 2", ';', "\"Zeile 1\r\nZeile 2\""},
+        {"nur\nLF", ';', "\"nur\nLF\""},
+        {"K\xFC"
+         "hlung \xFC"
+         "berpr\xFC"
+         "fen",
+         ';',
+         "K\xFC"
+         "hlung \xFC"
+         "berpr\xFC"
+         "fen"},
+        {"", ';', ""},
+    };
+    for (const auto& c : cases) {
+        MeasurementTable table;
+        table.AddRow();
+        table.SetTime(F::Zeitpunkt, RawTimeOf(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7))));
+        table.SetInt(F::Zyklusnr, 9);
+        table.SetText(F::Ereignistext, c.text);
+        std::string line;
+        const char sep = c.separator;
+        AppendCsvLine(table, 0, {sep, sep == ',' ? '.' : ','}, line);
+        const std::string head = std::string("04.03.2026 05:06:07") + sep + "9" + sep;
+        ASSERT_EQ(line.substr(0, head.size()), head) << c.text;
+        EXPECT_EQ(line.substr(head.size(), std::strlen(c.field) + 1), c.field + std::string(1, sep))
+            << c.text;
+    }
+    // A header name that holds the separator is quoted like a value.
+    const std::string head = "ZEITPUNKT ZYKLUSNR EREIGNISTEXT BAUTEILNR STROM \"VF ANFANG\" ";
+    EXPECT_EQ(CsvHeaderLine({' ', ','}).substr(0, head.size()), head);
+}
+
+// What a spreadsheet makes of an export whose event texts hold the separator, quotes and
+// line breaks: every record has its 32 cells, the texts come back whole, later cells stay
+// in their columns.
+TEST(CsvLineTest, ASpreadsheetReadsEveryTextBackIntoItsOwnCell) {
+    auto table = SmallTable();
+    const char* texts[] = {"Grenzwert; VF Anstieg", "\"Rauchalarm\";\r\nAnlage aus"};
+    for (const char* text : texts) {
+        table->AddRow();
+        table->SetTime(F::Zeitpunkt, RawTimeOf(QDateTime(QDate(2026, 3, 6), QTime(1, 2, 3))));
+        table->SetInt(F::Zyklusnr, 200);
+        table->SetText(F::Ereignistext, text);
+        table->SetDouble(F::Wassertemperatur, 21.5);
+    }
+    std::string file = CsvHeaderLine({';', ','});
+    for (size_t row = 0; row < table->RowCount(); ++row)
+        AppendCsvLine(*table, row, {';', ','}, file);
+    const auto records = ReadCsv(file, ';');
+    ASSERT_EQ(records.size(), 5u);
+    EXPECT_EQ(records[0].size(), 33u); // the header ends with a separator
+    for (size_t r = 1; r < records.size(); ++r)
+        ASSERT_EQ(records[r].size(), 32u) << r;
+    EXPECT_EQ(records[3][2], texts[0]);
+    EXPECT_EQ(records[4][2], texts[1]);
+    EXPECT_EQ(records[3][31], "21,5");
+    EXPECT_EQ(records[4][31], "21,5");
+    EXPECT_EQ(records[4][1], "200");
+}
+
+// Separator and decimal mark both "," would split every real number in two cells: the
+// export is refused with a message naming both settings, and no file is written.
+TEST(CsvFormatTest, ASeparatorEqualToTheDecimalMarkIsRefused) {
+    EXPECT_TRUE(CsvFormatProblem({';', ','}).isEmpty());
+    EXPECT_TRUE(CsvFormatProblem({',', '.'}).isEmpty());
+    EXPECT_TRUE(CsvFormatProblem({'\t', ','}).isEmpty());
+    for (const char mark : {',', '.'}) {
+        const QString problem = CsvFormatProblem({mark, mark});
+        EXPECT_TRUE(problem.contains(QStringLiteral("CSV_Trennzeichen_Wert"))) << mark;
+        EXPECT_TRUE(problem.contains(QStringLiteral("CSV_Kommazeichen_Wert"))) << mark;
+        EXPECT_TRUE(problem.contains(QStringLiteral("\"%1\"").arg(QChar::fromLatin1(mark))));
+    }
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("T1_Daten.csv"));
+    const ExportResult result = WriteMeasurementCsv(*SmallTable(), target, {',', ','});
+    EXPECT_EQ(result.status, ExportStatus::Failed);
+    EXPECT_EQ(result.error, CsvFormatProblem({',', ','}));
+    EXPECT_FALSE(QFile::exists(target));
 }
 
 QByteArray ReadAll(const QString& path) {

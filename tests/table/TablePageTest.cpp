@@ -14,11 +14,14 @@
 #include "table/ui/MeasurementTableModel.h"
 #include "veklib/LibraryValues.h"
 #include "veklib/Settings.h"
+#include "veklib/TextToolkit.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
@@ -188,16 +191,55 @@ TEST_F(TablePageTest, LargeLoadKeepsPollingShowsTheLastRecordAndSorts) {
     EXPECT_EQ(Cell(*page, 0, column), QStringLiteral("59,5 A"));
     EXPECT_EQ(grid->CurrentTableRow(), kRows - 1);
 
-    // The columns fill the grid's width.
-    int width = 0;
-    for (int c = 0; c < header->count(); ++c)
-        if (!grid->isColumnHidden(c)) width += header->sectionSize(c);
-    EXPECT_EQ(width, grid->viewport()->width());
+    // Every value can be read whole; what does not fit the width is reached sideways.
+    const QFontMetrics metrics = grid->fontMetrics();
+    for (int c = 0; c < header->count(); ++c) {
+        if (grid->isColumnHidden(c)) continue;
+        for (int row : {0, kRows - 1})
+            EXPECT_LT(metrics.horizontalAdvance(Cell(*page, row, c)), header->sectionSize(c))
+                << "column " << c << " row " << row;
+    }
+    EXPECT_GT(grid->horizontalScrollBar()->maximum(), 0);
 
     EXPECT_GT(polls_sent, polls_before + 3);
     page->Shutdown();
     station.BeginClosing();
     station.CloseLink();
+}
+
+// Each column as wide as its caption and values, not squeezed into the width; a column the
+// operator sized keeps his width through later loads and is the only width stored.
+TEST_F(TablePageTest, ColumnsFitTheirValuesAndTheOperatorsWidthsStay) {
+    StoreMany(3, 0, 400);
+    probe_->Execute(QStringLiteral(
+        "UPDATE MESSDATEN SET EREIGNISTEXT = 'Grenzwert VF Anstieg an Element 12', "
+        "VF_ANFANG = 1833.25, SUMMENSTROM = 152.75 WHERE AUFTRAGKEY = 3 AND ZYKLUSNR = 399"));
+    auto page = MakePage();
+    page->OrderLoaded(3);
+    ASSERT_TRUE(WaitShown(*page, [&] { page->show(); }));
+    table::ui::MeasurementGrid* grid = page->Grid();
+    QHeaderView* header = grid->horizontalHeader();
+    const QFontMetrics metrics = grid->fontMetrics();
+    const QFontMetrics caption_metrics = header->fontMetrics();
+    for (int c = 0; c < header->count(); ++c) {
+        if (grid->isColumnHidden(c)) continue;
+        const QString caption = grid->model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_LT(caption_metrics.horizontalAdvance(caption), header->sectionSize(c)) << c;
+        for (int row : {0, 399})
+            EXPECT_LT(metrics.horizontalAdvance(Cell(*page, row, c)), header->sectionSize(c))
+                << "column " << c << " row " << row << " " << Cell(*page, row, c).toStdString();
+    }
+    EXPECT_EQ(Cell(*page, 399, 4), QStringLiteral("Grenzwert VF Anstieg an Element 12"));
+    EXPECT_GT(grid->horizontalScrollBar()->maximum(), 0);
+
+    // The operator narrows "Ereignis"; a later load leaves it so.
+    header->resizeSection(4, 60);
+    StoreMany(3, 400, 5);
+    ASSERT_TRUE(WaitShown(*page, [&] { page->RefreshButton()->click(); }));
+    EXPECT_EQ(header->sectionSize(4), 60);
+    for (const table::GridColumnLayout& column : grid->Layout())
+        EXPECT_EQ(column.width, column.field == QLatin1String("EREIGNISTEXT") ? 60 : 0)
+            << column.field.toStdString();
 }
 
 // Records arriving only mark the table; it reads them when shown or refreshed. Loading
@@ -273,6 +315,48 @@ TEST_F(TablePageTest, ExportWithTheOperatorsDialog) {
     EXPECT_EQ(ViewRows(*page), 12);
     veklib::CloseSettings();
     EXPECT_TRUE(home_.ReadIni().contains(QStringLiteral("ExportPath=") + export_dir_.path()));
+    EXPECT_TRUE(page->ExportButton()->isEnabled());
+}
+
+// The folder the operator chose for an export is where the next export's dialog starts,
+// also after a restart (ExportPath).
+TEST_F(TablePageTest, TheChosenExportFolderIsRemembered) {
+    StoreMany(3, 0, 3);
+    auto page = MakePage();
+    page->OrderLoaded(3);
+    ASSERT_TRUE(WaitShown(*page, [&] { page->show(); }));
+    const QString chosen = export_dir_.filePath(QStringLiteral("Auswertung"));
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    dialogs_.answer = chosen + QStringLiteral("/Lauf_3.csv");
+    ASSERT_EQ(RunExport(*page), table::ExportStatus::Written);
+    EXPECT_EQ(dialogs_.asked_folder, export_dir_.path());
+
+    dialogs_.answer.clear(); // the next export: cancelled, but it started in the chosen folder
+    page->Export();
+    EXPECT_EQ(dialogs_.asked_folder, chosen);
+    EXPECT_EQ(dialogs_.asked_file, chosen + QStringLiteral("/V1_Daten.csv"));
+    veklib::CloseSettings();
+    EXPECT_TRUE(home_.ReadIni().contains(QStringLiteral("ExportPath=") + chosen + "\r\n"));
+}
+
+// List separator and decimal mark both "," (a settings mistake): the export is refused
+// before the file dialog with a message naming both settings; nothing is written.
+TEST_F(TablePageTest, ASeparatorEqualToTheDecimalMarkRefusesTheExport) {
+    StoreMany(3, 0, 3);
+    auto page = MakePage();
+    page->OrderLoaded(3);
+    ASSERT_TRUE(WaitShown(*page, [&] { page->show(); }));
+    veklib::SetListSeparator(u',');
+    dialogs_.answer = export_dir_.filePath(QStringLiteral("V1_Daten.csv"));
+    const table::ExportStatus status = RunExport(*page);
+    veklib::SetListSeparator(u';');
+    EXPECT_EQ(status, table::ExportStatus::Failed);
+    EXPECT_EQ(dialogs_.asked, 0);
+    ASSERT_EQ(dialogs_.errors.size(), 1);
+    EXPECT_TRUE(dialogs_.errors[0].contains(QStringLiteral("CSV_Trennzeichen_Wert")));
+    EXPECT_TRUE(dialogs_.errors[0].contains(QStringLiteral("CSV_Kommazeichen_Wert")));
+    EXPECT_TRUE(infos_.isEmpty());
+    EXPECT_TRUE(QDir(export_dir_.path()).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(page->ExportButton()->isEnabled());
 }
 

@@ -2,8 +2,8 @@
 
 #include "table/ui/MeasurementTableModel.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
-#include <QResizeEvent>
 #include <algorithm>
 
 namespace prx::table::ui {
@@ -38,9 +38,16 @@ MeasurementGrid::MeasurementGrid(QWidget* parent) : QTableView(parent) {
         setColumnHidden(c, GridColumns()[static_cast<size_t>(c)].hidden);
 
     connect(header, &QHeaderView::sectionMoved, this, [this] { emit LayoutChanged(); });
-    connect(header, &QHeaderView::sectionResized, this, [this] {
-        if (!fitting_) emit LayoutChanged();
+    connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+        if (fitting_) return;
+        // Sized by the operator: kept as he left it, also at the next start.
+        if (column >= 0 && column < kGridColumnCount)
+            operator_sized_[static_cast<size_t>(column)] = true;
+        emit LayoutChanged();
     });
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    SizeColumnsToValues();
     // Sorting keeps the record the operator stands on.
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this,
             [this] { remembered_row_ = replacing_ ? -1 : CurrentTableRow(); });
@@ -63,6 +70,40 @@ void MeasurementGrid::SetTable(TableSnapshot table) {
     replacing_ = true;
     model_->SetTable(std::move(table));
     replacing_ = false;
+    SizeColumnsToValues();
+}
+
+int MeasurementGrid::ValueWidth(int column) const {
+    const QFontMetrics cell_font = fontMetrics();
+    const QFontMetrics caption_font = horizontalHeader()->fontMetrics();
+    const QString caption = model_->headerData(column, Qt::Horizontal).toString();
+    // Room for the sort arrow beside the caption, and the cells' own margins.
+    constexpr int kCaptionExtra = 24;
+    constexpr int kCellExtra = 12;
+    int width = caption_font.horizontalAdvance(caption) + kCaptionExtra;
+    const int rows = model_->rowCount();
+    const auto measure = [&](int row) {
+        const QString text = model_->index(row, column).data(Qt::DisplayRole).toString();
+        width = std::max(width, cell_font.horizontalAdvance(text) + kCellExtra);
+    };
+    for (int row = 0; row < std::min(rows, kSampleRows); ++row)
+        measure(row);
+    for (int row = std::max(kSampleRows, rows - kSampleRows); row < rows; ++row)
+        measure(row);
+    return width;
+}
+
+void MeasurementGrid::SizeColumnsToValues() {
+    QHeaderView* header = horizontalHeader();
+    fitting_ = true;
+    for (int c = 0; c < kGridColumnCount; ++c) {
+        if (isColumnHidden(c) || operator_sized_[static_cast<size_t>(c)]) continue;
+        // Never narrower than before: a column does not jump back and forth between loads.
+        const int width = std::max(ValueWidth(c), kMinimumColumnWidth);
+        if (width > header->sectionSize(c) || model_->rowCount() == 0)
+            header->resizeSection(c, width);
+    }
+    fitting_ = false;
 }
 
 void MeasurementGrid::GoToRow(int row) {
@@ -101,7 +142,7 @@ GridLayout MeasurementGrid::Layout() const {
         const GridColumn& column = GridColumns()[static_cast<size_t>(c)];
         if (column.hidden) continue;
         layout.push_back({QString::fromLatin1(InfoOf(column.field).name), header->visualIndex(c),
-                          header->sectionSize(c)});
+                          operator_sized_[static_cast<size_t>(c)] ? header->sectionSize(c) : 0});
     }
     return layout;
 }
@@ -118,43 +159,13 @@ void MeasurementGrid::ApplyLayout(const GridLayout& layout) {
             if (column.hidden || entry.field != QLatin1String(InfoOf(column.field).name)) continue;
             const int target = std::clamp(entry.position, 0, kGridColumnCount - 1);
             header->moveSection(header->visualIndex(c), target);
-            if (entry.width > 0)
+            if (entry.width > 0) {
                 header->resizeSection(c, std::max(entry.width, kMinimumColumnWidth));
+                operator_sized_[static_cast<size_t>(c)] = true;
+            }
         }
     }
     fitting_ = false;
-}
-
-void MeasurementGrid::FitColumnsToWidth() {
-    QHeaderView* header = horizontalHeader();
-    const int available = viewport()->width();
-    int total = 0;
-    for (int c = 0; c < kGridColumnCount; ++c)
-        if (!isColumnHidden(c)) total += header->sectionSize(c);
-    if (available <= 0 || total <= 0 || total == available) return;
-    fitting_ = true;
-    int used = 0;
-    int last = -1;
-    for (int visual = 0; visual < kGridColumnCount; ++visual) {
-        const int c = header->logicalIndex(visual);
-        if (isColumnHidden(c)) continue;
-        const int width = std::max(
-            kMinimumColumnWidth,
-            static_cast<int>(static_cast<long long>(header->sectionSize(c)) * available / total));
-        header->resizeSection(c, width);
-        used += width;
-        last = c;
-    }
-    // Rounding leftovers go to the rightmost column, so the columns end at the edge.
-    if (last >= 0 && used != available)
-        header->resizeSection(
-            last, std::max(kMinimumColumnWidth, header->sectionSize(last) + available - used));
-    fitting_ = false;
-}
-
-void MeasurementGrid::resizeEvent(QResizeEvent* event) {
-    QTableView::resizeEvent(event);
-    FitColumnsToWidth();
 }
 
 } // namespace prx::table::ui
