@@ -13,6 +13,8 @@ constexpr double kProfileChi2 = 2.706;
 constexpr int kGridSteps = 240;
 // C from just past the last record to this many times it; beyond, the rise is a line.
 constexpr double kGridSpan = 1000;
+// The share of the limit a rise must have reached before it is extrapolated.
+constexpr double kLeastSharePerLimit = 0.1;
 
 struct Point {
     double n = 0;
@@ -21,28 +23,54 @@ struct Point {
 
 struct Candidate {
     double c = 0;
-    double a = 0;
+    double a = 0; // crack share
+    double b = 0; // steady share, per cycle
     double sse = 0;
 };
 
-Candidate FitAt(const std::vector<Point>& points, double c) {
-    double sxx = 0, sxr = 0;
+double SseOf(const std::vector<Point>& points, double c, double a, double b) {
+    double sse = 0;
     for (const Point& p : points) {
-        const double x = p.n / (c - p.n);
-        sxx += x * x;
-        sxr += x * p.r;
+        const double e = p.r - b * p.n - a * p.n / (c - p.n);
+        sse += e * e;
     }
-    Candidate k{c, sxx > 0 ? sxr / sxx : 0, 0};
-    for (const Point& p : points) {
-        const double e = p.r - k.a * p.n / (c - p.n);
-        k.sse += e * e;
-    }
-    return k;
+    return sse;
 }
 
+// Least squares of r = b n + a n / (C − n) for this C, with a, b ≥ 0.
+Candidate FitAt(const std::vector<Point>& points, double c) {
+    double xx = 0, xn = 0, nn = 0, xr = 0, nr = 0;
+    for (const Point& p : points) {
+        const double x = p.n / (c - p.n);
+        xx += x * x;
+        xn += x * p.n;
+        nn += p.n * p.n;
+        xr += x * p.r;
+        nr += p.n * p.r;
+    }
+    Candidate best{c, 0, 0, SseOf(points, c, 0, 0)};
+    const auto consider = [&](double a, double b) {
+        if (a < 0 || b < 0) return;
+        const double sse = SseOf(points, c, a, b);
+        if (sse < best.sse) best = {c, a, b, sse};
+    };
+    const double det = xx * nn - xn * xn;
+    if (std::abs(det) > 1e-12 * xx * nn)
+        consider((xr * nn - nr * xn) / det, (nr * xx - xr * xn) / det);
+    if (xx > 0) consider(xr / xx, 0);
+    if (nn > 0) consider(0, nr / nn);
+    return best;
+}
+
+// The first n < C where the fitted rise reaches `limit`.
 double Crossing(const Candidate& k, double limit) {
-    if (!(k.a > 0)) return kInfinity;
-    return limit * k.c / (k.a + limit);
+    if (!(k.a > 0) && !(k.b > 0)) return kInfinity;
+    if (!(k.b > 0)) return limit * k.c / (k.a + limit);
+    if (!(k.a > 0)) return limit / k.b; // a straight rise has no pole
+    // b n² − (b C + L + a) n + L C = 0, the smaller root.
+    const double p = k.b * k.c + limit + k.a;
+    const double disc = std::max(0.0, p * p - 4 * k.b * limit * k.c);
+    return 2 * limit * k.c / (p + std::sqrt(disc));
 }
 
 } // namespace
@@ -79,9 +107,14 @@ LifeForecast ForecastCrossing(const std::vector<double>& cycles, const std::vect
     }
     const auto best =
         std::min_element(grid.begin(), grid.end(), [](auto& x, auto& y) { return x.sse < y.sse; });
-    if (!(best->a > 0)) return f;
+    if (!(best->a > 0) && !(best->b > 0)) return f;
     const double m = static_cast<double>(points.size());
-    const double bound = best->sse * (1.0 + kProfileChi2 / std::max(1.0, m - 2));
+    // A rise still lost in the noise, or a small fraction of the limit, forecasts nothing:
+    // its curvature cannot be told yet, and a pole fitted to noise would end it at once.
+    const double seen = best->b * last + best->a * last / (best->c - last);
+    const double scatter = std::sqrt(best->sse / std::max(1.0, m - 3));
+    if (seen < kLeastSharePerLimit * limit_pct || seen < 3 * scatter) return f;
+    const double bound = best->sse * (1.0 + kProfileChi2 / std::max(1.0, m - 3));
     f.valid = true;
     f.nf = std::max(last, Crossing(*best, limit_pct));
     f.lower = f.upper = f.nf;

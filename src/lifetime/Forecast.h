@@ -3,14 +3,14 @@
 // engineer plans the next batch and the bench's free positions by it.
 //
 // Wear accelerates towards the end (a solder crack grows faster the longer it is, each
-// lifted bond wire loads the others more), so each rise is fitted with the hyperbolic
-// growth r(n) = a · n / (C − n): linear while n is far from C, steep near it (C → ∞ is a
-// straight line). The fit is least squares over the cycle records after settling, taken
-// as the means of at most kForecastBuckets equal groups of records; a is solved for each C
-// on a grid. The forecast is the cycle where the fitted rise reaches the criterion; its
-// interval spans the crossings of every C whose residual sum stays within the 90 % profile
-// bound, SSE(C) ≤ SSE_min · (1 + 2,71 / (m − 2)). The earlier of the VF and Rth forecasts
-// is the position's.
+// lifted bond wire loads the others more) on top of a steady ageing, so each rise is fitted
+// with r(n) = b · n + a · n / (C − n), a, b ≥ 0: a steady share and a crack growth that is
+// linear while n is far from C and steep near it. The fit is least squares over the cycle
+// records after settling, taken as the means of at most kForecastBuckets equal groups of
+// records; a and b are solved for each C on a grid. The forecast is the cycle where the
+// fitted rise reaches the criterion; its interval spans the crossings of every C whose
+// residual sum stays within the 90 % profile bound, SSE(C) ≤ SSE_min · (1 + 2,71 / (m − 3)).
+// The earlier of the VF and Rth forecasts is the position's.
 
 #include "lifetime/EndOfLife.h"
 

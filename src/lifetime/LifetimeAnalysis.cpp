@@ -190,7 +190,12 @@ QStringList FitTexts(const WeibullFit& fit) {
 QString PredictionText(const ModelPrediction& p) {
     if (!p.computable)
         return QStringLiteral("%1: nicht berechenbar (fehlt: %2)").arg(p.name, p.missing);
-    return QStringLiteral("%1: Nf = %2  (%3)").arg(p.name, CyclesText(p.cycles), p.parameters);
+    QString text =
+        QStringLiteral("%1: Nf = %2  (%3)").arg(p.name, CyclesText(p.cycles), p.parameters);
+    // A prediction beyond the model's data is an extrapolation; the operator must see it.
+    if (!p.out_of_range.isEmpty())
+        text += QStringLiteral(" – außerhalb des Modellbereichs: %1").arg(p.out_of_range);
+    return text;
 }
 
 QString CyclesText(double cycles) {
