@@ -42,7 +42,11 @@ enum Channel {
     kChFlowTemp,
     kChWater,
     kChCalTemp,
-    kChCalVm
+    kChCalVm,
+    kChVfRel,
+    kChVfRel2,
+    kChRthA,
+    kChRthB
 };
 
 // Noise keys of the cycle engine: recording cycles by their number, pre-run cycles and

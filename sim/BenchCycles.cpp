@@ -51,6 +51,12 @@ void BenchModel::StartRun(OperatingMode mode) {
     run_first_cycle_ = cycle_count_ + 1;
     period_ = StringPeriod();
     stalled_ = false;
+    if (mode == OperatingMode::Recording) {
+        for (int k = 0; k < kPositions; ++k) {
+            rth_scale_[k] = MosfetRthScale(k);
+            ApplyWear(k, cycle_count_);
+        }
+    }
     for (int k = 0; k < kPositions; ++k) {
         if (Active(k)) live_[k].state_code = state_code::kCycling;
     }
@@ -123,7 +129,7 @@ void BenchModel::RunRecordingCycle(double end_time) {
     for (int k = 0; k < kPositions; ++k) {
         if (!Active(k)) continue;
         const DeviceLife& life = lives_[k];
-        devices_[k].SetWear(life.VfRise(cycle), life.RthRise(cycle), life.LifeUsed(cycle));
+        ApplyWear(k, cycle);
         const double sink = SinkTemperature(k);
         results[k] = SimulateCycle(k, sink);
         DeviceValues v = Measure(k, results[k], sink, cycle);

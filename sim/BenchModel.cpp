@@ -166,11 +166,8 @@ void BenchModel::PrepareDevices(const RunProfile& profile) {
         device_made_[k] = true;
         failed_[k] = false;
     }
-    for (int k = 0; k < kPositions; ++k) {
-        const DeviceLife& life = lives_[k];
-        devices_[k].SetWear(life.VfRise(cycle_count_), life.RthRise(cycle_count_),
-                            life.LifeUsed(cycle_count_));
-    }
+    for (int k = 0; k < kPositions; ++k)
+        ApplyWear(k, cycle_count_);
     ResetLive();
 }
 

@@ -50,6 +50,9 @@ struct BenchConfig {
     // Bench seconds per second of the controller's clock. A faster bench cycles faster, but
     // its clock stays a clock: it keeps wall time (plus what a "T" command set).
     double speed = 1.0;
+    // Measurement noise of VF and Rth, one sigma in % of the value (0: the bench's own
+    // small noise of the sensors only).
+    double noise_pct = 0;
 };
 
 class BenchModel {
@@ -131,6 +134,14 @@ private:
     bool StringDriven(int s) const;
     double StringPeriod() const;
     double SinkTemperature(int k) const;
+    // The wear of position k's device after `cycle` cycles, into its model.
+    void ApplyWear(int k, qint64 cycle);
+    // A MOSFET's on-voltage follows its junction: a cracking solder heats it, and so does
+    // its own rising on-voltage. At a large swing VF end would meet +5 % long before its
+    // wear reaches the criterion. The share of the failing mode's wear (VF or Rth) at which
+    // VF end just meets +5 % at Nf (1 when the wear itself decides), so the device meets
+    // its first criterion at its drawn Nf.
+    double MosfetRthScale(int k) const;
     double Noise(int position, qint64 when, int channel, double sigma) const;
     double TemperatureFromVm(int k, double vm) const;
     DeviceValues Measure(int k, const CycleResult& r, double sink, qint64 when) const;
@@ -164,6 +175,11 @@ private:
     int devices_key_ = 0; // the test whose devices sit in the bench
     std::array<DeviceModel, kPositions> devices_{};
     std::array<DeviceLife, kPositions> lives_{};
+    std::array<double, kPositions> rth_scale_ = [] {
+        std::array<double, kPositions> ones{};
+        ones.fill(1.0);
+        return ones;
+    }();
     std::array<bool, kPositions> device_made_{};
     std::array<bool, kPositions> failed_{};
     std::array<DeviceValues, kPositions> live_{};

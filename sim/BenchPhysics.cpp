@@ -40,6 +40,49 @@ CycleResult BenchModel::SimulateCycle(int k, double sink) const {
     return devices_[k].Cycle(c);
 }
 
+void BenchModel::ApplyWear(int k, qint64 cycle) {
+    const DeviceLife& life = lives_[k];
+    const bool vf_mode = life.Mode() == FailureMode::Vf;
+    devices_[k].SetWear(life.VfRise(cycle) * (vf_mode ? rth_scale_[k] : 1.0),
+                        life.RthRise(cycle) * (vf_mode ? 1.0 : rth_scale_[k]),
+                        life.LifeUsed(cycle));
+}
+
+double BenchModel::MosfetRthScale(int k) const {
+    const DeviceLife& life = lives_[k];
+    if (!life.Ages() || devices_[k].Parameters().kind != DeviceKind::Mosfet) return 1.0;
+    const int s = StringOfPosition(k + 1) - 1;
+    CycleConditions c;
+    c.load_current_a = order_.load_current_a[s];
+    c.load_s = std::max(0.0, order_.load_s[s]);
+    c.pause_s = std::max(0.0, period_ - c.load_s);
+    c.sink_temp_c = order_.coolant_c[s];
+    c.measuring_current_ma = order_.measuring_current_ma;
+    DeviceModel probe = devices_[k];
+    probe.SetWear(0, 0, 0);
+    const double fresh = probe.Cycle(c).vf_end;
+    if (!(fresh > 0)) return 1.0;
+    const bool vf_mode = life.Mode() == FailureMode::Vf;
+    const double vf_at_end = life.VfRise(life.Nf());
+    const double rth_at_end = life.RthRise(life.Nf());
+    const auto vf_rise = [&](double scale) {
+        if (vf_mode)
+            probe.SetWear(scale * vf_at_end, rth_at_end, 1.0);
+        else
+            probe.SetWear(vf_at_end, scale * rth_at_end, 1.0);
+        return probe.Cycle(c).vf_end / fresh - 1.0;
+    };
+    // Just over the criterion at Nf, so the device meets it there and not before.
+    const double target = DeviceLife::kVfCriterion * 1.01;
+    if (vf_rise(1.0) <= target) return 1.0;
+    double low = 0, high = 1;
+    for (int i = 0; i < 40; ++i) {
+        const double mid = (low + high) / 2;
+        (vf_rise(mid) > target ? high : low) = mid;
+    }
+    return high;
+}
+
 double BenchModel::Noise(int position, qint64 when, int channel, double sigma) const {
     return sigma *
            NormalFromHash(HashOf({config_.seed, static_cast<quint64>(order_key_),
@@ -83,6 +126,14 @@ DeviceValues BenchModel::Measure(int k, const CycleResult& r, double sink, qint6
     if (power > 1e-6) {
         v.rth_a = (v.tvm_end - v.temp_max_a) / power;
         v.rth_b = (v.tvm_end - v.temp_max_kk) / power;
+    }
+    if (config_.noise_pct > 0) {
+        // The measuring chain's own scatter, relative to each value.
+        const double sigma = config_.noise_pct / 100.0;
+        v.vf_start *= 1.0 + noise(kChVfRel, sigma);
+        v.vf_end *= 1.0 + noise(kChVfRel2, sigma);
+        v.rth_a *= 1.0 + noise(kChRthA, sigma);
+        v.rth_b *= 1.0 + noise(kChRthB, sigma);
     }
     const DeviceParameters& p = devices_[k].Parameters();
     if (p.kind != DeviceKind::Diode) {

@@ -12,11 +12,11 @@ namespace {
 
 // Keeps the lives apart from the device properties and the noise drawn from the same seed.
 constexpr quint64 kLifeStream = 0x4C49464553ULL;
-constexpr qint64 kMaxNf = std::numeric_limits<int>::max();
+// Room for the run past Nf in the controller's 32-bit cycle counter.
+constexpr qint64 kMaxNf = std::numeric_limits<int>::max() / 2;
 
-// VF rise the final cascade of lifting wires reaches at Nf at least: far enough past the
-// criterion that a junction running a little cooler still shows it.
-constexpr double kVfRiseAtEnd = 0.07;
+// Share of the VF criterion the cracking heels make at Nf; the lifted wires make the rest.
+constexpr double kVfGradual = 0.8;
 
 } // namespace
 
@@ -38,40 +38,25 @@ DeviceLife DeviceLife::Draw(const LifeSettings& settings, int position) {
 
     std::vector<double> lift_at; // fractions of Nf
     if (life.mode_ == FailureMode::Vf) {
-        // Wire by wire: each lift puts the current on fewer wires, so every step is larger
-        // than the one before. 3 to 6 lifts take VF up by 1.5-2.2 % before Nf; at Nf the
-        // overloaded rest goes in a cascade until VF stands at least 7 % up.
+        // The heels crack gradually (a share kVfGradual of the criterion at Nf); wires lift
+        // on the way, 2 to 5 before Nf, each when the cracks have reached its share, and the
+        // rest in a cascade at Nf: the lifts come ever faster, and VF meets +5 % at Nf.
         const int most = std::min(6, wires / 2);
-        const int before = 3 + static_cast<int>(random.Uniform() * (most - 2));
-        const double rise_before = random.Uniform(0.015, 0.022);
-        life.wire_share_ = rise_before * (wires - before) / before;
-        life.lifted_at_end_ = before + 1;
-        while (life.lifted_at_end_ < wires - 1 &&
-               life.WireRise(life.lifted_at_end_) < kVfRiseAtEnd) {
-            ++life.lifted_at_end_;
+        const int lifts = 3 + static_cast<int>(random.Uniform() * (most - 2));
+        for (int j = 1; j <= lifts; ++j) {
+            const double h = static_cast<double>(j) / lifts;
+            lift_at.push_back(kCrackEnd * h / (kCrackEnd - 1.0 + h));
         }
-        // Lifts come faster towards the end: about evenly spread in t, at x = t^(1/3).
-        for (int j = 1; j <= before; ++j) {
-            const double t = (j - 0.5 + 0.2 * (random.Uniform() - 0.5)) / before;
-            lift_at.push_back(std::cbrt(t));
-        }
-        life.vf_drift_ = random.Uniform(0.001, 0.003);
-        life.rth_before_end_ = life.rth_at_end_ = random.Uniform(0.01, 0.03);
+        life.vf_drift_ = 0;
+        life.rth_at_end_ = random.Uniform(0.01, 0.03);
     } else {
         // The solder gives out while the wires hold; only the metallisation ages a little.
-        // The rise of Rth stays far from the criterion on both sides of Nf: the junction
-        // temperature the controller reads carries an offset (a device off the nominal
-        // line, a calibration point off), and the measured rise is the true one scaled by
-        // that.
-        life.wire_share_ = 0;
         life.vf_drift_ = random.Uniform(0.001, 0.003);
-        life.rth_before_end_ = random.Uniform(0.11, 0.13);
-        life.rth_at_end_ = random.Uniform(0.27, 0.30);
+        life.rth_at_end_ = kRthCriterion;
     }
     for (double x : lift_at) {
-        if (life.nf_ < 2) break;
-        const auto cycle = static_cast<qint64>(std::floor(x * static_cast<double>(life.nf_)));
-        life.lift_cycles_.push_back(std::clamp<qint64>(cycle, 1, life.nf_ - 1));
+        const auto cycle = static_cast<qint64>(std::ceil(x * static_cast<double>(life.nf_) - 1e-9));
+        life.lift_cycles_.push_back(std::clamp<qint64>(cycle, 1, life.nf_));
     }
     return life;
 }
@@ -83,27 +68,39 @@ double DeviceLife::LifeUsed(qint64 cycle) const {
 
 int DeviceLife::WiresLifted(qint64 cycle) const {
     if (!ages_) return 0;
-    if (cycle >= nf_) return lifted_at_end_;
     return static_cast<int>(std::count_if(lift_cycles_.begin(), lift_cycles_.end(),
                                           [&](qint64 c) { return c <= cycle; }));
 }
 
-double DeviceLife::WireRise(int lifted) const {
-    const int left = std::max(1, wires_ - lifted);
-    return wire_share_ * lifted / left;
+qint64 DeviceLife::StopCycle() const {
+    return static_cast<qint64>(std::ceil(static_cast<double>(nf_) * kStopAfter));
+}
+
+double DeviceLife::CrackGrowth(double x) {
+    return x * (kCrackEnd - 1.0) / (kCrackEnd - x);
+}
+
+double DeviceLife::Progress(qint64 cycle) const {
+    if (!ages_ || cycle <= 0) return 0;
+    return std::min(kStopAfter, static_cast<double>(cycle) / static_cast<double>(nf_));
 }
 
 double DeviceLife::VfRise(qint64 cycle) const {
     if (!ages_) return 0;
-    const double x = LifeUsed(cycle);
-    return vf_drift_ * x * x + WireRise(WiresLifted(cycle));
+    const double x = Progress(cycle);
+    if (mode_ == FailureMode::Rth) return vf_drift_ * x * x;
+    // The wires lifted before Nf make half the wires' share; the cascade at Nf the rest, a
+    // step of 10 % of the criterion that takes VF end past it also where a hotter junction
+    // adds to it.
+    const auto all = static_cast<int>(lift_cycles_.size());
+    const int lifted = WiresLifted(cycle);
+    const double wires = lifted >= all ? 1.0 : 0.5 * lifted / std::max(1, all - 1);
+    return kVfCriterion * (kVfGradual * CrackGrowth(x) + (1.0 - kVfGradual) * wires);
 }
 
 double DeviceLife::RthRise(qint64 cycle) const {
     if (!ages_) return 0;
-    if (cycle >= nf_) return rth_at_end_;
-    const double x = LifeUsed(cycle);
-    return rth_before_end_ * x * (kCrackEnd - 1.0) / (kCrackEnd - x);
+    return rth_at_end_ * CrackGrowth(Progress(cycle));
 }
 
 } // namespace prx::sim

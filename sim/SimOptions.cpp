@@ -30,6 +30,10 @@ struct OptionSet {
         QStringLiteral("Store a cycle record of every driven position every N cycles, besides "
                        "the first and the last cycle (default 100)."),
         QStringLiteral("N"), QStringLiteral("100")};
+    QCommandLineOption noise{QStringLiteral("noise"),
+                             QStringLiteral("Measurement noise of VF and Rth, one sigma in % of "
+                                            "the value (default 0: the sensors' own noise)."),
+                             QStringLiteral("PCT"), QStringLiteral("0")};
     QCommandLineOption life_beta{
         QStringLiteral("life-beta"),
         QStringLiteral("Weibull shape of the devices' cycles to failure (default 5)."),
@@ -85,7 +89,8 @@ struct OptionSet {
         return {help,         port,      control_port, speed,      seed,
                 record_every, life_beta, life_eta,     lifetime,   life_seed,
                 no_ageing,    verbose,   mute,         error,      drop_after,
-                delay,        stray,     refuse,       start_test, start_positions};
+                delay,        stray,     refuse,       start_test, start_positions,
+                noise};
     }
 };
 
@@ -132,6 +137,9 @@ std::optional<SimOptions> SimOptions::Parse(const QStringList& arguments, QStrin
     const auto every = Whole<int>(parser.value(set.record_every), 1, 1000000000);
     if (!every) return fail(QStringLiteral("--record-every must be 1 or more"));
     o.record_every = *every;
+    o.noise_pct = parser.value(set.noise).toDouble(&ok);
+    if (!ok || !(o.noise_pct >= 0) || o.noise_pct > 20)
+        return fail(QStringLiteral("--noise must be 0 to 20 (% of the value)"));
     o.life.beta = parser.value(set.life_beta).toDouble(&ok);
     if (!ok || !(o.life.beta >= 0.1) || o.life.beta > 100) {
         return fail(QStringLiteral("--life-beta must be 0.1 to 100"));
@@ -215,20 +223,18 @@ QString SimOptions::HelpText() {
         "  every device scatters: V0 2 %, r 4 %, Rth 5 %, Vm25 8 mV (one sigma)\n"
         "\nAgeing: position p draws from --life-seed its cycles to failure\n"
         "  Nf = eta * (-ln U)^(1/beta) (Weibull), and its failure mode, VF or RTH (half each).\n"
-        "  With x = n / Nf at cycle n of the test (counted over all its runs):\n"
-        "  VF mode, bond wire lift-off: of W = 8-12 wires, 3-6 lift before Nf at\n"
-        "    x = t^(1/3), t spread evenly over (0, 1) (ever faster); with j wires lifted VF\n"
-        "    rises by c * j / (W - j), which reaches 1.5-2.2 % before Nf; at Nf the rest lifts\n"
-        "    in a cascade to at least +7 %. Metallisation adds 0.1-0.3 % * x^2; the solder\n"
-        "    adds 1-3 % to Rth as below.\n"
-        "  RTH mode, solder fatigue: Rth rises by R * x * 0.1 / (1.1 - x) (a crack growing\n"
-        "    faster the longer it is), R = 11-13 % just before Nf; at Nf the crack runs\n"
-        "    through: +27-30 %. VF rises only by 0.1-0.3 % * x^2 (and by the hotter junction).\n"
-        "  At Nf the controller stops the position with error 112 (VF) or 117 (Rth), with\n"
-        "  limits or without. Against the first cycle's values the criteria VF end +5 % and\n"
-        "  Rth +20 % are met at Nf and not before, for swings of about 60-110 K (or any swing\n"
-        "  with calibration curves). A MOSFET's on-voltage follows its junction: at an RTH\n"
-        "  end of life its VF end rises by more than 5 % as well. --no-ageing: no wear.\n"
+        "  With x = n / Nf at cycle n of the test (counted over all its runs) and the\n"
+        "  crack growth H(x) = x * 0.1 / (1.1 - x) (H(1) = 1, ever faster):\n"
+        "  RTH mode, solder fatigue: Rth rises by 20 % * H(x), crossing +20 % gradually\n"
+        "    at Nf. VF rises only by 0.1-0.3 % * x^2 (and by the hotter junction). A\n"
+        "    MOSFET's on-voltage follows its junction: where VF end would meet +5 % before\n"
+        "    Nf (in either mode), the wear is scaled so that VF end meets it at Nf.\n"
+        "  VF mode, bond wires: VF rises by 5 % * (0.8 H(x) + 0.2 S); of 3-6 lifts the\n"
+        "    first ones come when H reaches j / L (S up to 0.5), the rest lift in a\n"
+        "    cascade at Nf (S = 1). Rth rises by 1-3 % * H(x).\n"
+        "  The device runs on to 1.04 Nf; there the controller stops it with error 112\n"
+        "  (VF) or 117 (Rth), with limits or without. --no-ageing: no wear. --noise P adds\n"
+        "  Gaussian noise of P % of the value to VF and Rth.\n"
         "  Control \"life\" lists every position's Nf and mode.\n"
         "\nControl channel (--control-port): send one instruction per line, e.g. from bash\n"
         "  exec 4<>/dev/tcp/127.0.0.1/<control-port>; printf 'mute Z\\n' >&4; cat <&4\n"

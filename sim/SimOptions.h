@@ -17,7 +17,8 @@ struct SimOptions {
     double speed = 1.0;
     quint64 seed = 1;
     int record_every = 100;
-    LifeSettings life; // its seed is --life-seed, or --seed without it
+    double noise_pct = 0; // --noise: VF and Rth measurement noise, % of the value
+    LifeSettings life;    // its seed is --life-seed, or --seed without it
     bool verbose = false;
     int refuse_ms = 0;            // refuse connections for this long after the start
     QList<ControlCommand> faults; // fault options, as control instructions

@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     config.record_every = options->record_every;
     config.life = options->life;
     config.speed = options->speed;
+    config.noise_pct = options->noise_pct;
     BenchModel model(config);
     SimServer server(model, options->speed, options->verbose);
     for (const ControlCommand& fault : options->faults)

@@ -69,6 +69,12 @@ LifetimePage::LifetimePage(const model::TChartDaten& data, const model::TVersuch
     layout->addLayout(lower, 2);
 }
 
+void LifetimePage::SetReference(const lifetime::ReferenceSettings& reference) {
+    reference_ = reference;
+    stale_ = true;
+    if (isVisible()) Refresh();
+}
+
 void LifetimePage::OrderLoaded() {
     refresh_timer_.stop();
     if (isVisible())
@@ -92,7 +98,7 @@ void LifetimePage::showEvent(QShowEvent* event) {
 
 void LifetimePage::Refresh() {
     refresh_timer_.stop();
-    summary_ = lifetime::AnalyseLifetime(data_, order_);
+    summary_ = lifetime::AnalyseLifetime(data_, order_, reference_);
     stale_ = false;
     ++refreshes_;
     Show();
@@ -103,11 +109,12 @@ void LifetimePage::Show() {
     report_button_->setEnabled(order_.auftragkey != 0);
     table_->setRowCount(static_cast<int>(summary_.positions.size()));
     for (int row = 0; row < table_->rowCount(); ++row) {
+        const auto i = static_cast<size_t>(row);
         const QStringList cells =
-            lifetime::LifetimeRowTexts(summary_.positions[static_cast<size_t>(row)], order_);
+            lifetime::LifetimeRowTexts(summary_.positions[i], order_, summary_.forecasts[i]);
         for (int column = 0; column < cells.size(); ++column) {
             auto* item = new QTableWidgetItem(cells[column]);
-            if (column >= 2 && column <= 8)
+            if ((column >= 2 && column <= 8) || column >= lifetime::kForecastColumn)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             table_->setItem(row, column, item);
         }

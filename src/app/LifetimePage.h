@@ -39,6 +39,8 @@ public:
                  QString export_path, std::function<void(const QString&)> show_info,
                  QWidget* parent = nullptr);
 
+    // The reference of the rises (settings Lebensdauer, the same for every order).
+    void SetReference(const lifetime::ReferenceSettings& reference);
     // Another order is current: evaluated now.
     void OrderLoaded();
     // A record arrived: evaluated within kRefreshMs (once however many arrive).
@@ -67,6 +69,7 @@ private:
     const model::TVersuchskopfDaten& order_;
     QString export_path_;
     std::function<void(const QString&)> show_info_;
+    lifetime::ReferenceSettings reference_;
     lifetime::LifetimeSummary summary_;
     bool stale_ = true;
     int refreshes_ = 0;

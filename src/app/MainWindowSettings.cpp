@@ -3,6 +3,8 @@
 #include "veklib/LibraryValues.h"
 #include "veklib/Settings.h"
 
+#include <algorithm>
+
 namespace prx::app {
 
 namespace {
@@ -47,6 +49,13 @@ MainWindowSettings ReadMainWindowSettings() {
     s.show_maximized = veklib::ReadIniBool(QStringLiteral("Programm"),
                                            QStringLiteral("ShowMaximized"), s.show_maximized);
     s.smtp = ReadSmtpSettings();
+    lifetime::ReferenceSettings& r = s.lifetime_reference;
+    r.settling_cycles =
+        std::max(0, veklib::ReadIniInteger(QStringLiteral("Lebensdauer"),
+                                           QStringLiteral("Einschwingzyklen"), r.settling_cycles));
+    r.reference_records = std::max(1, veklib::ReadIniInteger(QStringLiteral("Lebensdauer"),
+                                                             QStringLiteral("Referenzdatensaetze"),
+                                                             r.reference_records));
     return s;
 }
 

@@ -5,6 +5,7 @@
 // older settings files carry. Everything else is read by the part of the station that
 // uses it. Missing keys are written back with their defaults.
 
+#include "lifetime/EndOfLife.h"
 #include "notify/SmtpSettings.h"
 
 #include <QString>
@@ -23,6 +24,9 @@ struct MainWindowSettings {
         2000;                   // `Reconnect_after`: kept in the file, the link retries every tick
     bool show_maximized = true; // section Programm, `ShowMaximized`
     SmtpSettings smtp;
+    // Section Lebensdauer, `Einschwingzyklen` and `Referenzdatensaetze`: the reference of
+    // the VF and Rth rises, the median of that many cycle records after that many cycles.
+    lifetime::ReferenceSettings lifetime_reference;
 };
 
 MainWindowSettings ReadMainWindowSettings();

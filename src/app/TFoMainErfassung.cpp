@@ -287,6 +287,7 @@ void TFoMainErfassung::BuildPages() {
         new LifetimePage(station_->Charts(), station_->CurrentOrder(), settings_.export_path,
                          [this](const QString& text) { station_->ShowInfo(text); });
     lifetime_->setObjectName(QStringLiteral("TabLebensdauer"));
+    lifetime_->SetReference(settings_.lifetime_reference);
     pages_->addTab(ScrollablePage(lifetime_), kLifetimePageTitle);
 }
 

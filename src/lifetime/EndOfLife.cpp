@@ -10,13 +10,7 @@ namespace prx::lifetime {
 
 namespace {
 
-using model::kNoReference;
-
 constexpr double kRiseTolerancePct = 1e-9;
-
-double Reference(double stored) {
-    return stored == kNoReference || !(stored > 0) ? kNoValue : stored;
-}
 
 // Rise of `value` over `reference` in percent; no value without both.
 double RisePct(double value, double reference) {
@@ -60,8 +54,11 @@ struct Mean {
 
 } // namespace
 
-EndOfLifeRule RuleOf(const model::TVersuchskopfDaten& order) {
+EndOfLifeRule RuleOf(const model::TVersuchskopfDaten& order, const ReferenceSettings& reference) {
     EndOfLifeRule rule;
+    rule.reference = reference;
+    rule.reference.settling_cycles = std::max<int32_t>(0, reference.settling_cycles);
+    rule.reference.reference_records = std::max(1, reference.reference_records);
     if (order.grenzen_aktiv) {
         if (order.vfanstieg_proz_ot > 0) rule.vf_rise_pct = order.vfanstieg_proz_ot;
         if (order.rth_anstieg_proz_ot > 0) rule.rth_rise_pct = order.rth_anstieg_proz_ot;
@@ -69,14 +66,24 @@ EndOfLifeRule RuleOf(const model::TVersuchskopfDaten& order) {
     return rule;
 }
 
+int NfToleranceRecords(const EndOfLifeRule& rule) {
+    return std::max(1, rule.median_window / 2);
+}
+
 QString RuleText(const EndOfLifeRule& rule) {
     return QStringLiteral("Lebensdauerende: VF Ende um %1 % oder Rth (A oder B) um %2 % über "
-                          "dem ersten Messwert des Versuchs, bestätigt durch %3 aufeinander "
-                          "folgende Zyklusdatensätze (Nf = Zyklus des ersten), oder Abschaltung "
-                          "der Position durch VF- oder Rth-Fehler. Laufende Positionen gehen "
+                          "der Referenz, bestätigt durch %3 aufeinander folgende Werte des "
+                          "gleitenden Medians über %4 Zyklusdatensätze (Nf = Zyklus des ersten; "
+                          "Toleranz ±%5 Datensätze), oder Abschaltung der Position durch VF- "
+                          "oder Rth-Fehler. Referenz: Median der ersten %6 Zyklusdatensätze "
+                          "nach %7 Einschwingzyklen. Positionen ohne Lebensdauerende gehen "
                           "rechtszensiert mit ihrem letzten Zyklus ein.")
         .arg(veklib::FixedText(rule.vf_rise_pct, 1), veklib::FixedText(rule.rth_rise_pct, 1))
-        .arg(rule.confirming_records);
+        .arg(rule.confirming_records)
+        .arg(rule.median_window)
+        .arg(NfToleranceRecords(rule))
+        .arg(rule.reference.reference_records)
+        .arg(rule.reference.settling_cycles);
 }
 
 QString CriterionText(LifeCriterion criterion) {
@@ -97,39 +104,132 @@ QString CriterionText(LifeCriterion criterion) {
     return {};
 }
 
+double MedianOf(std::vector<double>& values) {
+    if (values.empty()) return kNoValue;
+    const size_t mid = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid),
+                     values.end());
+    const double upper = values[mid];
+    if (values.size() % 2 == 1) return upper;
+    const double lower =
+        *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid));
+    return (lower + upper) / 2;
+}
+
+RiseSeries RisesOf(const model::TKanaldaten& k, const ReferenceSettings& reference) {
+    RiseSeries r;
+    const int rows = k.Count();
+    std::vector<size_t> cycle_rows;
+    cycle_rows.reserve(static_cast<size_t>(rows));
+    size_t next_other = 0;
+    for (int i = 0; i < rows; ++i) {
+        if (next_other < k.grenzfehler.size() && k.grenzfehler[next_other].zeile == i) {
+            ++next_other;
+            continue;
+        }
+        cycle_rows.push_back(static_cast<size_t>(i));
+    }
+    // The reference records: the first ones after settling, else the first ones at all.
+    const size_t wanted = static_cast<size_t>(std::max(1, reference.reference_records));
+    std::vector<size_t> chosen;
+    for (size_t row : cycle_rows) {
+        if (chosen.size() == wanted) break;
+        if (k.zyklus[row] > reference.settling_cycles) chosen.push_back(row);
+    }
+    if (chosen.empty())
+        chosen.assign(cycle_rows.begin(), cycle_rows.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                   wanted, cycle_rows.size())));
+    const auto reference_of = [&](const model::TChartValues& values) {
+        std::vector<double> picked;
+        for (size_t row : chosen)
+            if (values[row] > 0) picked.push_back(values[row]);
+        return MedianOf(picked);
+    };
+    r.reference_count = static_cast<int>(chosen.size());
+    r.vf_reference = reference_of(k.vf_ende);
+    r.rth_a_reference = reference_of(k.rth_a);
+    r.rth_b_reference = reference_of(k.rth_b);
+
+    r.cycle.reserve(cycle_rows.size());
+    r.vf.reserve(cycle_rows.size());
+    r.rth.reserve(cycle_rows.size());
+    for (size_t row : cycle_rows) {
+        r.cycle.push_back(k.zyklus[row]);
+        r.vf.push_back(RisePct(k.vf_ende[row], r.vf_reference));
+        r.rth.push_back(Larger(RisePct(k.rth_a[row], r.rth_a_reference),
+                               RisePct(k.rth_b[row], r.rth_b_reference)));
+    }
+    return r;
+}
+
+std::vector<double> RunningMedian(const std::vector<double>& values, int window,
+                                  bool shrink_at_end) {
+    const auto n = static_cast<std::ptrdiff_t>(values.size());
+    const std::ptrdiff_t half = std::max(0, window / 2);
+    std::vector<double> smoothed(values.size(), kNoValue);
+    std::vector<double> in_window;
+    in_window.reserve(static_cast<size_t>(2 * half + 1));
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        std::ptrdiff_t h = std::min(half, i);
+        if (i + h > n - 1) {
+            if (!shrink_at_end) continue;
+            h = n - 1 - i;
+        }
+        in_window.clear();
+        for (std::ptrdiff_t j = i - h; j <= i + h; ++j)
+            if (!std::isnan(values[static_cast<size_t>(j)]))
+                in_window.push_back(values[static_cast<size_t>(j)]);
+        smoothed[static_cast<size_t>(i)] = MedianOf(in_window);
+    }
+    return smoothed;
+}
+
 PositionLife DetectEndOfLife(const model::TKanaldaten& k, int position, const EndOfLifeRule& rule) {
     PositionLife life;
     life.position = position;
-    life.vf_reference = Reference(k.vf_ende_referenz);
-    life.rth_a_reference = Reference(k.rth_a_referenz);
-    life.rth_b_reference = Reference(k.rth_b_referenz);
+    const RiseSeries rises = RisesOf(k, rule.reference);
+    life.vf_reference = rises.vf_reference;
+    life.rth_a_reference = rises.rth_a_reference;
+    life.rth_b_reference = rises.rth_b_reference;
+    life.reference_count = rises.reference_count;
 
     const int rows = k.Count();
-    const int needed = std::max(1, rule.confirming_records);
-    Streak vf, rth;
     std::optional<int32_t> vf_stop, rth_stop;
-    size_t next_other = 0;
     std::vector<bool> cycle_row(static_cast<size_t>(rows), true);
-    for (int i = 0; i < rows; ++i) {
-        const auto row = static_cast<size_t>(i);
+    for (const model::TGrenzfehler& error : k.grenzfehler) {
+        if (error.zeile < 0 || error.zeile >= rows) continue;
+        const auto row = static_cast<size_t>(error.zeile);
         const auto cycle = static_cast<int32_t>(k.zyklus[row]);
-        life.last_cycle = std::max(life.last_cycle, cycle);
-        if (next_other < k.grenzfehler.size() && k.grenzfehler[next_other].zeile == i) {
-            const int event = k.grenzfehler[next_other++].ereignisnr;
-            cycle_row[row] = false;
-            if (event == model::kVfOverflowEvent && !vf_stop) vf_stop = cycle;
-            if (event == model::kRthEvent && !rth_stop) rth_stop = cycle;
-            continue;
-        }
-        ++life.records;
-        const double vf_rise = RisePct(k.vf_ende[row], life.vf_reference);
-        const double rth_rise = Larger(RisePct(k.rth_a[row], life.rth_a_reference),
-                                       RisePct(k.rth_b[row], life.rth_b_reference));
-        life.last_vf_rise = vf_rise;
-        life.last_rth_rise = rth_rise;
+        cycle_row[row] = false;
+        if (error.ereignisnr == model::kVfOverflowEvent && !vf_stop) vf_stop = cycle;
+        if (error.ereignisnr == model::kRthEvent && !rth_stop) rth_stop = cycle;
+    }
+    for (int i = 0; i < rows; ++i)
+        life.last_cycle = std::max(life.last_cycle, static_cast<int32_t>(k.zyklus[size_t(i)]));
+    // An error record after the last cycle record: the controller took the position out.
+    const bool stopped = rows > 0 && !cycle_row[static_cast<size_t>(rows - 1)];
+    if (stopped) life.last_stop_event = k.grenzfehler.back().ereignisnr;
+
+    life.records = static_cast<int>(rises.cycle.size());
+    if (!rises.vf.empty()) {
+        life.last_vf_rise = rises.vf.back();
+        life.last_rth_rise = rises.rth.back();
+    }
+    const int needed = std::max(1, rule.confirming_records);
+    const std::vector<double> vf_smoothed = RunningMedian(rises.vf, rule.median_window, stopped);
+    const std::vector<double> rth_smoothed = RunningMedian(rises.rth, rule.median_window, stopped);
+    Streak vf, rth;
+    for (size_t i = 0; i < rises.cycle.size(); ++i) {
+        const auto cycle = static_cast<int32_t>(rises.cycle[i]);
         // A rise of exactly the limit counts, also when the division rounds just below it.
-        vf.Add(vf_rise >= rule.vf_rise_pct - kRiseTolerancePct, cycle, needed);
-        rth.Add(rth_rise >= rule.rth_rise_pct - kRiseTolerancePct, cycle, needed);
+        vf.Add(vf_smoothed[i] >= rule.vf_rise_pct - kRiseTolerancePct, cycle, needed);
+        rth.Add(rth_smoothed[i] >= rule.rth_rise_pct - kRiseTolerancePct, cycle, needed);
+    }
+    // Too few records after the last smoothed one to confirm: a run that reaches the end of
+    // a stopped position's records counts.
+    if (stopped) {
+        if (!vf.confirmed && vf.length > 0) vf.confirmed = vf.start;
+        if (!rth.confirmed && rth.length > 0) rth.confirmed = rth.start;
     }
 
     // The earliest criterion ends the life; at the same cycle a measured rise is named
@@ -149,6 +249,12 @@ PositionLife DetectEndOfLife(const model::TKanaldaten& k, int position, const En
         life.nf = *cycle;
         life.criterion = criterion;
     }
+    if (life.failed)
+        life.state = LifeState::Failed;
+    else if (stopped)
+        life.state = LifeState::Stopped;
+    else if (life.last_cycle > 0)
+        life.state = LifeState::Running;
 
     // Temperatures of the life the device lived: cycle records up to its end.
     Mean tvm_delta, tvm_max, tvm_min, sensor_delta, sensor_max, sensor_min;

@@ -57,22 +57,35 @@ QString BoundsText(const QString& name, const Bounds& b, int decimals) {
 } // namespace
 
 LifetimeSummary AnalyseLifetime(const model::TChartDaten& data,
-                                const model::TVersuchskopfDaten& order) {
+                                const model::TVersuchskopfDaten& order,
+                                const ReferenceSettings& reference) {
     LifetimeSummary s;
-    s.rule = RuleOf(order);
+    s.rule = RuleOf(order, reference);
     for (int p = 1; p <= model::kPositionCount; ++p) {
         const size_t i = model::PositionIndex(p);
         const model::TKanaldaten& entry = data.kanaele[i];
         if (!order.belegung[i] && !order.belegung_aktuell[i] && entry.Count() == 0) continue;
         PositionLife life = DetectEndOfLife(entry, p, s.rule);
+        if (life.state == LifeState::Running) {
+            // Taken off the bench, or the test is over: it runs no longer.
+            if (order.belegung[i] && !order.belegung_aktuell[i])
+                life.state = LifeState::Removed;
+            else if (order.abgeschlossen)
+                life.state = LifeState::Stopped;
+        }
+        LifeForecast forecast;
+        if (life.state == LifeState::Running)
+            forecast = ForecastEndOfLife(RisesOf(entry, s.rule.reference), s.rule);
         if (life.last_cycle > 0) {
             s.units.push_back(
                 {static_cast<double>(life.failed ? life.nf : life.last_cycle), life.failed});
             ++(life.failed ? s.failed : s.running);
         }
         s.positions.push_back(life);
+        s.forecasts.push_back(forecast);
     }
     s.fit = FitWeibull(s.units);
+    if (s.fit.valid) s.b50 = QuantileBounds(s.fit, 0.5);
     s.plot_points = MedianRanks(s.units);
 
     s.delta_tj = MeanOf(s.positions, &PositionLife::delta_tj);
@@ -95,7 +108,33 @@ QStringList LifetimeColumnTitles() {
             QStringLiteral("ΔTj [K]"),        QStringLiteral("Tj max [°C]"),
             QStringLiteral("VF Ref. [mV]"),   QStringLiteral("Rth Ref. A / B [K/W]"),
             QStringLiteral("VF-Anstieg [%]"), QStringLiteral("Rth-Anstieg [%]"),
-            QStringLiteral("Nf [Zyklen]"),    QStringLiteral("Kriterium")};
+            QStringLiteral("Nf [Zyklen]"),    QStringLiteral("Kriterium"),
+            QStringLiteral("Prognose Nf"),    QStringLiteral("Ref.-Datensätze")};
+}
+
+QString StateText(const PositionLife& life) {
+    switch (life.state) {
+    case LifeState::Failed:
+        return CyclesText(life.nf);
+    case LifeState::Running:
+        return QString::fromUtf16(kRunningText);
+    case LifeState::Removed:
+        return QStringLiteral("ausgebaut");
+    case LifeState::Stopped:
+        return life.last_stop_event != 0
+                   ? QStringLiteral("gestoppt (Fehler %1)").arg(life.last_stop_event)
+                   : QStringLiteral("beendet");
+    case LifeState::Empty:
+        break;
+    }
+    return QStringLiteral("–");
+}
+
+QString ForecastText(const LifeForecast& f) {
+    if (!f.valid) return QStringLiteral("–");
+    return QStringLiteral("%1 (%2 … %3)")
+        .arg(CyclesText(f.nf), CyclesText(f.lower),
+             std::isfinite(f.upper) ? CyclesText(f.upper) : QStringLiteral("offen"));
 }
 
 QString DeviceTypeText(const model::TVersuchskopfDaten& order) {
@@ -112,19 +151,13 @@ QString DeviceTypeText(const model::TVersuchskopfDaten& order) {
     }
 }
 
-QStringList LifetimeRowTexts(const PositionLife& life, const model::TVersuchskopfDaten& order) {
+QStringList LifetimeRowTexts(const PositionLife& life, const model::TVersuchskopfDaten& order,
+                             const LifeForecast& forecast) {
     const QString rth_reference =
         std::isnan(life.rth_a_reference) && std::isnan(life.rth_b_reference)
             ? QStringLiteral("–")
             : Fixed(life.rth_a_reference, 3) + QStringLiteral(" / ") +
                   Fixed(life.rth_b_reference, 3);
-    QString nf;
-    if (life.failed)
-        nf = CyclesText(life.nf);
-    else if (life.last_cycle > 0)
-        nf = QString::fromUtf16(kRunningText);
-    else
-        nf = QStringLiteral("–");
     return {QStringLiteral("T%1").arg(life.position, 2, 10, QLatin1Char('0')),
             DeviceTypeText(order),
             Fixed(life.delta_tj, 1),
@@ -133,8 +166,10 @@ QStringList LifetimeRowTexts(const PositionLife& life, const model::TVersuchskop
             rth_reference,
             RiseText(life.last_vf_rise),
             RiseText(life.last_rth_rise),
-            nf,
-            CriterionText(life.criterion)};
+            StateText(life),
+            CriterionText(life.criterion),
+            ForecastText(forecast),
+            life.reference_count > 0 ? QString::number(life.reference_count) : QStringLiteral("–")};
 }
 
 QStringList FitTexts(const WeibullFit& fit) {
@@ -143,6 +178,7 @@ QStringList FitTexts(const WeibullFit& fit) {
     return {BoundsText(QStringLiteral("β"), fit.beta_bounds, 2),
             BoundsText(QStringLiteral("η"), fit.eta_bounds, -1),
             BoundsText(QStringLiteral("B10"), fit.b10, -1),
+            BoundsText(QStringLiteral("B50"), QuantileBounds(fit, 0.5), -1),
             QStringLiteral("%1 Ausfälle, %2 laufend (rechtszensiert)")
                 .arg(fit.failures)
                 .arg(fit.suspensions),
@@ -154,11 +190,23 @@ QStringList FitTexts(const WeibullFit& fit) {
 QString PredictionText(const ModelPrediction& p) {
     if (!p.computable)
         return QStringLiteral("%1: nicht berechenbar (fehlt: %2)").arg(p.name, p.missing);
-    return QStringLiteral("%1: Nf = %2  (%3)").arg(p.name, CyclesText(p.cycles), p.parameters);
+    QString text =
+        QStringLiteral("%1: Nf = %2  (%3)").arg(p.name, CyclesText(p.cycles), p.parameters);
+    // A prediction beyond the model's data is an extrapolation; the operator must see it.
+    if (!p.out_of_range.isEmpty())
+        text += QStringLiteral(" – außerhalb des Modellbereichs: %1").arg(p.out_of_range);
+    return text;
 }
 
 QString CyclesText(double cycles) {
     if (!std::isfinite(cycles)) return QStringLiteral("–");
+    // Beyond 10^15 the whole number is no longer exact, and past 9,2·10^18 it does not fit
+    // a 64-bit integer at all.
+    if (std::abs(cycles) >= 1e15) {
+        const int exponent = static_cast<int>(std::floor(std::log10(std::abs(cycles))));
+        const double mantissa = cycles / std::pow(10.0, exponent);
+        return QStringLiteral("%1·10^%2").arg(veklib::FixedText(mantissa, 1)).arg(exponent);
+    }
     const QString digits = QString::number(std::llround(cycles));
     QString grouped;
     const qsizetype n = digits.size();

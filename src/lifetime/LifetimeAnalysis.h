@@ -6,6 +6,7 @@
 // only draw them.
 
 #include "lifetime/EndOfLife.h"
+#include "lifetime/Forecast.h"
 #include "lifetime/LifetimeModels.h"
 #include "lifetime/Weibull.h"
 #include "model/TChartDaten.h"
@@ -22,9 +23,12 @@ struct LifetimeSummary {
     EndOfLifeRule rule;
     // Positions occupied at test start or now, or with records, in position order.
     std::vector<PositionLife> positions;
+    // The end-of-life forecast of each position (valid for running ones), same order.
+    std::vector<LifeForecast> forecasts;
     // One unit per position with records: failed at Nf or censored at its last cycle.
     std::vector<LifeObservation> units;
     WeibullFit fit;
+    Bounds b50; // cycle by which half the batch is expected to have failed
     std::vector<PlotPosition> plot_points;
     // Means over the positions with values.
     std::optional<double> delta_tj, tj_max, tj_min;
@@ -35,13 +39,21 @@ struct LifetimeSummary {
 };
 
 LifetimeSummary AnalyseLifetime(const model::TChartDaten& data,
-                                const model::TVersuchskopfDaten& order);
+                                const model::TVersuchskopfDaten& order,
+                                const ReferenceSettings& reference = {});
 
 // The table of positions: its column titles and the cells of one row.
 QStringList LifetimeColumnTitles();
-QStringList LifetimeRowTexts(const PositionLife& life, const model::TVersuchskopfDaten& order);
-// "läuft" in the Nf column of a position that is still running.
+QStringList LifetimeRowTexts(const PositionLife& life, const model::TVersuchskopfDaten& order,
+                             const LifeForecast& forecast = {});
+// Index of the column "Prognose Nf".
+inline constexpr int kForecastColumn = 10;
+// "läuft" in the Nf column of a position that is still running; a position without end
+// of life that no longer runs is named by what happened to it.
 inline constexpr const char16_t* kRunningText = u"läuft";
+QString StateText(const PositionLife& life);
+// "1 234 000 (1 100 000 … 1 400 000)"; "–" without a forecast.
+QString ForecastText(const LifeForecast& forecast);
 
 // The device type the table names: the order's type text, else the device kind.
 QString DeviceTypeText(const model::TVersuchskopfDaten& order);
@@ -52,7 +64,8 @@ QStringList FitTexts(const WeibullFit& fit);
 // "LESIT: Nf = 123456 (…parameters…)" or "CIPS 2008: nicht berechenbar (fehlt: …)".
 QString PredictionText(const ModelPrediction& prediction);
 
-// Cycles as the operator reads them: whole numbers with thousands grouping by blanks.
+// Cycles as the operator reads them: whole numbers with thousands grouping by blanks;
+// beyond what a whole number holds exactly (10^15), in powers of ten ("3,2·10^19").
 QString CyclesText(double cycles);
 
 // The report file: in `folder`, named after the test like its CSV export, ending in

@@ -13,6 +13,14 @@ QString Num(double value, int decimals) {
     return veklib::FixedText(value, decimals);
 }
 
+// "ΔTj = 95,0 K (Daten 30–80 K)" when `value` lies outside [low, high].
+void CheckRange(QStringList& out, const QString& name, double value, double low, double high,
+                const QString& unit, int decimals) {
+    if (value >= low && value <= high) return;
+    out << QStringLiteral("%1 = %2 %3 (Daten %4–%5 %3)")
+               .arg(name, Num(value, decimals), unit, Num(low, 0), Num(high, 0));
+}
+
 } // namespace
 
 double LesitCycles(double delta_tj, double tm_celsius, const LesitConstants& c) {
@@ -45,6 +53,10 @@ ModelPrediction PredictLesit(std::optional<double> delta_tj, std::optional<doubl
     p.cycles = LesitCycles(*delta_tj, *tm_celsius, c);
     p.parameters +=
         QStringLiteral("; ΔTj = %1 K, Tm = %2 °C").arg(Num(*delta_tj, 1), Num(*tm_celsius, 1));
+    QStringList outside;
+    CheckRange(outside, QStringLiteral("ΔTj"), *delta_tj, 30, 80, QStringLiteral("K"), 1);
+    CheckRange(outside, QStringLiteral("Tm"), *tm_celsius, 60, 80, QStringLiteral("°C"), 1);
+    p.out_of_range = outside.join(QStringLiteral(", "));
     return p;
 }
 
@@ -75,6 +87,17 @@ ModelPrediction PredictCips2008(const Cips2008Inputs& in) {
                         .arg(Num(*in.delta_tj, 1), Num(*in.tj_min_celsius, 1),
                              Num(*in.load_time_s, 1), Num(*in.current_per_wire_a, 1),
                              Num(*in.voltage_class_v, 0), Num(*in.wire_diameter_um, 0));
+    QStringList outside;
+    CheckRange(outside, QStringLiteral("ΔTj"), *in.delta_tj, 45, 150, QStringLiteral("K"), 1);
+    CheckRange(outside, QStringLiteral("Tj min"), *in.tj_min_celsius, 20, 120, QStringLiteral("°C"),
+               1);
+    CheckRange(outside, QStringLiteral("ton"), *in.load_time_s, 1, 15, QStringLiteral("s"), 1);
+    CheckRange(outside, QStringLiteral("I"), *in.current_per_wire_a, 3, 23, QStringLiteral("A"), 1);
+    CheckRange(outside, QStringLiteral("V"), *in.voltage_class_v, 600, 3300, QStringLiteral("V"),
+               0);
+    CheckRange(outside, QStringLiteral("D"), *in.wire_diameter_um, 75, 500, QStringLiteral("µm"),
+               0);
+    p.out_of_range = outside.join(QStringLiteral(", "));
     return p;
 }
 

@@ -7,6 +7,8 @@
 // bond wires on aluminium-oxide substrates):
 //     Nf = A · ΔTj^α · exp(Ea / (kB · Tm)),  Tm mean junction temperature in K,
 //     A = 302500 K^−α, α = −5.039, Ea = 9.891·10⁻²⁰ J (0.617 eV), kB = 1.380·10⁻²³ J/K.
+//     Its data cover ΔTj 30..80 K at mean junction temperatures of 60..80 °C (as the model
+//     is commonly cited).
 //
 // CIPS 2008 (Bayerer, Herrmann, Licht, Lutz, Feller 2008, Infineon standard modules):
 //     Nf = K · ΔTj^β1 · exp(β2 / (Tj,min + 273)) · ton^β3 · I^β4 · V^β5 · D^β6,
@@ -57,6 +59,9 @@ struct ModelPrediction {
     double cycles = 0;
     QString parameters; // the constants and inputs, one readable line
     QString missing;    // inputs that are not known, when not computable
+    // Inputs outside the range of the model's data, e.g. "ΔTj = 95,0 K (Daten 30–80 K)";
+    // empty when all lie inside. The prediction then extrapolates.
+    QString out_of_range;
 };
 
 double Cips2008Cycles(double delta_tj, double tj_min_celsius, double load_time_s,

@@ -24,7 +24,8 @@ namespace prx::app {
 namespace {
 
 // A test of eight IGBT positions: 1..5 wear out (VF) at 20 000 … 100 000 cycles, 6..8 run
-// on to 120 000; one record every 2 000 cycles.
+// on to 150 000 with a slow VF drift; one record every 2 000 cycles (enough after the last
+// failure for the running median to confirm it).
 void FillTest(model::TVersuchskopfDaten& order, model::TChartDaten& data, int positions = 8) {
     order.auftragkey = 7;
     order.versuchsnr = QStringLiteral("LW-4711 <Serie B>");
@@ -35,7 +36,7 @@ void FillTest(model::TVersuchskopfDaten& order, model::TChartDaten& data, int po
     model::ResetChartData(data);
     for (int p = 1; p <= positions; ++p) {
         order.belegung[model::PositionIndex(p)] = true;
-        for (int32_t cycle = 2000; cycle <= 120000; cycle += 2000) {
+        for (int32_t cycle = 2000; cycle <= 150000; cycle += 2000) {
             model::TDeviceValues v;
             const bool worn = p <= 5 && cycle >= 20000 * p;
             v.vf_ende = worn ? 2200 : 2000 + cycle / 120000.0;
@@ -82,6 +83,24 @@ TEST_F(LifetimePageTest, TablePlotAndLabelsShowTheEvaluation) {
     EXPECT_EQ(table->item(6, 8)->text(), QStringLiteral("läuft"));
     EXPECT_EQ(table->item(6, 9)->text(), QString());
     EXPECT_EQ(table->item(0, 2)->text(), QStringLiteral("80,0"));
+    // Running positions get a forecast of their end of life, ended ones none.
+    EXPECT_EQ(table->horizontalHeaderItem(lifetime::kForecastColumn)->text(),
+              QStringLiteral("Prognose Nf"));
+    EXPECT_EQ(table->item(2, lifetime::kForecastColumn)->text(), QStringLiteral("–"));
+    EXPECT_TRUE(table->item(6, lifetime::kForecastColumn)->text().contains(u'…'))
+        << table->item(6, lifetime::kForecastColumn)->text().toStdString();
+    EXPECT_EQ(table->item(0, lifetime::kForecastColumn + 1)->text(), QStringLiteral("10"));
+    EXPECT_TRUE(page_->FitLabel()->text().contains(QStringLiteral("B50 = ")));
+
+    // The legend keeps its texts and size however often the page evaluates again.
+    QCustomPlot* weibull = page_->Plot();
+    const double legend_size = weibull->legend->font().pointSizeF();
+    const int legend_items = weibull->legend->itemCount();
+    for (int i = 0; i < 5; ++i)
+        page_->Refresh();
+    EXPECT_DOUBLE_EQ(weibull->legend->font().pointSizeF(), legend_size);
+    EXPECT_EQ(weibull->legend->itemCount(), legend_items);
+    EXPECT_GT(legend_items, 0);
 
     const QString fit = page_->FitLabel()->text();
     EXPECT_TRUE(fit.contains(QStringLiteral("β = "))) << fit.toStdString();
@@ -172,7 +191,9 @@ TEST_F(LifetimePageTest, ReportOpensOnEveryPageAndHoldsOrderTableAndFit) {
          {QStringLiteral("LW-4711 <Serie B>"), QStringLiteral("Lebensdauerende je Position"),
           QStringLiteral("T05"), QStringLiteral("100 000"), QStringLiteral("läuft"),
           QStringLiteral("VF-Anstieg"), QStringLiteral("β = "), QStringLiteral("η = "),
-          QStringLiteral("B10 = "), QStringLiteral("LESIT: Nf = "),
+          QStringLiteral("B10 = "), QStringLiteral("B50 = "), QStringLiteral("Prognose Nf"),
+          QStringLiteral("Abschaltung"), QStringLiteral("Bauteiltyp"),
+          QStringLiteral("gleitenden Medians"), QStringLiteral("LESIT: Nf = "),
           QStringLiteral("CIPS 2008: nicht berechenbar")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString();
     // The fit the page shows is the fit the report prints.

@@ -34,7 +34,18 @@ using store::test::TempStore;
 constexpr int kPositions = 12; // string 1, IGBTs
 constexpr double kTrueBeta = 4;
 constexpr double kTrueEta = 20000;
-constexpr int kRecordEvery = 2500;
+
+// The bench's record spacing and measurement noise: sparse exact records, and records
+// dense enough for the running median with noise of 0,5 % of the value.
+struct SimCase {
+    const char* name;
+    int record_every;
+    double noise_pct;
+};
+
+void PrintTo(const SimCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 struct DrawnLife {
     int32_t nf = 0;
@@ -49,7 +60,7 @@ bool SimulatorAges() {
     return help.readAllStandardOutput().contains("--life-beta");
 }
 
-class LifetimeSim : public testing::Test {
+class LifetimeSim : public testing::TestWithParam<SimCase> {
 protected:
     void SetUp() override {
         if (!SimulatorAges())
@@ -122,11 +133,12 @@ protected:
 
     test::StationHome home_;
     TempStore store_;
-    test::SimProcess sim_{{QStringLiteral("--speed"), QStringLiteral("20000"),
-                           QStringLiteral("--record-every"), QString::number(kRecordEvery),
-                           QStringLiteral("--life-beta"), QString::number(kTrueBeta),
-                           QStringLiteral("--life-eta"), QString::number(kTrueEta),
-                           QStringLiteral("--life-seed"), QStringLiteral("21")}};
+    test::SimProcess sim_{
+        {QStringLiteral("--speed"), QStringLiteral("20000"), QStringLiteral("--record-every"),
+         QString::number(GetParam().record_every), QStringLiteral("--noise"),
+         QString::number(GetParam().noise_pct), QStringLiteral("--life-beta"),
+         QString::number(kTrueBeta), QStringLiteral("--life-eta"), QString::number(kTrueEta),
+         QStringLiteral("--life-seed"), QStringLiteral("21")}};
     std::unique_ptr<store::TDM412> dm_;
     test::RecordingMessages messages_;
     test::ScriptedDialogs dialogs_;
@@ -136,13 +148,20 @@ protected:
     std::unique_ptr<OperatorActions> actions_;
 };
 
-void ExpectLivesMatch(const lifetime::LifetimeSummary& s, const std::map<int, DrawnLife>& drawn) {
+// Each Nf within the tolerance the rule states (half a median window of records) of the
+// simulator's, and at least within one record spacing plus the bench's run past Nf to its
+// stop, where the records are too sparse for the window.
+void ExpectLivesMatch(const lifetime::LifetimeSummary& s, const std::map<int, DrawnLife>& drawn,
+                      int record_every) {
     ASSERT_EQ(s.positions.size(), static_cast<size_t>(kPositions));
+    const int tolerance = lifetime::NfToleranceRecords(s.rule) * record_every;
     for (const lifetime::PositionLife& life : s.positions) {
         SCOPED_TRACE(life.position);
         const DrawnLife& truth = drawn.at(life.position);
         ASSERT_TRUE(life.failed);
-        EXPECT_LE(std::abs(life.nf - truth.nf), kRecordEvery) << life.nf << " vs " << truth.nf;
+        const double stop_run = truth.nf * 0.04 + record_every;
+        EXPECT_LE(std::abs(life.nf - truth.nf), std::min<double>(tolerance, stop_run))
+            << life.nf << " vs " << truth.nf;
         using lifetime::LifeCriterion;
         if (truth.mode == QLatin1String("VF"))
             EXPECT_TRUE(life.criterion == LifeCriterion::VfStop ||
@@ -163,7 +182,7 @@ void ExpectLivesMatch(const lifetime::LifetimeSummary& s, const std::map<int, Dr
     EXPECT_GE(s.fit.eta_bounds.upper, kTrueEta);
 }
 
-TEST_F(LifetimeSim, StationFindsTheDrawnLivesAndTheirWeibullParameters) {
+TEST_P(LifetimeSim, StationFindsTheDrawnLivesAndTheirWeibullParameters) {
     std::map<int, DrawnLife> drawn;
     for (int p = 1; p <= kPositions; ++p) {
         const std::optional<DrawnLife> life = Life(p);
@@ -213,7 +232,7 @@ TEST_F(LifetimeSim, StationFindsTheDrawnLivesAndTheirWeibullParameters) {
         lifetime::AnalyseLifetime(station_->Charts(), station_->CurrentOrder());
     {
         SCOPED_TRACE("live");
-        ExpectLivesMatch(live, drawn);
+        ExpectLivesMatch(live, drawn, GetParam().record_every);
     }
     RecordProperty("records", station_->CurrentOrder().anzahldatensaetze);
     RecordProperty("fit",
@@ -226,12 +245,17 @@ TEST_F(LifetimeSim, StationFindsTheDrawnLivesAndTheirWeibullParameters) {
         lifetime::AnalyseLifetime(stored, station_->CurrentOrder());
     {
         SCOPED_TRACE("reloaded");
-        ExpectLivesMatch(reloaded, drawn);
+        ExpectLivesMatch(reloaded, drawn, GetParam().record_every);
     }
     for (size_t i = 0; i < live.positions.size() && i < reloaded.positions.size(); ++i)
         EXPECT_EQ(live.positions[i].nf, reloaded.positions[i].nf) << i;
     EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join('|').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Records, LifetimeSim,
+                         testing::Values(SimCase{"SparseExact", 2500, 0},
+                                         SimCase{"DenseWithNoise", 500, 0.5}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace prx::bench

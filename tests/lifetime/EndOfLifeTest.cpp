@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iostream>
+#include <limits>
+#include <random>
 #include <vector>
 
 namespace prx::lifetime {
@@ -39,6 +43,18 @@ TKanaldaten Entry(const std::vector<Row>& rows) {
 
 constexpr int kData = model::kCycleDataEvent;
 
+// Every record judged on its own against the first record, confirmed by two in a row: the
+// simplest rule, on which the record sequences below show each criterion by itself.
+EndOfLifeRule SingleRecordRule(double vf = 5, double rth = 20) {
+    EndOfLifeRule rule;
+    rule.vf_rise_pct = vf;
+    rule.rth_rise_pct = rth;
+    rule.confirming_records = 2;
+    rule.median_window = 1;
+    rule.reference = {0, 1};
+    return rule;
+}
+
 struct EolCase {
     const char* name;
     std::vector<Row> rows;
@@ -52,7 +68,7 @@ struct EolCase {
 const std::vector<EolCase> kCases = {
     {"steady device runs on",
      {{100, kData, 1000, 0.5, 0.4}, {200, kData, 1010, 0.51, 0.41}, {300, kData, 1020, 0.52, 0.4}},
-     {},
+     SingleRecordRule(),
      false,
      300,
      LifeCriterion::None},
@@ -62,7 +78,7 @@ const std::vector<EolCase> kCases = {
       {300, kData, 1050, 0.5, 0.4},
       {400, kData, 1060, 0.5, 0.4},
       {500, kData, 1080, 0.5, 0.4}},
-     {},
+     SingleRecordRule(),
      true,
      300,
      LifeCriterion::VfRise},
@@ -71,7 +87,7 @@ const std::vector<EolCase> kCases = {
       {200, kData, 1200, 0.5, 0.4},
       {300, kData, 1001, 0.5, 0.4},
       {400, kData, 1002, 0.5, 0.4}},
-     {},
+     SingleRecordRule(),
      false,
      400,
      LifeCriterion::None},
@@ -81,37 +97,37 @@ const std::vector<EolCase> kCases = {
       {300, kData, 1000, 0.5, 0.4},
       {400, kData, 1060, 0.5, 0.4},
       {500, kData, 1065, 0.5, 0.4}},
-     {},
+     SingleRecordRule(),
      true,
      400,
      LifeCriterion::VfRise},
     {"RTH_A +20 % twice",
      {{100, kData, 1000, 0.5, 0.4}, {200, kData, 1000, 0.60, 0.4}, {300, kData, 1000, 0.61, 0.4}},
-     {},
+     SingleRecordRule(),
      true,
      200,
      LifeCriterion::RthRise},
     {"RTH_B +20 % twice",
      {{100, kData, 1000, 0.5, 0.4}, {200, kData, 1000, 0.5, 0.48}, {300, kData, 1000, 0.5, 0.5}},
-     {},
+     SingleRecordRule(),
      true,
      200,
      LifeCriterion::RthRise},
     {"RTH_A +19 % is no end of life",
      {{100, kData, 1000, 0.5, 0.4}, {200, kData, 1000, 0.595, 0.4}, {300, kData, 1000, 0.595, 0.4}},
-     {},
+     SingleRecordRule(),
      false,
      300,
      LifeCriterion::None},
     {"VF and Rth in the same records",
      {{100, kData, 1000, 0.5, 0.4}, {200, kData, 1050, 0.6, 0.4}, {300, kData, 1060, 0.6, 0.4}},
-     {},
+     SingleRecordRule(),
      true,
      200,
      LifeCriterion::VfAndRthRise},
     {"order limit 10 %: a 6 % rise runs on",
      {{100, kData, 1000, 0.5, 0.4}, {200, kData, 1060, 0.5, 0.4}, {300, kData, 1060, 0.5, 0.4}},
-     {10, 30, 2},
+     SingleRecordRule(10, 30),
      false,
      300,
      LifeCriterion::None},
@@ -120,31 +136,31 @@ const std::vector<EolCase> kCases = {
       {200, kData, 1060, 0.5, 0.4},
       {300, kData, 1100, 0.5, 0.4},
       {400, kData, 1110, 0.5, 0.4}},
-     {10, 30, 2},
+     SingleRecordRule(10, 30),
      true,
      300,
      LifeCriterion::VfRise},
     {"order Rth limit 30 %: +25 % runs on",
      {{100, kData, 1000, 0.5, 0.4}, {200, kData, 1000, 0.625, 0.4}, {300, kData, 1000, 0.625, 0.4}},
-     {10, 30, 2},
+     SingleRecordRule(10, 30),
      false,
      300,
      LifeCriterion::None},
     {"controller stop for VF overflow counts at once",
      {{100, kData, 1000, 0.5, 0.4}, {200, kData, 1020, 0.5, 0.4}, {250, 112, 1500, 0.5, 0.4}},
-     {},
+     SingleRecordRule(),
      true,
      250,
      LifeCriterion::VfStop},
     {"controller stop for Rth counts at once",
      {{100, kData, 1000, 0.5, 0.4}, {180, 117, 1000, 0.9, 0.4}, {200, kData, 1000, 0.5, 0.4}},
-     {},
+     SingleRecordRule(),
      true,
      180,
      LifeCriterion::RthStop},
     {"another limit error (Delta I) is no end of life, and its values no rise",
      {{100, kData, 1000, 0.5, 0.4}, {150, 113, 2000, 0.9, 0.9}, {200, kData, 1000, 0.5, 0.4}},
-     {},
+     SingleRecordRule(),
      false,
      200,
      LifeCriterion::None},
@@ -153,7 +169,7 @@ const std::vector<EolCase> kCases = {
       {200, kData, 1050, 0.5, 0.4},
       {300, kData, 1055, 0.5, 0.4},
       {320, 112, 1500, 0.5, 0.4}},
-     {},
+     SingleRecordRule(),
      true,
      200,
      LifeCriterion::VfRise},
@@ -162,7 +178,7 @@ const std::vector<EolCase> kCases = {
       {200, kData, 1050, 0.5, 0.4},
       {250, 113, 1050, 0.5, 0.4},
       {300, kData, 1055, 0.5, 0.4}},
-     {},
+     SingleRecordRule(),
      true,
      200,
      LifeCriterion::VfRise},
@@ -189,7 +205,7 @@ TEST(EndOfLife, LastRisesAndTemperaturesOfTheLifeLived) {
     const PositionLife life = DetectEndOfLife(Entry({{100, kData, 1000, 0.5, 0.4},
                                                      {200, kData, 1020, 0.55, 0.44},
                                                      {300, kData, 1030, 0.5, 0.5}}),
-                                              1, {});
+                                              1, SingleRecordRule());
     EXPECT_NEAR(life.last_vf_rise, 3.0, 1e-9);
     EXPECT_NEAR(life.last_rth_rise, 25.0, 1e-9); // the larger of A (0 %) and B (25 %)
     EXPECT_EQ(life.records, 3);
@@ -214,8 +230,14 @@ TEST(EndOfLife, RuleOfTheOrderTakesItsLimitsOnlyWhileTheyAreActive) {
     order.grenzen_aktiv = true;
     EXPECT_DOUBLE_EQ(RuleOf(order).vf_rise_pct, 8);
     EXPECT_DOUBLE_EQ(RuleOf(order).rth_rise_pct, 15);
-    EXPECT_EQ(RuleOf(order).confirming_records, 2);
-    EXPECT_TRUE(RuleText(RuleOf(order)).contains(QStringLiteral("2 aufeinander folgende")));
+    EXPECT_EQ(RuleOf(order).confirming_records, 11);
+    EXPECT_EQ(RuleOf(order).median_window, 21);
+    const QString text = RuleText(RuleOf(order, {2000, 12}));
+    EXPECT_TRUE(text.contains(QStringLiteral("11 aufeinander folgende"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Median der ersten 12 Zyklusdatensätze nach 2000 "
+                                             "Einschwingzyklen")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("±10 Datensätze"))) << text.toStdString();
 }
 
 TEST(LifetimeAnalysis, OrderWithFailedRunningAndEmptyPositions) {
@@ -224,26 +246,30 @@ TEST(LifetimeAnalysis, OrderWithFailedRunningAndEmptyPositions) {
     order.bauteilart = 2;
     order.lastdauer = {2.0, 2.0, 2.0};
     model::TChartDaten data;
-    // Positions 1..4 fail (VF) at 1000, 2000, 3000, 4000; 5 and 6 run to 5000; 7 is
+    // Positions 1..4 fail (VF) at 1000, 2000, 3000, 4000; 5 and 6 run to 7000; 7 is
     // occupied but has no record yet; 8 is neither.
-    for (int p = 1; p <= 7; ++p)
+    // Position 6 was taken off the bench during the test.
+    for (int p = 1; p <= 7; ++p) {
         order.belegung[model::PositionIndex(p)] = true;
+        order.belegung_aktuell[model::PositionIndex(p)] = p != 6;
+    }
     for (int p = 1; p <= 6; ++p) {
-        std::vector<Row> rows = {{100, kData, 1000, 0.5, 0.4}};
-        for (int32_t cycle = 1000; cycle <= 5000; cycle += 1000) {
+        std::vector<Row> rows;
+        for (int32_t cycle = 100; cycle <= 7000; cycle += 100) {
             const bool worn = p <= 4 && cycle >= 1000 * p;
             rows.push_back({cycle, kData, worn ? 1100.0 : 1000.0, 0.5, 0.4});
         }
         data.kanaele[model::PositionIndex(p)] = Entry(rows);
     }
-    const LifetimeSummary s = AnalyseLifetime(data, order);
+    // Reference: the median of the five records after 200 cycles.
+    const LifetimeSummary s = AnalyseLifetime(data, order, {200, 5});
     ASSERT_EQ(s.positions.size(), 7u);
     EXPECT_EQ(s.failed, 4);
     EXPECT_EQ(s.running, 2);
     ASSERT_EQ(s.units.size(), 6u);
     EXPECT_DOUBLE_EQ(s.units[2].time, 3000);
     EXPECT_TRUE(s.units[2].failed);
-    EXPECT_DOUBLE_EQ(s.units[5].time, 5000);
+    EXPECT_DOUBLE_EQ(s.units[5].time, 7000);
     EXPECT_FALSE(s.units[5].failed);
     ASSERT_TRUE(s.fit.valid);
     EXPECT_EQ(s.fit.failures, 4);
@@ -261,6 +287,8 @@ TEST(LifetimeAnalysis, OrderWithFailedRunningAndEmptyPositions) {
     EXPECT_EQ(failed_row[8], QStringLiteral("2 000"));
     EXPECT_EQ(failed_row[9], QStringLiteral("VF-Anstieg"));
     EXPECT_EQ(LifetimeRowTexts(s.positions[4], order)[8], QStringLiteral("läuft"));
+    EXPECT_EQ(LifetimeRowTexts(s.positions[5], order)[8], QStringLiteral("ausgebaut"));
+    EXPECT_EQ(failed_row[11], QStringLiteral("5"));
     EXPECT_EQ(LifetimeRowTexts(s.positions[6], order)[8], QStringLiteral("–"));
 }
 
@@ -278,6 +306,119 @@ TEST(LifetimeAnalysis, TextsOfTheFitAndTheReportFile) {
     EXPECT_EQ(ProposedReportFile(folder, test),
               table::ProposedExportFile(folder, test, QStringLiteral(".csv"))
                   .replace(QStringLiteral("_Daten.csv"), QStringLiteral("_Bericht.pdf")));
+}
+
+// A first record far off the device's level moves neither the reference nor Nf: the
+// reference is the median of the records after settling.
+TEST(EndOfLife, OutlyingFirstRecordDoesNotMoveTheReference) {
+    for (const double first : {970.0, 1000.0, 1030.0}) {
+        SCOPED_TRACE(first);
+        std::vector<Row> rows = {{1, kData, first, 0.5, 0.4}};
+        for (int32_t cycle = 100; cycle <= 20000; cycle += 100)
+            rows.push_back({cycle, kData, cycle >= 15000 ? 1060.0 : 1000.0, 0.5, 0.4});
+        const PositionLife life = DetectEndOfLife(Entry(rows), 1, EndOfLifeRule{});
+        EXPECT_DOUBLE_EQ(life.vf_reference, 1000);
+        EXPECT_EQ(life.reference_count, 10);
+        ASSERT_TRUE(life.failed);
+        EXPECT_EQ(life.nf, 15000);
+        EXPECT_EQ(life.criterion, LifeCriterion::VfRise);
+    }
+    // A short test with no record after the settling cycles takes its first records.
+    const PositionLife short_test = DetectEndOfLife(
+        Entry(
+            {{10, kData, 990, 0.5, 0.4}, {20, kData, 1000, 0.5, 0.4}, {30, kData, 1002, 0.5, 0.4}}),
+        1, EndOfLifeRule{});
+    EXPECT_DOUBLE_EQ(short_test.vf_reference, 1000);
+    EXPECT_EQ(short_test.reference_count, 3);
+}
+
+// Nf of a slow linear rise (VF end 0 to 5 % over 1500 records, one record every 1000
+// cycles, Nf = 1 500 000) under Gaussian measurement noise of σ % of the value, 40 devices
+// each: the median error (its bias) and the bound 90 % of the devices stay within are those
+// of the table. Without noise the only error is where the reference was
+// taken (the median of records 2 to 11, some 0,4 % into the life); with noise the
+// reference's own scatter dominates (the median of 10 records at σ = 1 % is off by about
+// 0,4 % against a limit of 5 %), which no confirmation rule can remove. Two records in a
+// row over the limit were 3 / 11 / 27 % early here.
+TEST(EndOfLife, NfErrorUnderMeasurementNoise) {
+    struct NoiseCase {
+        double sigma_pct;
+        double max_median_error_pct;
+        double max_p90_error_pct;
+    };
+    const NoiseCase cases[] = {{0, 0.5, 0.5}, {0.2, 1, 4}, {0.5, 2, 9}, {1, 5, 20}};
+    constexpr int kRecords = 1500;
+    constexpr int32_t kEvery = 1000;
+    constexpr int kDevices = 40;
+    const EndOfLifeRule rule;
+    for (const NoiseCase& c : cases) {
+        SCOPED_TRACE(c.sigma_pct);
+        std::mt19937_64 random(7);
+        std::normal_distribution<double> noise(0, c.sigma_pct / 100);
+        std::vector<double> errors, magnitudes;
+        for (int device = 0; device < kDevices; ++device) {
+            std::vector<Row> rows;
+            for (int i = 1; i <= kRecords * 12 / 10; ++i) {
+                const double vf = 1000 * (1 + 0.05 * i / kRecords) * (1 + noise(random));
+                rows.push_back({i * kEvery, kData, vf, 0.5, 0.4});
+            }
+            const PositionLife life = DetectEndOfLife(Entry(rows), 1, rule);
+            ASSERT_TRUE(life.failed);
+            const double error = (life.nf - double(kRecords) * kEvery) / (kRecords * kEvery) * 100;
+            errors.push_back(error);
+            magnitudes.push_back(std::abs(error));
+        }
+        std::sort(errors.begin(), errors.end());
+        std::sort(magnitudes.begin(), magnitudes.end());
+        const double median = errors[errors.size() / 2];
+        const double p90 = magnitudes[magnitudes.size() * 9 / 10];
+        std::cout << "σ = " << c.sigma_pct << " %: Nf error median " << median
+                  << " %, |error| of 90 % of devices within " << p90 << " %\n";
+        EXPECT_LE(std::abs(median), c.max_median_error_pct);
+        EXPECT_LE(p90, c.max_p90_error_pct);
+    }
+}
+
+// What happened to a position without end of life names its Nf cell.
+TEST(LifetimeAnalysis, StateTexts) {
+    struct StateCase {
+        LifeState state;
+        int event;
+        const char16_t* text;
+    };
+    const StateCase cases[] = {{LifeState::Running, 0, u"läuft"},
+                               {LifeState::Removed, 0, u"ausgebaut"},
+                               {LifeState::Stopped, 113, u"gestoppt (Fehler 113)"},
+                               {LifeState::Stopped, 0, u"beendet"},
+                               {LifeState::Empty, 0, u"–"}};
+    for (const StateCase& c : cases) {
+        PositionLife life;
+        life.state = c.state;
+        life.last_stop_event = c.event;
+        EXPECT_EQ(StateText(life), QString::fromUtf16(c.text));
+    }
+    // The controller stopped position 1 for a Delta-I error: stopped, not running.
+    const PositionLife stopped = DetectEndOfLife(Entry({{100, kData, 1000, 0.5, 0.4},
+                                                        {200, kData, 1000, 0.5, 0.4},
+                                                        {250, 113, 900, 0.5, 0.4}}),
+                                                 1, EndOfLifeRule{});
+    EXPECT_EQ(stopped.state, LifeState::Stopped);
+    EXPECT_EQ(StateText(stopped), QStringLiteral("gestoppt (Fehler 113)"));
+}
+
+// Cycle counts past what a 64-bit integer holds (an η of two early failures among many
+// running positions) come out in powers of ten instead of through an overflowing rounding.
+TEST(LifetimeAnalysis, HugeCycleCountsAreWrittenSafely) {
+    EXPECT_EQ(CyclesText(999'999'999'999'999.0), QStringLiteral("999 999 999 999 999"));
+    EXPECT_EQ(CyclesText(3.2e19), QStringLiteral("3,2·10^19"));
+    EXPECT_EQ(CyclesText(1e300), QStringLiteral("1,0·10^300"));
+    EXPECT_EQ(CyclesText(-2.5e20), QStringLiteral("-2,5·10^20"));
+    LifeForecast open;
+    open.valid = true;
+    open.nf = 2e6;
+    open.lower = 1.5e6;
+    open.upper = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(ForecastText(open), QStringLiteral("2 000 000 (1 500 000 … offen)"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // censored, their Fisher-matrix bounds, the plotting positions and the lifetime models.
 
 #include "lifetime/Weibull.h"
+#include "lifetime/LifetimeAnalysis.h"
 #include "lifetime/LifetimeModels.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,20 @@ TEST(LifetimeModels, PredictionsNameWhatIsMissing) {
     const ModelPrediction full = PredictCips2008(in);
     ASSERT_TRUE(full.computable);
     ExpectSig3(full.cycles, 234283, "CIPS 2008");
+}
+
+// A prediction whose inputs lie outside the data of its model says so; one inside does not.
+TEST(LifetimeModels, PredictionsOutsideTheModelsDataAreMarked) {
+    EXPECT_TRUE(PredictLesit(60.0, 70.0).out_of_range.isEmpty());
+    const ModelPrediction hot = PredictLesit(95.0, 90.0);
+    EXPECT_EQ(hot.out_of_range,
+              QStringLiteral("ΔTj = 95,0 K (Daten 30–80 K), Tm = 90,0 °C (Daten 60–80 °C)"));
+    EXPECT_TRUE(PredictionText(hot).contains(QStringLiteral("außerhalb des Modellbereichs")));
+    Cips2008Inputs in{80.0, 40.0, 0.5, 10.0, 1200.0, 400.0};
+    EXPECT_EQ(PredictCips2008(in).out_of_range, QStringLiteral("ton = 0,5 s (Daten 1–15 s)"));
+    in.load_time_s = 2;
+    EXPECT_TRUE(PredictCips2008(in).out_of_range.isEmpty());
+    EXPECT_FALSE(PredictionText(PredictCips2008(in)).contains(QStringLiteral("außerhalb")));
 }
 
 } // namespace

@@ -495,7 +495,7 @@ TEST(WearTest, WithoutLimitsEachDeviceStopsAtItsEndOfLife) {
         const QList<QByteArray>& records = *it;
         for (const QByteArray& r : records.mid(0, records.size() - 1))
             EXPECT_EQ(FieldInt(r, 5), event_number::kCycle);
-        EXPECT_EQ(FieldInt(records.last(), 4), life.Nf());
+        EXPECT_EQ(FieldInt(records.last(), 4), life.StopCycle());
         EXPECT_EQ(FieldInt(records.last(), 5),
                   life.Mode() == FailureMode::Vf ? error_number::kVfOverflow : error_number::kRth);
         EXPECT_EQ(FieldInt(records.last(), 26), state_code::kFailed);

@@ -256,6 +256,8 @@ TEST(SimOptionsTest, ReadsEveryOptionAndTurnsFaultsIntoInstructions) {
     EXPECT_EQ(o->seed, 42u);
     EXPECT_EQ(o->record_every, 10);
     EXPECT_EQ(o->life.eta, 500);
+    EXPECT_EQ(o->noise_pct, 0) << "no measurement noise unless asked for";
+    EXPECT_EQ(SimOptions::Parse({"prx412-sim", "--noise", "0.5"}, &error)->noise_pct, 0.5);
     EXPECT_TRUE(o->verbose);
     EXPECT_EQ(o->refuse_ms, 1500);
     FaultSettings faults;
@@ -278,7 +280,8 @@ TEST(SimOptionsTest, RejectsWrongValues) {
         {"--port", "70000"},   {"--speed", "0"},     {"--speed", "x"},    {"--record-every", "0"},
         {"--lifetime", "-5"},  {"--error", "D"},     {"--error", "D:x"},  {"--mute", "1"},
         {"--drop-after", "x"}, {"--delay", "-1"},    {"--unknown"},       {"positional"},
-        {"--life-beta", "0"},  {"--life-beta", "x"}, {"--life-eta", "0"}, {"--life-seed", "-1"}};
+        {"--life-beta", "0"},  {"--life-beta", "x"}, {"--life-eta", "0"}, {"--life-seed", "-1"},
+        {"--noise", "-1"},     {"--noise", "x"},     {"--noise", "50"}};
     for (const QStringList& args : cases) {
         QString error;
         EXPECT_FALSE(SimOptions::Parse(QStringList{"prx412-sim"} + args, &error))

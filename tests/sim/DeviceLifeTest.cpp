@@ -154,9 +154,10 @@ TEST(DeviceLifeTest, LivesFollowTheWeibullDistribution) {
     }
 }
 
-// VF climbs in steps, one per lifted wire, each step larger and sooner after the one
-// before; Rth climbs without steps and ever faster. The failing mechanism passes its
-// criterion at Nf with room to spare on both sides; the other stays well below.
+// Rth climbs without steps and ever faster and crosses its criterion at Nf; VF climbs with
+// the cracking heels and in steps, one per lifted wire, each sooner after the one before,
+// and meets its criterion in the cascade at Nf. The other criterion stays well below. The
+// device runs on past Nf until the controller stops it.
 TEST(DeviceLifeTest, WearSpeedsUpTowardsTheEndOfLife) {
     int vf_lives = 0, rth_lives = 0;
     for (int position = 1; position <= kPositions; ++position) {
@@ -165,44 +166,37 @@ TEST(DeviceLifeTest, WearSpeedsUpTowardsTheEndOfLife) {
             const DeviceLife life = DeviceLife::Draw(Settings(5, 5000, seed), position);
             const qint64 nf = life.Nf();
             std::vector<qint64> lift_cycles;
-            std::vector<double> steps;
             for (qint64 n = 1; n < nf; ++n) {
-                const double step = life.VfRise(n) - life.VfRise(n - 1);
-                EXPECT_GE(step, 0);
+                EXPECT_GE(life.VfRise(n), life.VfRise(n - 1));
                 EXPECT_GE(life.RthRise(n), life.RthRise(n - 1));
-                if (life.WiresLifted(n) > life.WiresLifted(n - 1)) {
-                    lift_cycles.push_back(n);
-                    steps.push_back(step);
-                } else {
-                    EXPECT_LT(step, 1e-4) << "between lifts VF barely moves (cycle " << n << ")";
-                }
+                if (life.WiresLifted(n) > life.WiresLifted(n - 1)) lift_cycles.push_back(n);
             }
             const double x_late = life.RthRise(nf * 95 / 100) - life.RthRise(nf * 90 / 100);
             const double x_early = life.RthRise(nf * 55 / 100) - life.RthRise(nf * 50 / 100);
             EXPECT_GT(x_late, 3 * x_early) << "the crack grows faster the longer it is";
             if (life.Mode() == FailureMode::Vf) {
                 ++vf_lives;
-                ASSERT_GE(lift_cycles.size(), 3u);
-                for (size_t j = 1; j < steps.size(); ++j) {
-                    EXPECT_GT(steps[j], steps[j - 1]) << "lift " << j + 1;
-                }
+                ASSERT_GE(lift_cycles.size(), 2u);
                 for (size_t j = 2; j < lift_cycles.size(); ++j) {
                     EXPECT_LT(lift_cycles[j] - lift_cycles[j - 1],
                               lift_cycles[j - 1] - lift_cycles[j - 2] + nf / 50)
                         << "lift " << j + 1;
                 }
-                EXPECT_LT(life.VfRise(nf - 1), 0.03);
-                EXPECT_GE(life.VfRise(nf), 0.07);
+                EXPECT_LT(life.VfRise(nf - 1), 0.91 * kVfCriterion);
+                EXPECT_GE(life.VfRise(nf), kVfCriterion - 1e-12);
                 EXPECT_LT(life.RthRise(nf), 0.05);
             } else {
                 ++rth_lives;
                 EXPECT_TRUE(lift_cycles.empty());
-                EXPECT_LT(life.RthRise(nf - 1), 0.14);
-                EXPECT_GE(life.RthRise(nf), 0.27);
+                EXPECT_LT(life.RthRise(nf - 1), kRthCriterion);
+                EXPECT_NEAR(life.RthRise(nf), kRthCriterion, 1e-9);
+                EXPECT_GT(life.RthRise(nf * 9 / 10), 0.3 * kRthCriterion) << "gradually";
                 EXPECT_LT(life.VfRise(nf), 0.005);
             }
-            EXPECT_FALSE(life.EndOfLife(nf - 1));
-            EXPECT_TRUE(life.EndOfLife(nf));
+            EXPECT_FALSE(life.EndOfLife(nf));
+            EXPECT_FALSE(life.EndOfLife(life.StopCycle() - 1));
+            EXPECT_TRUE(life.EndOfLife(life.StopCycle()));
+            EXPECT_NEAR(static_cast<double>(life.StopCycle()), 1.04 * nf, 1.0);
         }
     }
     EXPECT_GT(vf_lives, 20);
@@ -335,9 +329,9 @@ TEST_P(BatchLifeTest, EveryDeviceMeetsItsCriterionAtItsDrawnLifeAndNotBefore) {
         ASSERT_EQ(records.front().event, event_number::kCycle);
         ASSERT_EQ(records.front().cycle, 1);
 
-        // The stop: the last record of the position, at Nf, with the error of its mode.
+        // The stop: the last record of the position, past Nf, with the error of its mode.
         const BenchRecord& last = records.back();
-        EXPECT_EQ(last.cycle, life.Nf());
+        EXPECT_EQ(last.cycle, life.StopCycle());
         EXPECT_EQ(last.event,
                   life.Mode() == FailureMode::Vf ? error_number::kVfOverflow : error_number::kRth);
         EXPECT_EQ(last.device.state_code, state_code::kFailed);
@@ -349,27 +343,32 @@ TEST_P(BatchLifeTest, EveryDeviceMeetsItsCriterionAtItsDrawnLifeAndNotBefore) {
                 std::max(r.device.rth_a / reference.rth_a, r.device.rth_b / reference.rth_b) - 1;
             const bool vf_met = vf_rise >= kVfCriterion;
             const bool rth_met = rth_rise >= kRthCriterion;
-            if (r.cycle < life.Nf()) {
+            // A gradual crossing read through an uncalibrated junction temperature lands
+            // a little off Nf; 2 % of the life either side.
+            if (r.cycle < life.Nf() * 98 / 100) {
                 EXPECT_EQ(r.event, event_number::kCycle);
                 EXPECT_FALSE(vf_met || rth_met)
                     << "cycle " << r.cycle << " of " << life.Nf() << ": VF +" << vf_rise * 100
                     << " %, Rth +" << rth_rise * 100 << " %";
                 highest_vf_before = std::max(highest_vf_before, vf_rise);
                 highest_rth_before = std::max(highest_rth_before, rth_rise);
+            } else if (r.cycle < life.Nf() * 102 / 100) {
+                // Around the crossing.
             } else if (life.Mode() == FailureMode::Vf) {
                 EXPECT_TRUE(vf_met) << "VF +" << vf_rise * 100 << " %";
                 EXPECT_FALSE(rth_met) << "Rth +" << rth_rise * 100 << " %";
+            } else if (mosfet) {
+                // Its on-voltage, following the hotter junction, may come first.
+                EXPECT_TRUE(vf_met || rth_met)
+                    << "VF +" << vf_rise * 100 << " %, Rth +" << rth_rise * 100 << " %";
             } else {
                 EXPECT_TRUE(rth_met) << "Rth +" << rth_rise * 100 << " %";
-                // A MOSFET's on-voltage follows its junction, which a worn solder heats.
-                if (!mosfet) {
-                    EXPECT_FALSE(vf_met) << "VF +" << vf_rise * 100 << " %";
-                }
+                EXPECT_FALSE(vf_met) << "VF +" << vf_rise * 100 << " %";
             }
             if (detected == 0 && (vf_met || rth_met)) detected = r.cycle;
         }
-        EXPECT_GE(detected, life.Nf() - kRecordEvery);
-        EXPECT_LE(detected, life.Nf());
+        EXPECT_GE(detected, life.Nf() * 98 / 100 - kRecordEvery);
+        EXPECT_LE(detected, life.Nf() * 102 / 100 + kRecordEvery);
     }
     RecordProperty("highest_vf_rise_before_nf_permille",
                    static_cast<int>(highest_vf_before * 1000));
@@ -411,7 +410,43 @@ TEST(BatchLifeTest, ARestartedTestContinuesTheWear) {
     ASSERT_EQ(stops.size(), static_cast<size_t>(kPositionsPerString));
     for (const auto& [position, stop] : stops) {
         const DeviceLife& life = model.Life(position);
-        EXPECT_EQ(stop.cycle, std::max<qint64>(life.Nf(), 301)) << position;
+        EXPECT_EQ(stop.cycle, std::max<qint64>(life.StopCycle(), 301)) << position;
+    }
+}
+
+// --noise scatters VF end and the thermal resistances by its share of the value; without
+// it only the sensors' own small noise remains.
+TEST(BatchLifeTest, NoiseOptionScattersVfAndRthByItsShareOfTheValue) {
+    for (const double noise : {0.0, 1.0}) {
+        SCOPED_TRACE(noise);
+        BenchConfig config;
+        config.life.ageing = false;
+        config.noise_pct = noise;
+        config.record_every = 1;
+        BenchModel model(config);
+        OrderParameters order;
+        order.total_cycles = 600;
+        std::vector<double> vf, rth;
+        for (const BenchRecord& r : RunRatedOrder(model, order, {{1, 2}})) {
+            if (r.event != event_number::kCycle || r.position != 1) continue;
+            vf.push_back(r.device.vf_end);
+            rth.push_back(r.device.rth_a);
+        }
+        ASSERT_GT(vf.size(), 500u);
+        const auto relative_sd = [](const std::vector<double>& v) {
+            double mean = 0, square = 0;
+            for (double x : v)
+                mean += x / v.size();
+            for (double x : v)
+                square += (x - mean) * (x - mean) / (v.size() - 1);
+            return std::sqrt(square) / mean * 100;
+        };
+        if (noise > 0) {
+            EXPECT_NEAR(relative_sd(vf), noise, 0.15 * noise);
+            EXPECT_NEAR(relative_sd(rth), noise, 0.3 * noise);
+        } else {
+            EXPECT_LT(relative_sd(vf), 0.1);
+        }
     }
 }
 

@@ -28,7 +28,8 @@ void Reset(QCustomPlot& plot) {
 }
 
 // Indices of the points kept of `values`: first, lowest, highest and last per bucket.
-std::vector<size_t> Thinned(const model::TChartValues& values, size_t count, int max_points) {
+template <typename Values>
+std::vector<size_t> Thinned(const Values& values, size_t count, int max_points) {
     std::vector<size_t> kept;
     const size_t buckets = static_cast<size_t>(std::max(1, max_points / 4));
     if (count <= buckets * 4) {
@@ -128,8 +129,10 @@ void DrawWeibullPlot(QCustomPlot& plot, const LifetimeSummary& s) {
         line->addData(model->cycles, y_high);
     }
     plot.legend->setVisible(true);
-    QFont legend_font = plot.legend->font();
-    legend_font.setPointSizeF(legend_font.pointSizeF() * 0.85);
+    // From the plot's own font each time: the page draws the plot again on every
+    // evaluation, and a legend font scaled from the last one would shrink to nothing.
+    QFont legend_font = plot.font();
+    legend_font.setPointSizeF(plot.font().pointSizeF() * 0.85);
     plot.legend->setFont(legend_font);
     plot.axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignBottom | Qt::AlignRight);
 }
@@ -145,9 +148,18 @@ void DrawRiseChart(QCustomPlot& plot, const model::TChartDaten& data, const Life
     double y_max = -std::numeric_limits<double>::infinity();
     for (const PositionLife& life : s.positions) {
         const model::TKanaldaten& k = data.kanaele[model::PositionIndex(life.position)];
-        const model::TChartValues& values = kind == RiseChart::VfRise ? k.vf_anstieg : k.rth_a;
         const size_t count = static_cast<size_t>(k.Count());
         if (count == 0) continue;
+        // VF end against the position's robust reference, as the end of life judges it.
+        std::vector<double> values(count);
+        for (size_t i = 0; i < count; ++i) {
+            if (kind == RiseChart::Rth)
+                values[i] = k.rth_a[i];
+            else
+                values[i] = life.vf_reference > 0 && k.vf_ende[i] > 0
+                                ? k.vf_ende[i] / life.vf_reference * 100
+                                : k.vf_anstieg[i];
+        }
         QCPGraph* graph = plot.addGraph();
         graph->setName(QStringLiteral("T%1").arg(life.position, 2, 10, QLatin1Char('0')));
         graph->setPen(QPen(PositionColour(life.position), 1));
@@ -183,6 +195,14 @@ void DrawRiseChart(QCustomPlot& plot, const model::TChartDaten& data, const Life
         range.expand(99);
         plot.yAxis->setRange(range);
     }
+    // Each curve named by its position, in a compact legend outside the curves' way.
+    plot.legend->setVisible(plot.graphCount() > 0);
+    QFont legend_font = plot.font();
+    legend_font.setPointSizeF(plot.font().pointSizeF() * 0.75);
+    plot.legend->setFont(legend_font);
+    plot.legend->setWrap(12);
+    plot.legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    plot.axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
 }
 
 } // namespace prx::lifetime::ui

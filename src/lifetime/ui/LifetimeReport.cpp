@@ -12,6 +12,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QTextDocument>
+#include <algorithm>
 #include <qcustomplot.h>
 
 namespace prx::lifetime::ui {
@@ -52,6 +53,15 @@ QString DateText(const QDateTime& t) {
     return t.isValid() ? t.toString(QStringLiteral("dd.MM.yyyy hh:mm")) : QStringLiteral("–");
 }
 
+// The test's state: a test not yet closed whose positions have all ended runs no longer.
+QString StatusText(const model::TVersuchskopfDaten& o, const LifetimeSummary& s) {
+    if (o.abgeschlossen) return QStringLiteral("abgeschlossen");
+    const bool any_running = std::any_of(s.positions.begin(), s.positions.end(),
+                                         [](auto& p) { return p.state == LifeState::Running; });
+    if (!any_running && !s.positions.empty()) return QStringLiteral("alle Positionen beendet");
+    return QStringLiteral("läuft");
+}
+
 QString HeaderHtml(const model::TVersuchskopfDaten& o, const LifetimeSummary& s) {
     model::PerString<double> coolant{};
     for (int i = 0; i < model::kStringCount; ++i)
@@ -67,8 +77,7 @@ QString HeaderHtml(const model::TVersuchskopfDaten& o, const LifetimeSummary& s)
     html += Row(QStringLiteral("Zyklen bisher"), CyclesText(o.anzahlzyklenbisher));
     html += Row(QStringLiteral("Zyklen gesamt"), CyclesText(o.gesamtzyklusanzahl));
     html += Row(QStringLiteral("Datensätze"), CyclesText(o.anzahldatensaetze));
-    html += Row(QStringLiteral("Status"),
-                o.abgeschlossen ? QStringLiteral("abgeschlossen") : QStringLiteral("läuft"));
+    html += Row(QStringLiteral("Status"), StatusText(o, s));
     html += Row(QStringLiteral("Laststrom"), PerString(o.laststrom, 0, QStringLiteral("A")));
     html += Row(QStringLiteral("Lastdauer"), PerString(o.lastdauer, 1, QStringLiteral("s")));
     html += Row(QStringLiteral("Lastpause"), PerString(o.lastpause, 1, QStringLiteral("s")));
@@ -86,14 +95,22 @@ QString HeaderHtml(const model::TVersuchskopfDaten& o, const LifetimeSummary& s)
 
     html +=
         QStringLiteral("<h3>Lebensdauerende je Position</h3><p>%1</p>").arg(Esc(RuleText(s.rule)));
-    html += QStringLiteral("<table border=1 cellspacing=0 cellpadding=3><tr>");
+    // Twelve columns on a portrait page: a smaller type, headers wrap only between
+    // words, and single-word cells never break inside a word.
+    html += QStringLiteral("<table border=1 cellspacing=0 cellpadding=2 "
+                           "style=\"font-size:6.5pt\"><tr>");
     for (const QString& title : LifetimeColumnTitles())
         html += QStringLiteral("<th>%1</th>").arg(Esc(title));
     html += QStringLiteral("</tr>");
-    for (const PositionLife& life : s.positions) {
+    for (size_t i = 0; i < s.positions.size(); ++i) {
         html += QStringLiteral("<tr>");
-        for (const QString& cell : LifetimeRowTexts(life, o))
-            html += QStringLiteral("<td>%1</td>").arg(Esc(cell));
+        const QStringList cells = LifetimeRowTexts(
+            s.positions[i], o, i < s.forecasts.size() ? s.forecasts[i] : LifeForecast{});
+        for (int c = 0; c < cells.size(); ++c)
+            html +=
+                c == kForecastColumn
+                    ? QStringLiteral("<td>%1</td>").arg(Esc(cells[c]))
+                    : QStringLiteral("<td style=\"white-space:nowrap\">%1</td>").arg(Esc(cells[c]));
         html += QStringLiteral("</tr>");
     }
     html += QStringLiteral("</table><p>%1 Positionen mit Lebensdauerende, %2 laufend.</p>")
