@@ -3,6 +3,7 @@
 
 #include "StationFixture.h"
 #include "app/ChartsWiring.h"
+#include "app/PageScreenshots.h"
 #include "app/TFoMainErfassung.h"
 #include "charts/ChartSettings.h"
 #include "charts/ui/StationCharts.h"
@@ -10,9 +11,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QImage>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace prx::app {
@@ -82,6 +86,20 @@ TEST_F(ChartPages, PrintoutsTakeTheChartOfThePageShown) {
     EXPECT_FALSE(QApplication::clipboard()->pixmap().isNull());
     window().Pages()->setCurrentIndex(static_cast<int>(Page::Logging));
     EXPECT_EQ(window().ChartWiring().PageChart(), nullptr);
+}
+
+TEST_F(ChartPages, TheScreenshotSetShowsTwoTrendChartsAndPutsTheSwitchesBack) {
+    charts::SwitchEverythingOn(charts().Settings());
+    charts().ApplyChartSettings();
+    window().show();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = SaveTwoTrendChartsScreenshot(window(), folder.path());
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("05_WERTEVERLAUF_ZWEI_GRAFIKEN.png"));
+    EXPECT_FALSE(QImage(path).isNull());
+    for (bool on : charts().Settings().show_chart)
+        EXPECT_TRUE(on);
+    EXPECT_FALSE(charts().Trend(3)->isHidden());
 }
 
 } // namespace
