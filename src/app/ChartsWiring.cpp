@@ -204,10 +204,27 @@ void ChartsWiring::ChartSetup() {
     if (!veklib::IsClosing()) charts_.ApplyChartSettings();
 }
 
-void ChartsWiring::Print() {
-    StationPlot* plot = charts_.CurrentChart();
+StationPlot* ChartsWiring::PageChart() const {
     const auto page = static_cast<Page>(pages_.currentIndex());
-    if (page == Page::Calibration) plot = charts_.Calibration();
+    if (page == Page::Calibration) return charts_.Calibration();
+    if (page != Page::Trend && page != Page::PreRun) return nullptr;
+    const bool trend = page == Page::Trend;
+    // The chart the operator last pointed at, when it is on this page and shown.
+    StationPlot* current = charts_.CurrentChart();
+    const bool on_page = trend ? charts_.IsTrendChart(current) : charts_.IsPreRunChart(current);
+    if (on_page && !current->isHidden()) return current;
+    // Otherwise the topmost chart the page shows.
+    for (int c = 1; c <= charts::kTrendCharts; ++c) {
+        StationPlot* plot = trend ? charts_.Trend(c) : charts_.PreRun(c);
+        if (plot != nullptr && !plot->isHidden()) return plot;
+    }
+    return nullptr;
+}
+
+void ChartsWiring::Print() {
+    StationPlot* plot = PageChart();
+    // From a page without charts: the chart the operator last pointed at.
+    if (plot == nullptr) plot = charts_.CurrentChart();
     charts_.OutputChart(plot, StationCharts::Output::Preview);
 }
 
@@ -222,17 +239,10 @@ void ChartsWiring::HardcopyDetail() {
         return;
     }
     case Page::Calibration:
-        charts_.OutputChart(charts_.Calibration(), StationCharts::Output::Copy);
-        return;
     case Page::PreRun:
-    case Page::Trend: {
-        StationPlot* plot = charts_.CurrentChart();
-        const bool on_page =
-            page == Page::Trend ? charts_.IsTrendChart(plot) : charts_.IsPreRunChart(plot);
-        if (!on_page) plot = page == Page::Trend ? charts_.Trend(1) : charts_.PreRun(1);
-        charts_.OutputChart(plot, StationCharts::Output::Copy);
+    case Page::Trend:
+        charts_.OutputChart(PageChart(), StationCharts::Output::Copy);
         return;
-    }
     default:
         return;
     }

@@ -53,6 +53,10 @@ public:
     void Print();
     void HardcopyDetail();
     void HardcopyScreen();
+    // The chart "Ausdruck" and "Hardcopy Detail" mean on the page shown: the chart last
+    // pointed at when it is there and switched on, else the topmost chart shown; the
+    // calibration chart on its page; none on pages without charts.
+    charts::ui::StationPlot* PageChart() const;
 
     // "Grafik-Setup" shows the chart setup dialog through this and waits until it closes;
     // without one the command only saves and applies the settings.

@@ -8,6 +8,7 @@
 #include "app/MailPage.h"
 #include "app/ParameterPanelBridge.h"
 #include "app/ServicePage.h"
+#include "app/StatusGridWidths.h"
 #include "app/TablePage.h"
 #include "app/WidgetActionDialogs.h"
 #include "app/WidgetColours.h"
@@ -267,6 +268,7 @@ void TFoMainErfassung::BuildPages() {
     charts_ =
         std::make_unique<charts::ui::StationCharts>(station_->Charts(), station_->CurrentOrder());
     calibration_->ChartArea()->addWidget(charts_->Calibration());
+    KeepStatusGridWidths(*status_grid_, *charts_);
 
     page_widgets_ = {
         panel_,   bench_values_, calibration_, charts_->PreRunPage(), charts_->TrendPage(), table_,

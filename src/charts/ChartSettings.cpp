@@ -60,7 +60,47 @@ constexpr ColourKey kColourKeys[] = {
     {"Farbe_TempExtern", &ChartSettings::water_temperature_color},
 };
 
+// The first installation's colours: each string its own, and the twelve positions of a
+// string twelve hues apart from each other, all dark enough to read on the white back wall
+// and the light panels. Positions 1, 13 and 25 are near neighbours in hue on purpose:
+// they are told apart by their strings' charts and colours.
+constexpr std::uint32_t kDefaultStringRgb[model::kStringCount] = {0xBE0000, 0x008000, 0x0000CD};
+constexpr std::uint32_t kDefaultPositionRgb[model::kPositionCount] = {
+    0xFF0000, 0xB5712D, 0x878700, 0x5B9124, 0x009600, 0x25945C, 0x009191, 0x3584D4, 0x0000FF,
+    0x9F40FF, 0xE500E5, 0xE83A91, 0xFC2A00, 0xA37A29, 0x758C00, 0x499124, 0x009619, 0x24916D,
+    0x008EAB, 0x3E7DFA, 0x2A00FF, 0xBF40FF, 0xED00C6, 0xED3B77, 0xE84D00, 0x948125, 0x5F8F00,
+    0x379425, 0x009632, 0x24917F, 0x0088CC, 0x4060FF, 0x5500FF, 0xCD3BEB, 0xF700A5, 0xF03C5A};
+constexpr std::uint32_t kDefaultTotalCurrentRgb = 0xC85A00;
+
+veklib::ColorValue FromRgb(std::uint32_t rgb) {
+    return veklib::RgbColor(int(rgb >> 16) & 0xFF, int(rgb >> 8) & 0xFF, int(rgb) & 0xFF);
+}
+
+// A file without any colour key is a new station's: it gets the default colours, written
+// at once so the operator finds them in the file and the setup dialog. A file with colour
+// keys keeps what it holds.
+void WriteDefaultColoursIfNone() {
+    for (const QString& line : veklib::SettingsSectionLines(kChartSection))
+        if (line.startsWith(QStringLiteral("Farbe_"), Qt::CaseInsensitive)) return;
+    for (int st = 1; st <= model::kStringCount; ++st)
+        veklib::WriteIniColor(kChartSection, QStringLiteral("Farbe_Strang_") + QString::number(st),
+                              DefaultStringColor(st));
+    for (int p = 1; p <= model::kPositionCount; ++p)
+        veklib::WriteIniColor(kChartSection, QStringLiteral("Farbe_Pruefling_") + Two(p),
+                              DefaultDeviceColor(p));
+    veklib::WriteIniInteger(kChartSection, QStringLiteral("Farbe_ISUm"),
+                            FromRgb(kDefaultTotalCurrentRgb));
+}
+
 } // namespace
+
+veklib::ColorValue DefaultStringColor(int string) {
+    return FromRgb(kDefaultStringRgb[model::StringIndex(string)]);
+}
+
+veklib::ColorValue DefaultDeviceColor(int position) {
+    return FromRgb(kDefaultPositionRgb[model::PositionIndex(position)]);
+}
 
 std::array<AxisSettings, kAxisCount> ChartSettings::DefaultAxes() {
     std::array<AxisSettings, kAxisCount> axes{};
@@ -80,6 +120,7 @@ void LoadChartSettings(ChartSettings& s) {
     const SettingsBatch batch;
     const QString& sec = kChartSection;
     s.use_stairs = ReadIniBool(sec, QStringLiteral("Usestairs"), s.use_stairs);
+    WriteDefaultColoursIfNone();
     for (int st = 1; st <= model::kStringCount; ++st)
         s.string_colors[model::StringIndex(st)] =
             ReadIniColor(sec, QStringLiteral("Farbe_Strang_") + QString::number(st),
@@ -98,9 +139,7 @@ void LoadChartSettings(ChartSettings& s) {
     ReadSwitches(s.chart4_groups, QStringLiteral("Anzeigen_Chart4_"), 0);
     ReadSwitches(s.chart5_groups, QStringLiteral("Anzeigen_Chart5_"), 0);
     ReadSwitches(s.show_string, QStringLiteral("Anzeigen_Strang_"), 1);
-    for (size_t c = 0; c < s.column_widths.size(); ++c)
-        s.column_widths[c] = ReadIniInteger(
-            kStatusGridSection, QStringLiteral("Columnwidth_") + Two(int(c)), s.column_widths[c]);
+    LoadColumnWidths(s.column_widths);
 
     // Older files spell "Farbe_ISUm" as "Farbe_ISum"; keys are found in any letter case.
     for (const ColourKey& k : kColourKeys)
@@ -125,6 +164,12 @@ void LoadChartSettings(ChartSettings& s) {
     }
     s.pre_run_margins = ReadIniRect(sec, QStringLiteral("Rand_V"), s.pre_run_margins);
     s.trend_margins = ReadIniRect(sec, QStringLiteral("Rand_S"), s.trend_margins);
+}
+
+void LoadColumnWidths(std::vector<int>& widths) {
+    for (size_t c = 0; c < widths.size(); ++c)
+        widths[c] = veklib::ReadIniInteger(kStatusGridSection,
+                                           QStringLiteral("Columnwidth_") + Two(int(c)), widths[c]);
 }
 
 void SaveChartSettings(const ChartSettings& s) {

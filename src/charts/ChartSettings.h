@@ -74,6 +74,9 @@ struct ChartSettings {
 // column widths are read for as many columns as `settings.column_widths` holds.
 void LoadChartSettings(ChartSettings& settings);
 void SaveChartSettings(const ChartSettings& settings);
+// The status grid's column widths alone, for as many columns as `widths` holds; the values
+// held are the defaults.
+void LoadColumnWidths(std::vector<int>& widths);
 
 // "[mV]" → "mV": one "[" and one "]" go, so a title stored with brackets is not shown
 // with two pairs.
@@ -84,6 +87,10 @@ QString ShownAxisTitle(const QString& title);
 int FormatDecimals(const QString& format);
 // True when the format's decimals are optional ("#"), shown only where a value needs them.
 bool OptionalDecimals(const QString& format);
+
+// The colours a new station starts with (written where a settings file has no colour key).
+veklib::ColorValue DefaultStringColor(int string);
+veklib::ColorValue DefaultDeviceColor(int position);
 
 // The colour a position's series are drawn in: its own, or its string's when it is black.
 veklib::ColorValue DeviceColor(const ChartSettings& settings, int position);

@@ -5,6 +5,7 @@
 #include "../bench/StationHome.h"
 #include "veklib/Settings.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace prx::charts {
@@ -45,7 +46,8 @@ TEST_F(ChartSettingsFile, NewStationShowsNoChartButEveryPositionAndLoadSaveChang
     const QString after_load = home_.ReadIni();
     EXPECT_TRUE(after_load.contains(QStringLiteral("Axis_01IStart=5,20")));
     EXPECT_TRUE(after_load.contains(QStringLiteral("Axis_07Title=%")));
-    EXPECT_TRUE(after_load.contains(QStringLiteral("Farbe_Pruefling_36=clBlack")));
+    EXPECT_TRUE(after_load.contains(QStringLiteral("Farbe_Pruefling_36=") +
+                                    veklib::ColorToText(DefaultDeviceColor(36))));
     SaveChartSettings(s);
     EXPECT_EQ(home_.ReadIni().toStdString(), after_load.toStdString());
 
@@ -113,6 +115,79 @@ TEST_F(ChartSettingsFile, StoredFormsAreReadAsOlderStationsWroteThem) {
     SaveChartSettings(s);
     EXPECT_TRUE(home_.ReadIni().contains(QStringLiteral("Axis_03Title=mV\r\n")));
     EXPECT_TRUE(home_.ReadIni().contains(QStringLiteral("Axis_01low=-5,50\r\n")));
+}
+
+// WCAG contrast of two colours: 1 (equal) up to 21 (black on white).
+double Contrast(veklib::ColorValue a, veklib::ColorValue b) {
+    auto luminance = [](veklib::ColorValue c) {
+        const std::uint32_t rgb = veklib::ColorToRgb(c);
+        auto channel = [](std::uint32_t v) {
+            const double x = double(v & 0xFF) / 255;
+            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(rgb >> 16) + 0.7152 * channel(rgb >> 8) + 0.0722 * channel(rgb);
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+double Distance(veklib::ColorValue a, veklib::ColorValue b) {
+    const std::uint32_t x = veklib::ColorToRgb(a);
+    const std::uint32_t y = veklib::ColorToRgb(b);
+    double sum = 0;
+    for (int shift : {0, 8, 16}) {
+        const double d = double((x >> shift) & 0xFF) - double((y >> shift) & 0xFF);
+        sum += d * d;
+    }
+    return std::sqrt(sum);
+}
+
+TEST_F(ChartSettingsFile, ANewStationGetsColoursAnOperatorCanTellApart) {
+    ChartSettings s;
+    LoadChartSettings(s);
+    const ChartSettings plain;
+    const veklib::ColorValue backgrounds[] = {plain.trend_wall, plain.trend_panel,
+                                              plain.pre_run_wall, plain.pre_run_panel,
+                                              plain.calibration_wall};
+    for (int st = 1; st <= model::kStringCount; ++st) {
+        const veklib::ColorValue string_colour = s.string_colors[model::StringIndex(st)];
+        EXPECT_EQ(string_colour, DefaultStringColor(st));
+        for (int other = st + 1; other <= model::kStringCount; ++other)
+            EXPECT_GT(Distance(string_colour, s.string_colors[model::StringIndex(other)]), 100);
+        for (veklib::ColorValue background : backgrounds)
+            EXPECT_GE(Contrast(string_colour, background), 3.0) << st;
+        for (int p = 12 * (st - 1) + 1; p <= 12 * st; ++p) {
+            const veklib::ColorValue colour = DeviceColor(s, p);
+            EXPECT_EQ(s.device_colors[model::PositionIndex(p)], colour) << p;
+            for (veklib::ColorValue background : backgrounds)
+                EXPECT_GE(Contrast(colour, background), 3.0) << p;
+            for (int q = p + 1; q <= 12 * st; ++q)
+                EXPECT_GT(Distance(colour, DeviceColor(s, q)), 50) << p << ' ' << q;
+        }
+    }
+    EXPECT_NE(s.total_current_color, 0);
+    // Written at once: the next start reads the same colours from the file.
+    const QString ini = home_.ReadIni();
+    EXPECT_TRUE(ini.contains(QStringLiteral("Farbe_Strang_2=") +
+                             veklib::ColorToText(DefaultStringColor(2))));
+    ChartSettings again;
+    LoadChartSettings(again);
+    EXPECT_EQ(again.device_colors, s.device_colors);
+    EXPECT_EQ(home_.ReadIni(), ini);
+}
+
+TEST_F(ChartSettingsFile, AFileWithColourKeysKeepsItsColoursAndBlackMeansTheString) {
+    Restart(QStringLiteral("[CHARTSETTINGS]\r\nFarbe_Strang_1=clRed\r\n"
+                           "Farbe_Pruefling_02=clBlue\r\n"));
+    ChartSettings s;
+    LoadChartSettings(s);
+    EXPECT_EQ(DeviceColor(s, 1), veklib::RgbColor(255, 0, 0));
+    EXPECT_EQ(DeviceColor(s, 2), veklib::RgbColor(0, 0, 255));
+    EXPECT_EQ(s.string_colors[1], 0); // as before: a missing key is black
+    EXPECT_EQ(s.total_current_color, 0);
+    EXPECT_FALSE(home_.ReadIni().contains(QStringLiteral("Farbe_Pruefling_03=") +
+                                          veklib::ColorToText(DefaultDeviceColor(3))));
 }
 
 TEST(ChartTitles, OnePairOfBracketsGoes) {

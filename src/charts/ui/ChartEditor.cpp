@@ -21,7 +21,8 @@ ChartEditor::ChartEditor(StationPlot* plot, QWidget* parent) : QDialog(parent) {
     title_ = new QLineEdit(plot->TitleLine());
     left_ = new QLineEdit(plot->Left()->label());
     right_ = new QLineEdit(plot->Right()->label());
-    bottom_ = new QLineEdit(plot->Bottom()->label());
+    // The title the bottom axis carries when its chart is the lowest, hidden or not.
+    bottom_ = new QLineEdit(plot->BottomTitle());
     title_->setObjectName(QStringLiteral("EdTitel"));
     left_->setObjectName(QStringLiteral("EdAchseLinks"));
     right_->setObjectName(QStringLiteral("EdAchseRechts"));

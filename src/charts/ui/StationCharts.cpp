@@ -35,6 +35,8 @@ StationCharts::StationCharts(const model::TChartDaten& data, const model::TVersu
     LoadChartSettings(settings_);
     CreateCharts();
     CreateSeries();
+    // The operator's chart colours from the start, not only once an order is loaded.
+    ApplyColours();
     trend_repaint_.setSingleShot(true);
     trend_repaint_.setInterval(kRepaintMs);
     connect(&trend_repaint_, &QTimer::timeout, this, &StationCharts::RepaintTrend);
@@ -80,6 +82,7 @@ StationPlot* StationCharts::MakeChart(const QString& name, const QString& bottom
 
 void StationCharts::ConnectChart(StationPlot* plot) {
     connect(plot, &StationPlot::ZoomRequested, this, &StationCharts::Zoom);
+    connect(plot, &QCustomPlot::beforeReplot, this, [this, plot] { AlignTab(plot); });
     connect(plot, &StationPlot::ZoomUndoRequested, this, &StationCharts::UndoZoom);
     connect(plot, &StationPlot::BecameCurrent, this,
             [this](StationPlot* p) { current_chart_ = p; });
@@ -92,7 +95,9 @@ void StationCharts::ConnectChart(StationPlot* plot) {
             [this](StationPlot* p, QCPAxis* axis, QPoint pos) {
                 current_chart_ = p;
                 current_axis_ = axis;
-                emit AxisSetupRequested(p, axis, pos);
+                // The calibration chart's axes are fixed by the curves (0 to 200 °C, the
+                // measured mV); the axis dialog is for the trend and pre-run charts.
+                if (IsTrendChart(p) || IsPreRunChart(p)) emit AxisSetupRequested(p, axis, pos);
             });
 }
 
@@ -114,14 +119,6 @@ void StationCharts::CreateCharts() {
         pre_run->Bottom()->setTicker(QSharedPointer<QCPAxisTicker>(new QuarterHourTicker));
         pre_run->setParent(pre_run_page_);
         pre_run_[size_t(c - 1)] = pre_run;
-    }
-    // The value axes of a tab line up, so the curves of stacked charts share their x pixels.
-    trend_margins_ = new QCPMarginGroup(Trend(1));
-    pre_run_margins_ = new QCPMarginGroup(PreRun(1));
-    for (int c = 1; c <= kTrendCharts; ++c) {
-        Trend(c)->axisRect()->setMarginGroup(QCP::msLeft | QCP::msRight, trend_margins_);
-        if (StationPlot* v = PreRun(c))
-            v->axisRect()->setMarginGroup(QCP::msLeft | QCP::msRight, pre_run_margins_);
     }
     calibration_chart_ = MakeChart(QStringLiteral("Eichkurven"), QStringLiteral("[°C]"));
     calibration_chart_->Bottom()->setRange(0, 200);
@@ -254,7 +251,11 @@ void StationCharts::RepaintPreRun() {
     pre_run_repaint_.stop();
     for (int c : kPreRunChartNumbers) {
         StationPlot* plot = PreRun(c);
-        if (!pre_run_zoomed_ && !pre_run_time_axes_) RescaleBottom(plot);
+        // Not zoomed (or the zoom undone): the clock range of the pre-run, or the data.
+        if (!pre_run_zoomed_ && pre_run_time_axes_)
+            plot->Bottom()->setRange(pre_run_time_range_.lower, pre_run_time_range_.upper);
+        else if (!pre_run_zoomed_)
+            RescaleBottom(plot);
         RescaleValueAxes(plot, settings_.axes[size_t(AxisNumber(c, AxisSide::Left) - 1)],
                          settings_.axes[size_t(AxisNumber(c, AxisSide::Right) - 1)]);
         plot->replot(QCustomPlot::rpQueuedReplot);
@@ -287,6 +288,7 @@ void StationCharts::UpdatePreRunTimeAxes(double controller_time) {
     if (!any) return;
     const TimeRange range = PreRunTimeRange(first, controller_time);
     pre_run_time_axes_ = true;
+    pre_run_time_range_ = range;
     if (pre_run_zoomed_) return;
     for (int c : kPreRunChartNumbers)
         PreRun(c)->Bottom()->setRange(range.lower, range.upper);

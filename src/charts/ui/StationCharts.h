@@ -20,7 +20,6 @@
 #include <vector>
 
 class QCPAxis;
-class QCPMarginGroup;
 class QWidget;
 
 namespace prx::charts::ui {
@@ -149,6 +148,10 @@ private:
     std::vector<StationPlot*> TabCharts(const StationPlot* plot) const;
     void LayoutTab(ChartTab* tab, const std::vector<StationPlot*>& charts,
                    const std::vector<int>& numbers);
+    // One layout pass over the charts shown on the tab of `plot`: every value axis gets the
+    // room the widest labels of the tab need plus the operator's margins, so the stacked
+    // charts keep one left and one right edge. Runs before any chart of a tab is drawn.
+    void AlignTab(StationPlot* plot);
     void ConnectChart(StationPlot* plot);
     bool IsTabZoomed(const StationPlot* plot) const;
 
@@ -176,11 +179,10 @@ private:
     bool trend_zoomed_ = false;
     bool pre_run_zoomed_ = false;
     bool pre_run_time_axes_ = false;
+    TimeRange pre_run_time_range_; // while pre_run_time_axes_
     bool syncing_ = false;
     bool in_output_ = false;
-
-    QCPMarginGroup* trend_margins_ = nullptr;
-    QCPMarginGroup* pre_run_margins_ = nullptr;
+    bool aligning_ = false;
 
     QTimer trend_repaint_;
     QTimer pre_run_repaint_;

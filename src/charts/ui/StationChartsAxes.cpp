@@ -200,14 +200,6 @@ void StationCharts::ApplyChartSettings() {
 
     LayoutCharts();
     NormaliseAxes();
-    for (int c = 1; c <= kTrendCharts; ++c) {
-        const veklib::IniRect& s = settings_.trend_margins;
-        Trend(c)->axisRect()->setMinimumMargins(QMargins(s.left, s.top, s.right, s.bottom));
-        if (StationPlot* v = PreRun(c)) {
-            const veklib::IniRect& m = settings_.pre_run_margins;
-            v->axisRect()->setMinimumMargins(QMargins(m.left, m.top, m.right, m.bottom));
-        }
-    }
     RepaintTrend();
     RepaintPreRun();
     ShowCalibrationCurves();

@@ -44,6 +44,44 @@ void StationCharts::LayoutCharts() {
     LayoutTab(pre_run_page_, {PreRun(1), PreRun(2), PreRun(3), PreRun(5)}, {1, 2, 3, 5});
 }
 
+void StationCharts::AlignTab(StationPlot* plot) {
+    if (aligning_ || !(IsTrendChart(plot) || IsPreRunChart(plot))) return;
+    aligning_ = true;
+    const veklib::IniRect& extra =
+        IsTrendChart(plot) ? settings_.trend_margins : settings_.pre_run_margins;
+    std::vector<StationPlot*> shown;
+    for (StationPlot* chart : TabCharts(plot))
+        if (!chart->isHidden()) shown.push_back(chart);
+    // What each chart's labels need now, from its current ranges and label texts.
+    std::vector<QMargins> need;
+    int left = 0;
+    int right = 0;
+    for (StationPlot* chart : shown) {
+        QCPAxisRect* rect = chart->axisRect();
+        chart->setViewport(chart->rect());
+        rect->setMinimumMargins(QMargins());
+        rect->setAutoMargins(QCP::msAll);
+        chart->plotLayout()->update(QCPLayoutElement::upPreparation);
+        chart->plotLayout()->update(QCPLayoutElement::upMargins);
+        need.push_back(rect->margins());
+        left = std::max(left, need.back().left());
+        right = std::max(right, need.back().right());
+    }
+    // The operator's margins come on top of that; the charts drawn later follow at once.
+    for (size_t i = 0; i < shown.size(); ++i) {
+        StationPlot* chart = shown[i];
+        QCPAxisRect* rect = chart->axisRect();
+        const QRect before = rect->rect();
+        rect->setAutoMargins(QCP::msNone);
+        rect->setMargins(QMargins(left + extra.left, need[i].top() + extra.top, right + extra.right,
+                                  need[i].bottom() + extra.bottom));
+        chart->plotLayout()->update(QCPLayoutElement::upMargins);
+        chart->plotLayout()->update(QCPLayoutElement::upLayout);
+        if (chart != plot && rect->rect() != before) chart->replot(QCustomPlot::rpQueuedReplot);
+    }
+    aligning_ = false;
+}
+
 std::vector<StationPlot*> StationCharts::TabCharts(const StationPlot* plot) const {
     if (IsTrendChart(plot)) return {trend_.begin(), trend_.end()};
     if (IsPreRunChart(plot)) return {PreRun(1), PreRun(2), PreRun(3), PreRun(5)};

@@ -35,14 +35,20 @@ void StationCharts::OutputChart(StationPlot* plot, Output mode) {
     if (plot == nullptr) return;
     const QString number = order_.versuchsnr;
     const QString preview_title = QStringLiteral("Druckvorschau ") + number;
+    // The printout's line comes below a title the operator typed in the chart editor; that
+    // title stays when the printout is done.
+    const QString own_title = plot->TitleLine();
+    auto with_own_title = [&own_title](const QString& line) {
+        return own_title.isEmpty() ? line : own_title + QLatin1Char('\n') + line;
+    };
     if (plot == calibration_chart_) {
-        plot->SetTitleLine(QStringLiteral("Eichkurve ") + number);
+        plot->SetTitleLine(with_own_title(QStringLiteral("Eichkurve ") + number));
         plot->replot();
         if (mode == Output::Copy)
             QApplication::clipboard()->setPixmap(plot->toPixmap());
         else
             preview_(plot, preview_title);
-        plot->SetTitleLine(QString());
+        plot->SetTitleLine(own_title);
         plot->replot(QCustomPlot::rpQueuedReplot);
         return;
     }
@@ -53,7 +59,8 @@ void StationCharts::OutputChart(StationPlot* plot, Output mode) {
     for (StationPlot* other : tab)
         other->setVisible(other == plot);
     if (QWidget* page = plot->parentWidget()) plot->setGeometry(page->rect());
-    plot->SetTitleLine(IsPreRunChart(plot) ? QStringLiteral("Vorlauf ") + number : number);
+    plot->SetTitleLine(
+        with_own_title(IsPreRunChart(plot) ? QStringLiteral("Vorlauf ") + number : number));
     const bool shown = plot->BottomAxisTextShown();
     plot->ShowBottomAxisText(true);
     plot->replot();
@@ -61,7 +68,7 @@ void StationCharts::OutputChart(StationPlot* plot, Output mode) {
         QApplication::clipboard()->setPixmap(plot->toPixmap());
     else
         preview_(plot, preview_title);
-    plot->SetTitleLine(QString());
+    plot->SetTitleLine(own_title);
     plot->ShowBottomAxisText(shown);
     plot->setGeometry(normal);
     in_output_ = false;
