@@ -3,6 +3,7 @@
 #include "veklib/TextToolkit.h"
 
 #include <QDir>
+#include <algorithm>
 #include <cmath>
 
 namespace prx::lifetime {
@@ -61,6 +62,10 @@ LifetimeSummary AnalyseLifetime(const model::TChartDaten& data,
                                 const ReferenceSettings& reference) {
     LifetimeSummary s;
     s.rule = RuleOf(order, reference);
+    // An order that tracks no current occupancy at all says nothing about removals.
+    const bool tracks_occupancy =
+        std::any_of(order.belegung_aktuell.begin(), order.belegung_aktuell.end(),
+                    [](bool occupied) { return occupied; });
     for (int p = 1; p <= model::kPositionCount; ++p) {
         const size_t i = model::PositionIndex(p);
         const model::TKanaldaten& entry = data.kanaele[i];
@@ -68,7 +73,7 @@ LifetimeSummary AnalyseLifetime(const model::TChartDaten& data,
         PositionLife life = DetectEndOfLife(entry, p, s.rule);
         if (life.state == LifeState::Running) {
             // Taken off the bench, or the test is over: it runs no longer.
-            if (order.belegung[i] && !order.belegung_aktuell[i])
+            if (tracks_occupancy && order.belegung[i] && !order.belegung_aktuell[i])
                 life.state = LifeState::Removed;
             else if (order.abgeschlossen)
                 life.state = LifeState::Stopped;

@@ -52,6 +52,8 @@ bool StoreControl::PastStop() const {
 }
 
 bool StoreControl::MayTakeItems() const {
+    // An attempt to attach that is due is made first.
+    if (!lane_ && !stop_ && !suspend_ && StoreClock::now() >= next_attach_) return false;
     return !(busy_ && busy_->kind != JobKind::Drain && !busy_->overdue);
 }
 
@@ -171,7 +173,7 @@ void StoreControl::Report() {
     report_.waiting_headers = static_cast<int>(headers_.size());
     report_.reconnecting = busy_ && busy_->kind == JobKind::Attach && attached_once_;
     if (report_.records.empty() && report_.headers.empty() && report_.other_items == 0 &&
-        report_.log.isEmpty() && report_.spool_count == reported_spool_ &&
+        report_.log.isEmpty() && !report_.lost && report_.spool_count == reported_spool_ &&
         report_.waiting_headers == reported_headers_ &&
         report_.reconnecting == reported_reconnecting_)
         return;
@@ -528,6 +530,7 @@ void StoreControl::LoseLane() {
     lane_ready_ = false;
     lost_ = true;
     slow_ = true;
+    report_.lost = true;
     next_attach_ = StoreClock::now();
 }
 

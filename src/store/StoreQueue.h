@@ -71,6 +71,7 @@ struct StoreReport {
     int spool_count = 0;
     int waiting_headers = 0;
     bool reconnecting = false;
+    bool lost = false; // the database stopped answering on the worker's attachment
 };
 
 } // namespace prx::store

@@ -164,6 +164,7 @@ void StoreWorker::TakeReport(const StoreReport& report) {
         emit HeaderSaved(header.ticket, header.key, header.saved);
     }
     if (spool_count_ != spool_before) emit SpoolCountChanged(spool_count_);
+    if (report.lost) emit DatabaseLost();
 }
 
 } // namespace prx::store

@@ -111,6 +111,9 @@ signals:
     void RecordSettled(const prx::store::StoreOutcome& outcome);
     void HeaderSaved(quint64 ticket, int order_key, bool saved);
     void SpoolCountChanged(int count);
+    // The database stopped answering on the worker's attachment: other attachments to it
+    // are doubtful too.
+    void DatabaseLost();
     void LogLine(const QString& text);
 
 private:

@@ -24,7 +24,7 @@ namespace prx::app {
 namespace {
 
 // A test of eight IGBT positions: 1..5 wear out (VF) at 20 000 … 100 000 cycles, 6..8 run
-// on to 150 000 with a slow VF drift; one record every 2 000 cycles (enough after the last
+// on to 150 000 with VF drifting by 3 %; one record every 2 000 cycles (enough after the last
 // failure for the running median to confirm it).
 void FillTest(model::TVersuchskopfDaten& order, model::TChartDaten& data, int positions = 8) {
     order.auftragkey = 7;
@@ -39,7 +39,7 @@ void FillTest(model::TVersuchskopfDaten& order, model::TChartDaten& data, int po
         for (int32_t cycle = 2000; cycle <= 150000; cycle += 2000) {
             model::TDeviceValues v;
             const bool worn = p <= 5 && cycle >= 20000 * p;
-            v.vf_ende = worn ? 2200 : 2000 + cycle / 120000.0;
+            v.vf_ende = worn ? 2200 : 2000 + 60.0 * cycle / 150000;
             v.rth_a = 0.1;
             v.rth_b = 0.08;
             v.tvm_anfang = 45;
@@ -191,8 +191,8 @@ TEST_F(LifetimePageTest, ReportOpensOnEveryPageAndHoldsOrderTableAndFit) {
          {QStringLiteral("LW-4711 <Serie B>"), QStringLiteral("Lebensdauerende je Position"),
           QStringLiteral("T05"), QStringLiteral("100 000"), QStringLiteral("läuft"),
           QStringLiteral("VF-Anstieg"), QStringLiteral("β = "), QStringLiteral("η = "),
-          QStringLiteral("B10 = "), QStringLiteral("B50 = "), QStringLiteral("Prognose Nf"),
-          QStringLiteral("Abschaltung"), QStringLiteral("Bauteiltyp"),
+          QStringLiteral("B10 = "), QStringLiteral("B50 = "), QStringLiteral("Prognose"),
+          QStringLiteral("…"), QStringLiteral("Abschaltung"), QStringLiteral("Bauteiltyp"),
           QStringLiteral("gleitenden Medians"), QStringLiteral("LESIT: Nf = "),
           QStringLiteral("CIPS 2008: nicht berechenbar")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString();

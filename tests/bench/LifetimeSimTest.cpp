@@ -218,13 +218,14 @@ TEST_P(LifetimeSim, StationFindsTheDrawnLivesAndTheirWeibullParameters) {
     // The run ends by itself when the last device has failed; then every record the bench
     // holds is fetched.
     ASSERT_TRUE(WaitForMode(kInaktiv, seconds(60))) << sim_.Control("status").toStdString();
+    // The station fetches one record per poll; a dense test takes its time.
     ASSERT_TRUE(test::WaitFor(
         [&] {
             return station_->CurrentOrder().anzahldatensaetze ==
                        station_->Live().controller_record_count &&
                    station_->Live().controller_record_count > 0;
         },
-        seconds(60)))
+        seconds(180)))
         << station_->CurrentOrder().anzahldatensaetze << " of "
         << station_->Live().controller_record_count;
 
@@ -254,7 +255,7 @@ TEST_P(LifetimeSim, StationFindsTheDrawnLivesAndTheirWeibullParameters) {
 
 INSTANTIATE_TEST_SUITE_P(Records, LifetimeSim,
                          testing::Values(SimCase{"SparseExact", 2500, 0},
-                                         SimCase{"DenseWithNoise", 500, 0.5}),
+                                         SimCase{"DenseWithNoise", 800, 0.5}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

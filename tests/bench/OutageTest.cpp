@@ -160,6 +160,7 @@ protected:
         config_.spool_file = local_.Path(QStringLiteral("station.spool"));
         config_.config_folder = local_.ConfigFolder();
         config_.reconnect_interval_ms = 0;
+        config_.spool_after_ms = 10000;
         dm_ = std::make_unique<store::TDM412>(config_);
         ASSERT_TRUE(dm_->Open()) << dm_->LastError().toStdString();
     }

@@ -195,7 +195,8 @@ TEST_F(CycleRecordTest, AMeasurementRecordUpdatesTheOrderStoresAndCharts) {
     ASSERT_EQ(charts_.kanaele[model::PositionIndex(14)].Count(), 1);
     EXPECT_EQ(charts_.straenge[1].Count(), 1);
     EXPECT_EQ(charts_.anlage.Count(), 1);
-    EXPECT_TRUE(traffic_.isEmpty());
+    EXPECT_TRUE(traffic_.isEmpty()) << traffic_.join(u'\n').toStdString() << "\n"
+                                    << store_.Log().join(u'\n').toStdString();
 }
 
 TEST_F(CycleRecordTest, RecordNumbersNeverLowerTheCount) {

@@ -47,6 +47,7 @@ protected:
         config.password = QLatin1String(PrivateFirebirdServer::kPassword);
         config.spool_file = local_.Path(QStringLiteral("station.spool"));
         config.reconnect_interval_ms = 0;
+        config.spool_after_ms = 10000;
         config.backup_volume_bytes = 64 * 1024;
         return config;
     }

@@ -139,6 +139,8 @@ TEST(Spool, WaitingRecordsArriveByTheTimerAndThoseOfADeletedOrderAreRejected) {
             StoreAndWait(*dm, SampleRecord(cycle % 3 == 0 ? 2 : 1, cycle), RecordKind::Measurement)
                 .spooled);
     ASSERT_EQ(dm->SpoolCount(), kRecords);
+    // Order 2 is deleted before the store worker gets at the database again.
+    dm->CloseForMaintenance();
     test::BringDatabaseOnline(store.DatabasePath());
     DbProbe(store.DatabasePath())
         .Execute(QStringLiteral("DELETE FROM AUFTRAEGE WHERE AUFTRAGKEY = 2"));
@@ -146,6 +148,7 @@ TEST(Spool, WaitingRecordsArriveByTheTimerAndThoseOfADeletedOrderAreRejected) {
     std::set<int> seen; // spool counts reported while it drained
     QObject::connect(&dm->Store(), &StoreWorker::SpoolCountChanged, &dm->Store(),
                      [&](int count) { seen.insert(count); });
+    ASSERT_TRUE(dm->ReopenAfterMaintenance());
     ASSERT_TRUE(prx::test::WaitFor([&] { return dm->SpoolCount() == 0; }, std::chrono::seconds(30)))
         << store.Log().join(u'\n').toStdString();
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int count) {

@@ -18,6 +18,9 @@ DatabaseConfig TempStore::Config() const {
     config.database = DatabasePath();
     config.config_folder = ConfigFolder();
     config.reconnect_interval_ms = 0;
+    // A loaded test machine may take a while for a commit; the tests that want records in
+    // the spool take the database away.
+    config.spool_after_ms = 10000;
     return config;
 }
 

@@ -109,21 +109,25 @@ TEST_P(CloseTest, RecordsStillQueuedAreStoredOrSpooledEachOnce) {
     config_.close_deadline_ms = c.deadline_ms;
     dm_ = store_.MakeModule(config_);
     ASSERT_TRUE(dm_->Open());
+    // A chart load taking its snapshot holds the fence; the worker starts no commit
+    // meanwhile. The hold ends while this thread waits in the close.
     const std::shared_ptr<ChartLoadFence> fence = dm_->Store().Fence();
-    std::unique_lock hold(fence->mutex, std::defer_lock);
-    if (c.worker_held) hold.lock();
-    for (int cycle = 1; cycle <= kRecords; ++cycle)
-        ASSERT_NE(dm_->StoreRecord(SampleRecord(order_.auftragkey, cycle), RecordKind::Measurement),
-                  0u);
-    // The hold ends on another thread while this one waits in the close.
-    std::thread release;
-    if (c.worker_held)
-        release = std::thread([&hold] {
+    std::atomic<bool> holding{false};
+    std::thread snapshot;
+    if (c.worker_held) {
+        snapshot = std::thread([&] {
+            const std::lock_guard hold(fence->mutex);
+            holding = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            hold.unlock();
         });
+        while (!holding)
+            std::this_thread::yield();
+    }
+    for (int cycle = 1; cycle <= kRecords; ++cycle)
+        EXPECT_NE(dm_->StoreRecord(SampleRecord(order_.auftragkey, cycle), RecordKind::Measurement),
+                  0u);
     dm_->Close();
-    if (release.joinable()) release.join();
+    if (snapshot.joinable()) snapshot.join();
     const int spooled = RecordSpool(config_.SpoolFile()).Count();
     if (c.worker_held) {
         EXPECT_EQ(spooled, kRecords);

@@ -99,8 +99,13 @@ QString HeaderHtml(const model::TVersuchskopfDaten& o, const LifetimeSummary& s)
     // words, and single-word cells never break inside a word.
     html += QStringLiteral("<table border=1 cellspacing=0 cellpadding=2 "
                            "style=\"font-size:6.5pt\"><tr>");
-    for (const QString& title : LifetimeColumnTitles())
-        html += QStringLiteral("<th>%1</th>").arg(Esc(title));
+    for (const QString& title : LifetimeColumnTitles()) {
+        QStringList words;
+        for (const QString& word : title.split(u' ', Qt::SkipEmptyParts))
+            words << Esc(word);
+        html += QStringLiteral("<th style=\"white-space:nowrap\">%1</th>")
+                    .arg(words.join(QStringLiteral("<br>")));
+    }
     html += QStringLiteral("</tr>");
     for (size_t i = 0; i < s.positions.size(); ++i) {
         html += QStringLiteral("<tr>");
