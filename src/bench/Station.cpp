@@ -36,7 +36,6 @@ Station::Station(StationSettings settings, link::TrafficLog::LogSink log_sink, Q
       status_file_(settings_.status_file_path), now_([] { return QDateTime::currentDateTime(); }),
       power_supply_count_(settings_.power_supply_count) {
     using link::ControllerLink;
-    connect(&link_, &ControllerLink::ReplyArrived, this, &Station::OnReplyArrived);
     connect(&link_, &ControllerLink::ReplyReceived, this, &Station::DispatchReply);
     // After every received block, whatever it held.
     connect(&link_, &ControllerLink::BlockReceived, this, &Station::RefreshStatusDisplay);
@@ -211,26 +210,11 @@ void Station::HandleCycleReply(const link::Reply& reply) {
     // While the last status says the controller holds more records of this test, the next
     // one is fetched at once: a backlog drains at the speed of the wire. Otherwise, and
     // after an error mark, the status comes next and decides.
-    const bool more_waiting =
-        reply.error == link::ReplyError::None && MoreRecordsWaiting(order_.anzahldatensaetze);
+    const bool more_waiting = reply.error == link::ReplyError::None && live_.test_registered &&
+                              order_.anzahldatensaetze < live_.controller_record_count;
     link_.Requests().data_request = more_waiting;
     link_.Requests().poll_at_once = !more_waiting;
     emit CycleReplyReceived();
-}
-
-bool Station::MoreRecordsWaiting(int record_number) const {
-    return live_.test_registered &&
-           std::max(order_.anzahldatensaetze, record_number) < live_.controller_record_count;
-}
-
-void Station::OnReplyArrived(const link::Reply& reply) {
-    // Decided from the record's own number before it is stored, so the next request can
-    // travel while it is.
-    if (reply.letter != u'D' || reply.error != link::ReplyError::None) return;
-    const bool more_waiting =
-        MoreRecordsWaiting(veklib::CommaFieldInt(QStringView(reply.payload), 3));
-    link_.Requests().data_request = more_waiting;
-    link_.Requests().poll_at_once = !more_waiting;
 }
 
 void Station::HandleCalibrationReply(const link::Reply& reply) {

@@ -162,10 +162,6 @@ signals:
     void ButtonsChanged(const prx::bench::ButtonEnabling& buttons);
 
 private:
-    void OnReplyArrived(const link::Reply& reply);
-    // Whether the controller holds more records of the running test than the order has,
-    // once the record numbered `record_number` is counted.
-    bool MoreRecordsWaiting(int record_number) const;
     void OnConnectionLost();
     void OnReplyTimedOut();
     void OnBlinkTick();

@@ -208,10 +208,9 @@ void ControllerLink::DropSequences(const QString& why) {
         EndSequence(ended, why);
 }
 
-void ControllerLink::PumpNext(bool ahead) {
+void ControllerLink::Pump() {
     due_timer_.stop();
-    if (closing_ || finishing_ || in_flight_ || !IsLinkUp()) return;
-    if (!ahead && (busy_ || in_reply_)) return;
+    if (closing_ || finishing_ || busy_ || in_reply_ || in_flight_ || !IsLinkUp()) return;
     PollInputs in;
     in.requests = requests_;
     if (last_status_.isValid()) in.status_age_ms = last_status_.elapsed();
@@ -265,8 +264,7 @@ void ControllerLink::PumpNext(bool ahead) {
 bool ControllerLink::SendRaw(Command command, int sequence_id) {
     const QByteArray bytes = command.text.toLatin1();
     if (socket_->write(bytes) != bytes.size()) return false;
-    // Onto the wire now, not when the event loop next runs: a record request sent ahead
-    // must travel while the record before it is stored.
+    // Onto the wire now, not when the event loop next runs.
     socket_->flush();
     traffic_.Write(TrafficMark::Out, command.text);
     NoteCommandSent(state_, command.text);
@@ -287,13 +285,6 @@ void ControllerLink::TakeReply() {
     late_timer_.stop();
     reply_watchdog_.stop();
     try {
-        emit ReplyArrived(*reply);
-        // A record is stored while the next command travels: a backlog drains at the pace
-        // of the slower of the two, not of both in turn. Every other reply may change what
-        // is sent next and is handled first.
-        if (reply->letter == u'D' && reply->error == ReplyError::None &&
-            (!done || done->sequence_id == 0))
-            PumpNext(true);
         emit ReplyReceived(*reply);
         if (done && done->command.on_reply) done->command.on_reply(*reply);
     } catch (...) {

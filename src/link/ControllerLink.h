@@ -105,11 +105,6 @@ public:
 signals:
     // Bytes were appended to the receive buffer and the reply among them, if any, handled.
     void BlockReceived();
-    // A reply was cut out of the received bytes, before the next command is chosen: the
-    // station says at once what it means for the polling (a record reply: whether more
-    // records wait). Then a record reply lets the next command go out before the record is
-    // stored, so storing and the wire overlap.
-    void ReplyArrived(const prx::link::Reply& reply);
     // A reply was cut out of the received bytes: the station interprets it.
     void ReplyReceived(const prx::link::Reply& reply);
     void Connected();
@@ -141,9 +136,7 @@ private:
     void ConnectStep();
     // Sends the next command if the wire is free; otherwise, or when nothing is due, does
     // nothing (and arms the timer for the next status poll).
-    void Pump() { PumpNext(false); }
-    // `ahead`: while a record reply is handled, the next command may already go out.
-    void PumpNext(bool ahead);
+    void Pump();
     // `SendRaw`: writes the command and makes it the one on the wire. False when the socket
     // did not take it.
     bool SendRaw(Command command, int sequence_id);

@@ -80,7 +80,19 @@ TEST(CrashTest, KilledDuringRecordingTheDatabaseValidatesAndRecordsJoin) {
     int before_crash = 0;
     {
         Recorder first(store, sim.Port(), key, true);
-        ASSERT_TRUE(test::WaitFor([&] { return first.Stored() >= 50; }, seconds(120)))
+        // Killed while it records, but not while a record request is on the wire: the
+        // controller hands a record out on "D;" without an acknowledgement, so a record
+        // travelling when the station dies is gone from the controller (the restarted
+        // station reports the gap). Once it has stored every record the controller made,
+        // only status polls go out until the next burst.
+        ASSERT_TRUE(test::WaitFor(
+            [&] {
+                const int stored = first.Stored();
+                return stored >= 50 &&
+                       sim.Control(QStringLiteral("status"))
+                           .contains(QStringLiteral(" records=%1 pending=0 ").arg(stored));
+            },
+            seconds(120)))
             << first.Errors().toStdString();
         first.KillHard();
         before_crash = first.Stored();
