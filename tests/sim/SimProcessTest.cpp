@@ -13,6 +13,8 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "common/TestSupport.h"
 
 namespace prx::sim_test {
@@ -343,7 +345,7 @@ QList<QByteArray> FetchInBursts(RawLink& link) {
 }
 
 // A whole batch of 36 devices to the end of its life at high speed, as the station's end
-// of life evaluation sees it: each position stops at the cycle the control port names, with
+// of life evaluation sees it: each position stops 4 % past the Nf the control port names, with
 // the error of its failure mode, while records keep coming every 20 cycles.
 TEST(SimProgramTest, AWholeBatchWearsOutAtItsDrawnLives) {
     SimProcess sim;
@@ -394,7 +396,8 @@ TEST(SimProgramTest, AWholeBatchWearsOutAtItsDrawnLives) {
         SCOPED_TRACE(it.key());
         const DrawnLife life = lives.value(it.key());
         const QByteArray& stop = it->last();
-        EXPECT_EQ(FieldInt(stop, 4), life.nf);
+        // The device runs on past its Nf until the controller stops it at 1.04 Nf.
+        EXPECT_EQ(FieldInt(stop, 4), static_cast<int>(std::ceil(life.nf * 1.04)));
         EXPECT_EQ(FieldInt(stop, 5), life.mode == "VF" ? 112 : 117);
         // The last cycle record before the stop lies within one record interval of it.
         ASSERT_GE(it->size(), 2);
