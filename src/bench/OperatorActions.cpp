@@ -127,7 +127,6 @@ void OperatorActions::SendTransfer(ActionButton action, const QStringList& comma
     session_.ShowOrder();
     Send(action, commands, afterwards);
 }
-}
 
 void OperatorActions::DocumentChange() {
     model::TVersuchskopfDaten& order = station_.EditCurrentOrder();
