@@ -173,8 +173,8 @@ void StoreControl::Report() {
     report_.waiting_headers = static_cast<int>(headers_.size());
     report_.reconnecting = busy_ && busy_->kind == JobKind::Attach && attached_once_;
     if (report_.records.empty() && report_.headers.empty() && report_.other_items == 0 &&
-        report_.log.isEmpty() && !report_.lost && report_.spool_count == reported_spool_ &&
-        report_.waiting_headers == reported_headers_ &&
+        report_.log.isEmpty() && !report_.lost && !report_.back &&
+        report_.spool_count == reported_spool_ && report_.waiting_headers == reported_headers_ &&
         report_.reconnecting == reported_reconnecting_)
         return;
     reported_spool_ = report_.spool_count;
@@ -391,7 +391,10 @@ void StoreControl::FinishAttach() {
     lane_attachment_id_ = result.attachment_id;
     slow_ = false;
     to_end_.clear();
-    if (lost_) Log(QStringLiteral("Verbindung zur Datenbank wiederhergestellt"));
+    if (lost_) {
+        Log(QStringLiteral("Verbindung zur Datenbank wiederhergestellt"));
+        report_.back = true;
+    }
     lost_ = false;
     attached_once_ = true;
     next_drain_ = StoreClock::now();

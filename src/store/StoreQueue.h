@@ -72,6 +72,7 @@ struct StoreReport {
     int waiting_headers = 0;
     bool reconnecting = false;
     bool lost = false; // the database stopped answering on the worker's attachment
+    bool back = false; // ... and answers again
 };
 
 } // namespace prx::store

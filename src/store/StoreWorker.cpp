@@ -32,9 +32,9 @@ void StoreWorker::Start(StoreWorkerSettings settings, std::unique_ptr<RecordSpoo
         shared_->retry_ms = settings.spool_retry_interval_ms;
         shared_->per_turn = std::max(settings.spool_records_per_turn, 1);
     }
-    auto control = std::make_shared<StoreControl>(
-        [this](StoreReport report) { Post(std::move(report)); }, shared_, fence_,
-        std::move(settings), std::move(spool));
+    auto control =
+        std::make_shared<StoreControl>([this](StoreReport report) { Post(std::move(report)); },
+                                       shared_, fence_, std::move(settings), std::move(spool));
     control_ = std::thread([control] { control->Run(); });
 }
 
@@ -165,6 +165,7 @@ void StoreWorker::TakeReport(const StoreReport& report) {
     }
     if (spool_count_ != spool_before) emit SpoolCountChanged(spool_count_);
     if (report.lost) emit DatabaseLost();
+    if (report.back) emit DatabaseBack();
 }
 
 } // namespace prx::store

@@ -114,6 +114,8 @@ signals:
     // The database stopped answering on the worker's attachment: other attachments to it
     // are doubtful too.
     void DatabaseLost();
+    // The worker has its attachment again after it lost the database.
+    void DatabaseBack();
     void LogLine(const QString& text);
 
 private:

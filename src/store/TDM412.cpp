@@ -41,9 +41,16 @@ TDM412::TDM412(DatabaseConfig config, LogSink log, QDate program_start)
       store_(std::make_unique<StoreWorker>()) {
     QObject::connect(store_.get(), &StoreWorker::LogLine, store_.get(),
                      [this](const QString& text) { Log(text); });
-    // The module's own attachment is checked before its next use.
+    // The module's own attachment is checked before its next use, and attached anew as soon
+    // as the database answers the worker again.
     QObject::connect(store_.get(), &StoreWorker::DatabaseLost, store_.get(),
                      [this] { suspect_ = true; });
+    QObject::connect(store_.get(), &StoreWorker::DatabaseBack, store_.get(), [this] {
+        if (!connection_ || suspect_) {
+            since_reconnect_.invalidate();
+            EnsureConnected();
+        }
+    });
     QObject::connect(
         store_.get(), &StoreWorker::HeaderSaved, store_.get(),
         [this](quint64 ticket, int key, bool saved) { NoteHeaderSaved(ticket, key, saved); });

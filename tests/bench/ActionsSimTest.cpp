@@ -141,6 +141,8 @@ TEST_F(ActionsSim, ParametersTheDatabaseDidNotTakeAreNotSent) {
 
     actions_->TransferParameters();
 
+    // The store worker answers the save; the parameters wait for its answer.
+    ASSERT_TRUE(test::WaitFor([&] { return !messages_.errors.isEmpty(); }));
     EXPECT_TRUE(sent_.isEmpty()) << sent_.join('|').toStdString();
     EXPECT_EQ(messages_.errors,
               QStringList{QStringLiteral("Versuch SIM-9 konnte nicht gespeichert werden. "
@@ -148,8 +150,10 @@ TEST_F(ActionsSim, ParametersTheDatabaseDidNotTakeAreNotSent) {
     // Back again, the same action stores and sends.
     ASSERT_TRUE(dm_->ReopenAfterMaintenance());
     actions_->TransferParameters();
+    ASSERT_TRUE(test::WaitFor([&] { return sent_.size() >= 2; }));
     ASSERT_TRUE(ActionDone());
     EXPECT_EQ(Words(), (QStringList{"P", "G"}));
+    ASSERT_TRUE(store::test::WaitUntilStored(*dm_));
     const QString where = QStringLiteral(" FROM AUFTRAEGE WHERE AUFTRAGKEY = %1").arg(key);
     EXPECT_EQ(DbInt("SELECT CAST(LASTSTROM1 * 10 AS INTEGER)" + where), 425);
 }
@@ -165,6 +169,9 @@ TEST_F(ActionsSim, ParametersAreSavedAndSentWhenTheDocumentationIsCancelled) {
     dialogs_.documentation.reset(); // the operator cancels the documentation
 
     actions_->TransferParameters();
+    // Sent once the store worker has the order in the database.
+    ASSERT_TRUE(test::WaitFor([&] { return sent_.size() >= 3; }));
+    ASSERT_TRUE(store::test::WaitUntilStored(*dm_));
     ASSERT_TRUE(ActionDone());
 
     EXPECT_EQ(dialogs_.asked, QStringList{QStringLiteral("Doku|%1").arg(key)});
@@ -194,6 +201,7 @@ TEST_F(ActionsSim, ParametersAreSavedAndSentWhenTheDocumentationIsCancelled) {
     }
     const qsizetype before = sent_.size();
     actions_->TransferParameters();
+    ASSERT_TRUE(test::WaitFor([&] { return sent_.size() >= before + 4; }));
     ASSERT_TRUE(ActionDone());
     EXPECT_EQ(Words(before), (QStringList{"EA", "P", "G", "L"}));
     EXPECT_TRUE(sent_.last().startsWith(QStringLiteral("L%1,215000,198000,17124,").arg(key)));
@@ -301,6 +309,7 @@ TEST_F(ActionsSim, CalibrationRunThenPreRunRecordingStopAndLogOff) {
     EXPECT_FALSE(station_->Live().gate_values_mark);
     // The bench lets the test go once the station has fetched every record of it.
     ASSERT_TRUE(test::WaitFor([&] { return !station_->Live().test_registered; }, seconds(30)));
+    ASSERT_TRUE(store::test::WaitUntilStored(*dm_));
     // Every record the bench held is stored once: as many rows as the order counts.
     EXPECT_EQ(
         DbInt(QStringLiteral("SELECT COUNT(*) FROM MESSDATEN WHERE AUFTRAGKEY = %1").arg(key)),
@@ -368,6 +377,7 @@ TEST_F(ActionsSim, SlowRepliesDuringActionsLoseNoRecord) {
     }
     actions_->LogOff();
     ASSERT_TRUE(test::WaitFor([&] { return !station_->Live().test_registered; }, seconds(60)));
+    ASSERT_TRUE(store::test::WaitUntilStored(*dm_));
 
     const QString status = sim_.Control("status");
     EXPECT_EQ(StatusNumber(status, "overlaps"), 0) << status.toStdString();
@@ -418,6 +428,9 @@ TEST_F(ActionsSim, ARecordOnTheWireWhenTheStationClosesIsStored) {
 
     station_->BeginClosing();
     station_->CloseLink();
+    // The record taken in while closing goes to the database with everything the store
+    // worker holds before the database closes.
+    dm_->Close();
 
     const QString status = sim_.Control("status");
     const int handed_out = StatusNumber(status, "records") - StatusNumber(status, "pending");

@@ -134,10 +134,11 @@ TEST_F(ServerTest, RecordsWaitWhileTheServerIsDownAndArriveOnceItIsBack) {
         EXPECT_TRUE(outcome.spooled);
     }
     ASSERT_TRUE(server_.Start()) << server_.Error().toStdString();
-    // The connection comes back in the background; records arriving meanwhile still wait.
-    ASSERT_TRUE(prx::test::WaitFor([&] { return store_next().result == InsertResult::Stored; },
-                                   std::chrono::seconds(60)));
-    for (int i = 0; i < 4; ++i)
+    // The connection comes back in the background; a record arriving meanwhile takes its
+    // place behind the others, and all of them follow.
+    store_next();
+    ASSERT_TRUE(test::WaitUntilStored(dm));
+    for (int i = 0; i < 5; ++i)
         EXPECT_EQ(store_next().result, InsertResult::Stored);
     EXPECT_EQ(dm.SpoolCount(), 0);
 
