@@ -37,8 +37,15 @@ CycleRecordHooks HooksFor(Station& station, OrderSession& session) {
         station.RefreshStatusDisplay();
     };
     hooks.clear_data_request = [&station] { station.Link().Requests().data_request = false; };
-    // The last record is on disk: the next status reply may ask for the next one at once.
-    hooks.records_settled = [&station] { station.Link().Requests().poll_at_once = true; };
+    // The last record is on disk (or spooled): while the controller holds more of this test,
+    // the next one is fetched at once; otherwise the status comes next and decides.
+    hooks.records_settled = [&station] {
+        const bool more =
+            station.Live().test_registered &&
+            station.CurrentOrder().anzahldatensaetze < station.Live().controller_record_count;
+        station.Link().Requests().data_request = more;
+        station.Link().Requests().poll_at_once = !more;
+    };
     hooks.show_progress = [&session](int position) { session.ShowRecordProgress(position); };
     hooks.charts_changed = [&session] { emit session.ChartDataChanged(); };
     hooks.storage_log = [&station](const QString& line) {

@@ -209,10 +209,13 @@ void Station::HandleCycleReply(const link::Reply& reply) {
     link_.SetBusy(false);
     // While the last status says the controller holds more records of this test, the next
     // one is fetched at once: a backlog drains at the speed of the wire. Otherwise, and
-    // after an error mark, the status comes next and decides.
+    // after an error mark, the status comes next and decides. The next record is asked for
+    // only once this one is stored or spooled (the store worker's answer asks for it then):
+    // a station that dies must not have a record in hand that the controller handed out.
     const bool more_waiting = reply.error == link::ReplyError::None && live_.test_registered &&
                               order_.anzahldatensaetze < live_.controller_record_count;
-    link_.Requests().data_request = more_waiting;
+    const bool settled = cycle_records_ == nullptr || cycle_records_->ReadyForNext();
+    link_.Requests().data_request = more_waiting && settled;
     link_.Requests().poll_at_once = !more_waiting;
     emit CycleReplyReceived();
 }

@@ -239,7 +239,9 @@ TEST_P(LifetimeSim, StationFindsTheDrawnLivesAndTheirWeibullParameters) {
     RecordProperty("fit",
                    lifetime::FitTexts(live.fit).mid(0, 2).join(QStringLiteral("; ")).toStdString());
 
-    // The same evaluation from the order as the database gives it back.
+    // The same evaluation from the order as the database gives it back, once the store
+    // worker has written every record.
+    ASSERT_TRUE(store::test::WaitUntilStored(*dm_));
     model::TChartDaten stored;
     ASSERT_TRUE(dm_->LoadChartData(key, stored));
     const lifetime::LifetimeSummary reloaded =
