@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <memory>
@@ -99,10 +100,12 @@ struct StoreBench {
     // Turns the event loop until the store worker holds nothing handed over.
     bool Settle() const {
         QEventLoop loop;
+        QTimer tick; // wakes the loop now and then, whatever arrives
+        tick.start(100);
         QElapsedTimer waited;
         waited.start();
         while (!dm->Store().Idle() && waited.elapsed() < 600'000)
-            loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
+            loop.processEvents(QEventLoop::WaitForMoreEvents);
         return dm->Store().Idle();
     }
 
