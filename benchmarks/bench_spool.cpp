@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -72,10 +73,12 @@ void Drain(benchmark::State& state) {
             return;
         }
         QEventLoop loop;
+        QTimer tick; // wakes the loop now and then, whatever arrives
+        tick.start(100);
         QElapsedTimer waited;
         waited.start();
         while (!dm.Store().Idle() && waited.elapsed() < 600'000)
-            loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
+            loop.processEvents(QEventLoop::WaitForMoreEvents);
         if (!dm.Store().Idle()) state.SkipWithError("spool not drained");
         state.PauseTiming();
         dm.Close();

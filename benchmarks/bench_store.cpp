@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <memory>
@@ -99,10 +100,12 @@ struct StoreBench {
     // Turns the event loop until the store worker holds nothing handed over.
     bool Settle() const {
         QEventLoop loop;
+        QTimer tick; // wakes the loop now and then, whatever arrives
+        tick.start(100);
         QElapsedTimer waited;
         waited.start();
         while (!dm->Store().Idle() && waited.elapsed() < 600'000)
-            loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
+            loop.processEvents(QEventLoop::WaitForMoreEvents);
         return dm->Store().Idle();
     }
 
@@ -147,10 +150,9 @@ void BM_MainThreadHandsOver_ForcedWrites(benchmark::State& state) {
         state.ResumeTiming();
         processor.ProcessCycleReply(payload);
     }
-    state.PauseTiming();
+    // The loop's timing has ended here.
     if (!bench.Settle()) state.SkipWithError("records not stored");
     if (bench.dm->SpoolCount() != 0) state.SkipWithError("records went to the spool");
-    state.ResumeTiming();
     state.SetItemsProcessed(number);
 }
 
@@ -197,6 +199,59 @@ void BM_WorkerStores_Backlog_ForcedWrites(benchmark::State& state) {
     }
     if (bench.dm->SpoolCount() != 0) state.SkipWithError("records spooled");
     state.SetItemsProcessed(number);
+}
+
+// Both ways side by side on one database, in turns of 20 records, so that a disk shared
+// with other work weighs on both alike:
+// - main_store_us: the main thread's time per record when it stores the record itself
+//   (header save and insert, each committed: the station before the store worker);
+// - handover_us: the main thread's time per record now (the whole processing of the "D"
+//   reply, the hand-over included);
+// - worker_records_per_s against main_records_per_s: records stored per second by the store
+//   worker, fed one at a time (each settled before the next is fetched), and by the main
+//   thread storing them itself.
+void BM_StoreSideBySide_ForcedWrites(benchmark::State& state) {
+    StoreBench bench(state);
+    if (!bench.dm) return;
+    model::TChartDaten charts;
+    bench::CycleRecordHooks hooks;
+    hooks.message_text = [](int32_t, bool) { return QStringLiteral("DZyklus"); };
+    bench::CycleRecordProcessor processor(bench.order, charts, *bench.dm, hooks);
+    constexpr int kTurn = 20;
+    double main_store_s = 0, handover_s = 0, worker_s = 0;
+    int64_t records = 0;
+    int number = 0;
+    QEventLoop loop;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < kTurn; ++i) {
+            ++number;
+            bench.order.anzahldatensaetze = number;
+            bench.dm->SaveOrderHeader(bench.order, false);
+            bench.dm->InsertMeasurement(bench.Record(number));
+        }
+        main_store_s += static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        clock.restart();
+        for (int i = 0; i < kTurn; ++i) {
+            const QString payload = Payload(bench.order.auftragkey, ++number);
+            QElapsedTimer main_part;
+            main_part.start();
+            processor.ProcessCycleReply(payload);
+            handover_s += static_cast<double>(main_part.nsecsElapsed()) / 1e9;
+            while (!processor.ReadyForNext())
+                loop.processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        worker_s += static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        records += kTurn;
+    }
+    if (!bench.Settle() || bench.dm->SpoolCount() != 0) state.SkipWithError("records spooled");
+    const auto n = static_cast<double>(records);
+    state.counters["main_store_us"] = main_store_s / n * 1e6;
+    state.counters["handover_us"] = handover_s / n * 1e6;
+    state.counters["main_records_per_s"] = n / main_store_s;
+    state.counters["worker_records_per_s"] = n / worker_s;
+    state.counters["worker_per_main"] = main_store_s / worker_s;
 }
 
 // The generated database: 1,000,000 cycle records of one order, 36 positions, 3 strings.
@@ -413,6 +468,11 @@ void BM_IsqlFetch_MillionRows(benchmark::State& state) {
 
 } // namespace
 
+BENCHMARK(BM_StoreSideBySide_ForcedWrites)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(10.0)
+    ->Repetitions(3)
+    ->UseRealTime();
 BENCHMARK(BM_MainThreadStores_ForcedWrites)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(3.0)

@@ -7,6 +7,7 @@
 #include "app/TFoMainErfassung.h"
 #include "bench/Station.h"
 #include "link/TrafficLog.h"
+#include "store/TDM412.h"
 #include "store/ui/ParameterPanel.h"
 #include "veklib/ui/NumericLabel.h"
 #include "veklib/ui/TGroupanzeige4b.h"
@@ -294,6 +295,20 @@ TEST_F(MainWindow, StatusDisplayReachesTheWidgets) {
         {QStringLiteral("Versuchsüberwachung inaktiv!"), bench::kButtonFace, bench::kRed, true});
     EXPECT_EQ(error->palette().color(QPalette::Window), QColor(0xF0, 0xF0, 0xF0));
     EXPECT_EQ(error->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+// What the store worker reports about records waiting for the database reaches the
+// status area, and so does the end of the wait.
+TEST_F(MainWindow, RecordsWaitingForTheDatabaseReachTheStatusArea) {
+    auto* label = Find<QLabel>("LabDatenbank");
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->text().isEmpty());
+    store::StoreWorker& store = station_.Program().Data().Store();
+    emit store.SpoolCountChanged(12);
+    EXPECT_EQ(label->text(), QStringLiteral("12 Datensätze warten auf die Datenbank"));
+    EXPECT_EQ(label->palette().color(QPalette::Window), QColor(Qt::yellow));
+    emit store.SpoolCountChanged(0);
+    EXPECT_EQ(label->text(), QStringLiteral("Alle Datensätze gespeichert"));
 }
 
 struct AltCase {
