@@ -226,6 +226,8 @@ TEST_F(LinkSim, StopDuringARecordingStartCancelsTheRestOfIt) {
     }
     Connect();
     actions_->TransferParameters();
+    // The parameters go out once the store worker has the order in the database.
+    ASSERT_TRUE(store::test::WaitUntilStored(*dm_));
     ASSERT_TRUE(ActionDone());
     actions_->StartPreRun();
     ASSERT_TRUE(ActionDone());
