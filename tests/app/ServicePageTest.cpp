@@ -133,8 +133,9 @@ TEST(ServiceDeleteGuard, TheTestRegisteredAtTheBenchIsNotDeleted) {
     dm.LoadOrderList();
     EXPECT_EQ(dm.OrderList().size(), 1u);
 
-    // Logged off at the bench: the deletion goes ahead.
+    // Logged off at the bench, the order's last save on disk: the deletion goes ahead.
     window.Core().EditLive().controller_order_key = 0;
+    ASSERT_TRUE(store::test::WaitUntilStored(dm));
     window.Service()->DeleteTestData();
     EXPECT_EQ(questions.passwords, 1);
     dm.LoadOrderList();
