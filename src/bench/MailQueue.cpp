@@ -101,11 +101,11 @@ MailQueue::Taken MailQueue::Take() const {
 void MailQueue::RemoveSent(const Taken& taken) {
     // By text, oldest first: lines may have been folded or pushed out while the mail was
     // on its way, so positions are no guide.
-    for (const auto& [text, count] : taken.lines) {
+    for (const auto& line : taken.lines) {
         const auto it = std::find_if(entries_.begin(), entries_.end(),
-                                     [&](const Entry& e) { return e.text == text; });
+                                     [&](const Entry& e) { return e.text == line.first; });
         if (it == entries_.end()) continue;
-        it->count -= count;
+        it->count -= line.second;
         if (it->count <= 0) entries_.erase(it);
     }
     omitted_ = std::max(0, omitted_ - taken.omitted);
