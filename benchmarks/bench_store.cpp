@@ -97,6 +97,13 @@ struct StoreBench {
         r.vf_anfang = 1500.5 + number;
         return r;
     }
+    // The main thread stores one record itself, as the station did before the store worker:
+    // the header that counts it, then the record, each committed.
+    bool StoreOnMainThread(int number) {
+        order.anzahldatensaetze = number;
+        dm->SaveOrderHeader(order, false);
+        return dm->InsertMeasurement(Record(number)) == store::InsertResult::Stored;
+    }
     // Turns the event loop until the store worker holds nothing handed over.
     bool Settle() const {
         QEventLoop loop;
@@ -115,6 +122,20 @@ struct StoreBench {
     model::TVersuchskopfDaten order;
 };
 
+// The station's processing of "D" replies (counters, hand-over of the record and its header
+// save, chart data) on a bench's order and database.
+struct ReplyProcessing {
+    explicit ReplyProcessing(StoreBench& bench)
+        : processor(bench.order, charts, *bench.dm, Hooks()) {}
+    static bench::CycleRecordHooks Hooks() {
+        bench::CycleRecordHooks hooks;
+        hooks.message_text = [](int32_t, bool) { return QStringLiteral("DZyklus"); };
+        return hooks;
+    }
+    model::TChartDaten charts;
+    bench::CycleRecordProcessor processor;
+};
+
 // The main thread stores each record itself, as the station did before the store worker:
 // the order header saved, then the record inserted, each committed with forced writes.
 void BM_MainThreadStores_ForcedWrites(benchmark::State& state) {
@@ -122,11 +143,7 @@ void BM_MainThreadStores_ForcedWrites(benchmark::State& state) {
     if (!bench.dm) return;
     int number = 0;
     for (auto _ : state) {
-        ++number;
-        bench.order.anzahldatensaetze = number;
-        bench.dm->SaveOrderHeader(bench.order, false);
-        if (bench.dm->InsertMeasurement(bench.Record(number)) != store::InsertResult::Stored)
-            state.SkipWithError("record not stored");
+        if (!bench.StoreOnMainThread(++number)) state.SkipWithError("record not stored");
     }
     state.SetItemsProcessed(number);
 }
@@ -137,10 +154,8 @@ void BM_MainThreadStores_ForcedWrites(benchmark::State& state) {
 void BM_MainThreadHandsOver_ForcedWrites(benchmark::State& state) {
     StoreBench bench(state);
     if (!bench.dm) return;
-    model::TChartDaten charts;
-    bench::CycleRecordHooks hooks;
-    hooks.message_text = [](int32_t, bool) { return QStringLiteral("DZyklus"); };
-    bench::CycleRecordProcessor processor(bench.order, charts, *bench.dm, hooks);
+    ReplyProcessing replies(bench);
+    bench::CycleRecordProcessor& processor = replies.processor;
     int number = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -213,10 +228,8 @@ void BM_WorkerStores_Backlog_ForcedWrites(benchmark::State& state) {
 void BM_StoreSideBySide_ForcedWrites(benchmark::State& state) {
     StoreBench bench(state);
     if (!bench.dm) return;
-    model::TChartDaten charts;
-    bench::CycleRecordHooks hooks;
-    hooks.message_text = [](int32_t, bool) { return QStringLiteral("DZyklus"); };
-    bench::CycleRecordProcessor processor(bench.order, charts, *bench.dm, hooks);
+    ReplyProcessing replies(bench);
+    bench::CycleRecordProcessor& processor = replies.processor;
     constexpr int kTurn = 20;
     double main_store_s = 0, handover_s = 0, worker_s = 0;
     int64_t records = 0;
@@ -225,12 +238,8 @@ void BM_StoreSideBySide_ForcedWrites(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        for (int i = 0; i < kTurn; ++i) {
-            ++number;
-            bench.order.anzahldatensaetze = number;
-            bench.dm->SaveOrderHeader(bench.order, false);
-            bench.dm->InsertMeasurement(bench.Record(number));
-        }
+        for (int i = 0; i < kTurn; ++i)
+            bench.StoreOnMainThread(++number);
         main_store_s += static_cast<double>(clock.nsecsElapsed()) / 1e9;
         clock.restart();
         for (int i = 0; i < kTurn; ++i) {

@@ -12,6 +12,24 @@ using std::chrono::milliseconds;
 // configured pause: a database that refuses at once must not keep the thread spinning.
 constexpr int kShortestAttachPauseMs = 200;
 
+// After records that went one at a time, the headers that count them are saved in a
+// transaction of their own; `result` learns whether they were and, if not, whether the
+// database still answers.
+template <class Result>
+void SaveHeadersAlone(StoreLane::Context& lane,
+                      const std::vector<model::TVersuchskopfDaten>& headers, Result& result) {
+    try {
+        FbTransaction transaction(*lane.connection, FbTransactionKind::Write);
+        for (const model::TVersuchskopfDaten& header : headers)
+            lane.writer->UpdateHeader(transaction, header);
+        lane.Commit(transaction);
+        result.headers_saved = true;
+    } catch (const FbError& e) {
+        result.error = e.Text();
+        result.answered = lane.Answers();
+    }
+}
+
 } // namespace
 
 StoreControl::StoreControl(Post post, std::shared_ptr<StoreShared> shared,
@@ -259,10 +277,6 @@ void StoreControl::StartBatch(std::vector<QueuedRecord> records) {
     }
     StoreLane::Job job = [entries = std::move(entries), headers = std::move(headers),
                           result = busy.batch](StoreLane::Context& lane) {
-        const auto write_headers = [&](FbTransaction& transaction) {
-            for (const model::TVersuchskopfDaten& header : headers)
-                lane.writer->UpdateHeader(transaction, header);
-        };
         result->stored.assign(entries.size(), false);
         result->errors.assign(entries.size(), QString());
         try {
@@ -270,7 +284,8 @@ void StoreControl::StartBatch(std::vector<QueuedRecord> records) {
             FbTransaction transaction(*lane.connection, FbTransactionKind::Write);
             for (const SpoolEntry& entry : entries)
                 lane.writer->Insert(transaction, entry.record, entry.kind);
-            write_headers(transaction);
+            for (const model::TVersuchskopfDaten& header : headers)
+                lane.writer->UpdateHeader(transaction, header);
             lane.Commit(transaction);
             result->stored.assign(entries.size(), true);
             result->headers_saved = true;
@@ -298,15 +313,7 @@ void StoreControl::StartBatch(std::vector<QueuedRecord> records) {
                 }
             }
         }
-        try {
-            FbTransaction transaction(*lane.connection, FbTransactionKind::Write);
-            write_headers(transaction);
-            lane.Commit(transaction);
-            result->headers_saved = true;
-        } catch (const FbError& e) {
-            result->error = e.Text();
-            result->answered = lane.Answers();
-        }
+        SaveHeadersAlone(lane, headers, *result);
     };
     Launch(std::move(busy), std::move(job), settings_.statement_timeout_ms);
 }
@@ -344,17 +351,7 @@ void StoreControl::StartDrain() {
                 result->errors.push_back(e.Text());
             }
         }
-        if (headers.empty()) return;
-        try {
-            FbTransaction transaction(*lane.connection, FbTransactionKind::Write);
-            for (const model::TVersuchskopfDaten& header : headers)
-                lane.writer->UpdateHeader(transaction, header);
-            lane.Commit(transaction);
-            result->headers_saved = true;
-        } catch (const FbError& e) {
-            result->error = e.Text();
-            result->answered = lane.Answers();
-        }
+        if (!headers.empty()) SaveHeadersAlone(lane, headers, *result);
     };
     Launch(std::move(busy), std::move(job), settings_.statement_timeout_ms);
 }

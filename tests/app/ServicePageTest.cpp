@@ -51,6 +51,34 @@ public:
     void ShowMaintenanceError(const QString& text) override { errors << text; }
 };
 
+// The real main window on an embedded database in a temporary station folder, its link
+// pointed at a port where no controller listens: the service page without a bench.
+class ServiceStation {
+public:
+    ServiceStation() : station_(&kIni) {}
+    bool Start() { return station_.Start(); }
+    TFoMainErfassung& Window() { return station_.Window(); }
+    store::TDM412& Data() { return station_.Program().Data(); }
+    QString Root() { return station_.Home().Root(); }
+
+    // Stores a test with `number` (IGBT position 1 occupied), offers it in the test selection
+    // and returns its key.
+    int32_t StoreTest(const QString& number) {
+        model::TVersuchskopfDaten order;
+        order.versuchsnr = number;
+        order.belegung_aktuell[0] = true;
+        EXPECT_TRUE(Data().SaveOrderHeader(order, true));
+        Data().LoadOrderList();
+        Window().Panel()->FillOrderLookup(Data().OrderList());
+        return order.auftragkey;
+    }
+
+private:
+    static inline const QString kIni =
+        QStringLiteral("[PRX412]\r\nIPAdresse=127.0.0.1\r\nPort=9\r\n");
+    test::StationFixture station_;
+};
+
 struct DeleteCase {
     const char* name;
     std::optional<QString> password;
@@ -61,22 +89,15 @@ class ServiceDelete : public testing::TestWithParam<DeleteCase> {};
 
 TEST_P(ServiceDelete, OnlyTheServicePasswordDeletesTheCurrentTest) {
     const DeleteCase& c = GetParam();
-    const QString ini = QStringLiteral("[PRX412]\r\nIPAdresse=127.0.0.1\r\nPort=9\r\n");
-    test::StationFixture station(&ini);
+    ServiceStation station;
     ASSERT_TRUE(station.Start());
     TFoMainErfassung& window = station.Window();
-    store::TDM412& dm = station.Program().Data();
+    store::TDM412& dm = station.Data();
 
-    for (const char* number : {"V-1", "V-2"}) {
-        model::TVersuchskopfDaten order;
-        order.versuchsnr = QString::fromLatin1(number);
-        order.belegung_aktuell[0] = true;
-        ASSERT_TRUE(dm.SaveOrderHeader(order, true));
-    }
-    dm.LoadOrderList();
+    const int32_t first = station.StoreTest(QStringLiteral("V-1"));
+    station.StoreTest(QStringLiteral("V-2"));
     ASSERT_EQ(dm.OrderList().size(), 2u);
-    window.Panel()->FillOrderLookup(dm.OrderList());
-    window.Session()->LoadOrder(dm.OrderList()[0].auftragkey);
+    window.Session()->LoadOrder(first);
     ASSERT_EQ(window.Core().CurrentOrder().versuchsnr, QStringLiteral("V-1"));
 
     ScriptedQuestions questions;
@@ -109,17 +130,13 @@ INSTANTIATE_TEST_SUITE_P(Passwords, ServiceDelete,
 // The test registered at the bench still gets records: deleting it is refused before any
 // question, with a message to log it off first; the same test logged off can be deleted.
 TEST(ServiceDeleteGuard, TheTestRegisteredAtTheBenchIsNotDeleted) {
-    const QString ini = QStringLiteral("[PRX412]\r\nIPAdresse=127.0.0.1\r\nPort=9\r\n");
-    test::StationFixture station(&ini);
+    ServiceStation station;
     ASSERT_TRUE(station.Start());
     TFoMainErfassung& window = station.Window();
-    store::TDM412& dm = station.Program().Data();
-    model::TVersuchskopfDaten order;
-    order.versuchsnr = QStringLiteral("L-1");
-    ASSERT_TRUE(dm.SaveOrderHeader(order, true));
-    dm.LoadOrderList();
-    window.Session()->LoadOrder(order.auftragkey);
-    window.Core().EditLive().controller_order_key = order.auftragkey;
+    store::TDM412& dm = station.Data();
+    const int32_t key = station.StoreTest(QStringLiteral("L-1"));
+    window.Session()->LoadOrder(key);
+    window.Core().EditLive().controller_order_key = key;
 
     ScriptedQuestions questions;
     questions.password = QStringLiteral("quillbend");
@@ -145,17 +162,12 @@ TEST(ServiceDeleteGuard, TheTestRegisteredAtTheBenchIsNotDeleted) {
 // A deletion the database refuses is shown to the operator and in the log field; the test
 // stays selectable.
 TEST(ServiceDeleteGuard, AFailedDeleteIsShown) {
-    const QString ini = QStringLiteral("[PRX412]\r\nIPAdresse=127.0.0.1\r\nPort=9\r\n");
-    test::StationFixture station(&ini);
+    ServiceStation station;
     ASSERT_TRUE(station.Start());
     TFoMainErfassung& window = station.Window();
-    store::TDM412& dm = station.Program().Data();
-    model::TVersuchskopfDaten order;
-    order.versuchsnr = QStringLiteral("F-1");
-    ASSERT_TRUE(dm.SaveOrderHeader(order, true));
-    dm.LoadOrderList();
-    window.Panel()->FillOrderLookup(dm.OrderList());
-    window.Session()->LoadOrder(order.auftragkey);
+    store::TDM412& dm = station.Data();
+    const int32_t key = station.StoreTest(QStringLiteral("F-1"));
+    window.Session()->LoadOrder(key);
     {
         store::test::DbProbe db(dm.Location().path);
         db.Execute(QStringLiteral("CREATE EXCEPTION KEEP_ORDERS 'Auftraege bleiben'"));
@@ -191,11 +203,10 @@ class RestoreOverLive : public testing::TestWithParam<RestoreCase> {};
 // a restore that completed and reads; the replaced one is kept beside it.
 TEST_P(RestoreOverLive, AsksAndReplacesOnlyWithACompletedRestore) {
     const RestoreCase& c = GetParam();
-    const QString ini = QStringLiteral("[PRX412]\r\nIPAdresse=127.0.0.1\r\nPort=9\r\n");
-    test::StationFixture station(&ini);
+    ServiceStation station;
     ASSERT_TRUE(station.Start());
     TFoMainErfassung& window = station.Window();
-    store::TDM412& dm = station.Program().Data();
+    store::TDM412& dm = station.Data();
     const QString live = dm.Location().path;
     model::TVersuchskopfDaten saved;
     saved.versuchsnr = QStringLiteral("R-1");
@@ -206,7 +217,7 @@ TEST_P(RestoreOverLive, AsksAndReplacesOnlyWithACompletedRestore) {
 
     ScriptedQuestions questions;
     window.Service()->SetQuestions(&questions);
-    const QString backup = station.Home().Root() + QStringLiteral("/sicherung.fbk");
+    const QString backup = station.Root() + QStringLiteral("/sicherung.fbk");
     questions.database_files = {live};
     questions.backup_files = {backup};
     ASSERT_TRUE(window.Service()->Backup(true));
@@ -272,25 +283,20 @@ class BackupBeforeDelete : public testing::TestWithParam<BackupCase> {};
 
 TEST_P(BackupBeforeDelete, OnlyAFinishedBackupLetsTheDeletionGoOn) {
     const BackupCase& c = GetParam();
-    const QString ini = QStringLiteral("[PRX412]\r\nIPAdresse=127.0.0.1\r\nPort=9\r\n");
-    test::StationFixture station(&ini);
+    ServiceStation station;
     ASSERT_TRUE(station.Start());
     TFoMainErfassung& window = station.Window();
-    store::TDM412& dm = station.Program().Data();
-    model::TVersuchskopfDaten order;
-    order.versuchsnr = QStringLiteral("B-1");
-    ASSERT_TRUE(dm.SaveOrderHeader(order, true));
-    dm.LoadOrderList();
-    window.Session()->LoadOrder(order.auftragkey);
+    store::TDM412& dm = station.Data();
+    const int32_t key = station.StoreTest(QStringLiteral("B-1"));
+    window.Session()->LoadOrder(key);
 
     ScriptedQuestions questions;
     questions.backup_wanted = true;
     questions.password = QStringLiteral("quillbend");
     if (c.files_chosen) {
-        questions.database_files = {c.database_exists
-                                        ? dm.Location().path
-                                        : station.Home().Root() + QStringLiteral("/fehlt.fdb")};
-        questions.backup_files = {station.Home().Root() + QStringLiteral("/sicherung.fbk")};
+        questions.database_files = {
+            c.database_exists ? dm.Location().path : station.Root() + QStringLiteral("/fehlt.fdb")};
+        questions.backup_files = {station.Root() + QStringLiteral("/sicherung.fbk")};
     }
     window.Service()->SetQuestions(&questions);
     window.Service()->DeleteTestData();

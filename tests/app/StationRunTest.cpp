@@ -6,6 +6,7 @@
 // are the bench's.
 
 #include "../bench/SimProcess.h"
+#include "../bench/TestOrders.h"
 #include "StationFixture.h"
 #include "app/CalibrationPage.h"
 #include "app/TFoMainErfassung.h"
@@ -38,20 +39,8 @@ constexpr int kRecordsWanted = 200;
 // The order the operator has on the panel before asking for a new test: IGBTs at positions
 // 1 and 2, limit monitoring on, short load cycles.
 model::TVersuchskopfDaten PanelOrder() {
-    model::TVersuchskopfDaten order;
-    order.bauteilart = 2;
-    order.regelung = u'A';
-    order.grenzen_aktiv = true;
+    model::TVersuchskopfDaten order = prx::test::ShortCycleIgbtOrder(2);
     order.gesamtzyklusanzahl = 1000000;
-    order.laststrom = {30, 30, 30};
-    order.lastdauer = {0.5, 0.5, 0.5};
-    order.lastpause = {0.5, 0.5, 0.5};
-    order.kuehltemperatur = {25, 25, 25};
-    order.messstrom = 100;
-    order.gatespannung = 15000;
-    order.tempzuordnung = model::DefaultTemperatureChannels();
-    order.belegung_aktuell[0] = true;
-    order.belegung_aktuell[1] = true;
     return order;
 }
 

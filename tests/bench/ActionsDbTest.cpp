@@ -3,16 +3,9 @@
 // what loading an order brings back. Commands sent are checked against the simulator in
 // ActionsSimTest.
 
-#include "ActionScripts.h"
-#include "StationHome.h"
-#include "StationRecorders.h"
-#include "bench/OperatorActions.h"
-#include "bench/OrderSession.h"
-#include "bench/Station.h"
-#include "bench/StationSettings.h"
+#include "ActionsFixture.h"
 #include "charts/CalibrationFile.h"
 #include "common/TestSupport.h"
-#include "store/StoreTestSupport.h"
 #include "veklib/Codepage.h"
 #include "veklib/Settings.h"
 
@@ -30,7 +23,6 @@ namespace prx::bench {
 namespace {
 
 using store::test::DbProbe;
-using store::test::TempStore;
 
 const QDateTime kNow(QDate(2024, 5, 6), QTime(14, 30, 15));
 
@@ -40,32 +32,16 @@ void WriteText(const QString& path, const QString& text) {
     file.write(veklib::ToWin1252(text));
 }
 
-class ActionsDb : public testing::Test {
+class ActionsDb : public test::ActionsFixture<> {
 protected:
-    void SetUp() override {
-        home_.WriteIni(QStringLiteral("[PRX412]\r\nAnlagenname=PCT_\r\n"));
-        ASSERT_TRUE(home_.Start());
-        dm_ = store_.OpenModule();
-        QDir().mkpath(CalibrationFolder());
-    }
-
-    QString CalibrationFolder() const { return store_.Path(QStringLiteral("Daten")); }
-
     void MakeStation(StationSettings settings = {}) {
         settings.link.host = QStringLiteral("127.0.0.1");
         settings.link.port = QString::number(test::FreeLoopbackPort()); // never started
-        settings.status_file_path = store_.Path(QStringLiteral("ZRN/status.txt"));
         settings.import_path = store_.Path(QStringLiteral("Import"));
-        station_ =
-            std::make_unique<Station>(settings, [this](const QString& mark, const QString& text) {
-                traffic_ << mark + u'|' + text;
-            });
+        WireStation(settings, [this](const QString& mark, const QString& text) {
+            traffic_ << mark + u'|' + text;
+        });
         station_->SetClock([] { return kNow; });
-        station_->SetOperatorMessages(&messages_);
-        session_ = std::make_unique<OrderSession>(*station_, *dm_, CalibrationFolder());
-        session_->SetOrderPanel(&panel_);
-        actions_ = std::make_unique<OperatorActions>(*station_, *session_);
-        actions_->SetDialogs(&dialogs_);
     }
 
     // A stored order with IGBTs at positions 1 and 2, made current.
@@ -93,16 +69,7 @@ protected:
         ASSERT_TRUE(store::test::WaitUntilStored(*dm_)) << store_.Log().join(u'\n').toStdString();
     }
 
-    test::StationHome home_;
-    TempStore store_;
-    std::unique_ptr<store::TDM412> dm_;
     QStringList traffic_;
-    test::RecordingMessages messages_;
-    test::ScriptedDialogs dialogs_;
-    test::ScriptedPanel panel_;
-    std::unique_ptr<Station> station_;
-    std::unique_ptr<OrderSession> session_;
-    std::unique_ptr<OperatorActions> actions_;
 };
 
 // ---- change documentation ----

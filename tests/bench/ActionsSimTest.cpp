@@ -2,21 +2,13 @@
 // port, with an embedded database: what goes over the wire, in which order, and what the
 // bench and the database make of it.
 
-#include "ActionScripts.h"
+#include "ActionsFixture.h"
 #include "SimProcess.h"
-#include "StationHome.h"
-#include "StationRecorders.h"
-#include "bench/OperatorActions.h"
-#include "bench/OrderSession.h"
-#include "bench/Station.h"
-#include "bench/StationSettings.h"
 #include "charts/CalibrationFile.h"
 #include "common/TestSupport.h"
 #include "link/CommandBuilders.h"
-#include "store/StoreTestSupport.h"
 #include "veklib/Settings.h"
 
-#include <QDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,66 +19,27 @@ namespace {
 
 using std::chrono::seconds;
 using store::test::DbProbe;
-using store::test::TempStore;
 
-// A number from the simulator's status line ("... records=12 pending=0 ...").
-int StatusNumber(const QString& status, const QString& name) {
-    for (const QString& part : status.split(u' ')) {
-        if (part.startsWith(name + u'=')) return part.mid(name.size() + 1).toInt();
-    }
-    return -1;
-}
-
-// Commands the poll cycle sends by itself.
-bool IsPoll(const QString& command) {
-    return command == "Z;" || command == "D;" || command == "E;" || command.startsWith(u'T');
-}
-
-class ActionsSim : public testing::Test {
+class ActionsSim : public test::ActionsFixture<> {
 protected:
+    // The simulator starts before the database opens: a process started later would inherit
+    // the database's open files, and with them its lock, past a close and reopen.
     void SetUp() override {
-        home_.WriteIni(QStringLiteral("[PRX412]\r\nAnlagenname=PCT_\r\n"));
-        ASSERT_TRUE(home_.Start());
         ASSERT_TRUE(sim_.Start());
-        dm_ = store_.OpenModule();
-        QDir().mkpath(CalibrationFolder());
+        ActionsFixture::SetUp();
     }
-
-    QString CalibrationFolder() const { return store_.Path(QStringLiteral("Daten")); }
 
     void MakeStation(StationSettings settings) {
-        settings.link.host = QStringLiteral("127.0.0.1");
-        settings.link.port = QString::number(sim_.Port());
-        settings.link.status_period_ms = 200;
-        settings.link.reply_timeout_ms = 2000;
-        settings.status_file_path = store_.Path(QStringLiteral("ZRN/status.txt"));
-        station_ =
-            std::make_unique<Station>(settings, [this](const QString& mark, const QString& text) {
-                if (mark == "O" && !IsPoll(text)) sent_ << text;
-            });
-        station_->SetOperatorMessages(&messages_);
-        session_ = std::make_unique<OrderSession>(*station_, *dm_, CalibrationFolder());
-        session_->SetOrderPanel(&panel_);
-        actions_ = std::make_unique<OperatorActions>(*station_, *session_);
-        actions_->SetDialogs(&dialogs_);
+        test::SetLoopbackController(settings, sim_.Port());
+        WireStation(settings, [this](const QString& mark, const QString& text) {
+            if (mark == "O" && !test::IsPollCommand(text)) sent_ << text;
+        });
     }
 
     // A stored order with IGBTs at positions 1 and 2, limits active, made current.
     int32_t MakeOrder(const QString& test_number) {
-        model::TVersuchskopfDaten order;
+        model::TVersuchskopfDaten order = test::ShortCycleIgbtOrder(2);
         order.versuchsnr = test_number;
-        order.bauteilart = 2;
-        order.regelung = u'A';
-        order.grenzen_aktiv = true;
-        order.gesamtzyklusanzahl = 100000;
-        order.laststrom = {30, 30, 30};
-        order.lastdauer = {0.5, 0.5, 0.5};
-        order.lastpause = {0.5, 0.5, 0.5};
-        order.kuehltemperatur = {25, 25, 25};
-        order.messstrom = 100;
-        order.gatespannung = 15000;
-        order.tempzuordnung = model::DefaultTemperatureChannels();
-        order.belegung_aktuell[0] = order.belegung_aktuell[1] = true;
         EXPECT_TRUE(dm_->SaveOrderHeader(order, true));
         session_->LoadOrder(order.auftragkey);
         return order.auftragkey;
@@ -117,18 +70,9 @@ protected:
 
     int64_t DbInt(const QString& sql) const { return DbProbe(store_.DatabasePath()).Int(sql); }
 
-    test::StationHome home_;
-    TempStore store_;
     test::SimProcess sim_{{QStringLiteral("--speed"), QStringLiteral("20"),
                            QStringLiteral("--record-every"), QStringLiteral("5")}};
-    std::unique_ptr<store::TDM412> dm_;
     QStringList sent_; // commands the actions sent, in order
-    test::RecordingMessages messages_;
-    test::ScriptedDialogs dialogs_;
-    test::ScriptedPanel panel_;
-    std::unique_ptr<Station> station_;
-    std::unique_ptr<OrderSession> session_;
-    std::unique_ptr<OperatorActions> actions_;
 };
 
 TEST_F(ActionsSim, ParametersTheDatabaseDidNotTakeAreNotSent) {
@@ -370,7 +314,8 @@ TEST_F(ActionsSim, SlowRepliesDuringActionsLoseNoRecord) {
         actions_->StartRecording();
         ASSERT_TRUE(WaitForMode(kDauerversuch)) << round;
         ASSERT_TRUE(test::WaitFor(
-            [&] { return StatusNumber(sim_.Control("status"), "pending") >= 5; }, seconds(20)))
+            [&] { return test::SimStatusNumber(sim_.Control("status"), "pending") >= 5; },
+            seconds(20)))
             << round;
         actions_->StopTest();
         ASSERT_TRUE(WaitForMode(kInaktiv)) << round;
@@ -380,9 +325,9 @@ TEST_F(ActionsSim, SlowRepliesDuringActionsLoseNoRecord) {
     ASSERT_TRUE(store::test::WaitUntilStored(*dm_));
 
     const QString status = sim_.Control("status");
-    EXPECT_EQ(StatusNumber(status, "overlaps"), 0) << status.toStdString();
-    EXPECT_EQ(StatusNumber(status, "pending"), 0) << status.toStdString();
-    const int handed_out = StatusNumber(status, "records");
+    EXPECT_EQ(test::SimStatusNumber(status, "overlaps"), 0) << status.toStdString();
+    EXPECT_EQ(test::SimStatusNumber(status, "pending"), 0) << status.toStdString();
+    const int handed_out = test::SimStatusNumber(status, "records");
     EXPECT_GT(handed_out, 10) << status.toStdString();
     const QString where = QStringLiteral(" FROM MESSDATEN WHERE AUFTRAGKEY = %1").arg(key);
     EXPECT_EQ(DbInt("SELECT COUNT(*)" + where), handed_out);
@@ -421,8 +366,10 @@ TEST_F(ActionsSim, ARecordOnTheWireWhenTheStationClosesIsStored) {
     ASSERT_TRUE(test::WaitFor(
         [&] {
             const QString status = sim_.Control("status");
-            return StatusNumber(status, "pending") >= 3 &&
-                   StatusNumber(status, "records") - StatusNumber(status, "pending") >= 3;
+            return test::SimStatusNumber(status, "pending") >= 3 &&
+                   test::SimStatusNumber(status, "records") -
+                           test::SimStatusNumber(status, "pending") >=
+                       3;
         },
         seconds(30)));
 
@@ -433,7 +380,8 @@ TEST_F(ActionsSim, ARecordOnTheWireWhenTheStationClosesIsStored) {
     dm_->Close();
 
     const QString status = sim_.Control("status");
-    const int handed_out = StatusNumber(status, "records") - StatusNumber(status, "pending");
+    const int handed_out =
+        test::SimStatusNumber(status, "records") - test::SimStatusNumber(status, "pending");
     EXPECT_EQ(
         DbInt(QStringLiteral("SELECT COUNT(*) FROM MESSDATEN WHERE AUFTRAGKEY = %1").arg(key)),
         handed_out)

@@ -3,20 +3,12 @@
 // against the failure cycles the simulator drew, and the Weibull fit against the
 // simulator's true β and η — live from the chart data and again from the reloaded order.
 
-#include "ActionScripts.h"
+#include "ActionsFixture.h"
 #include "SimProcess.h"
-#include "StationHome.h"
-#include "StationRecorders.h"
-#include "bench/OperatorActions.h"
-#include "bench/OrderSession.h"
-#include "bench/Station.h"
-#include "bench/StationSettings.h"
 #include "common/TestSupport.h"
 #include "lifetime/LifetimeAnalysis.h"
-#include "store/StoreTestSupport.h"
 #include "store/TDM412.h"
 
-#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -29,7 +21,6 @@ namespace prx::bench {
 namespace {
 
 using std::chrono::seconds;
-using store::test::TempStore;
 
 constexpr int kPositions = 12; // string 1, IGBTs
 constexpr double kTrueBeta = 4;
@@ -60,18 +51,15 @@ bool SimulatorAges() {
     return help.readAllStandardOutput().contains("--life-beta");
 }
 
-class LifetimeSim : public testing::TestWithParam<SimCase> {
+class LifetimeSim : public test::ActionsFixture<testing::TestWithParam<SimCase>> {
 protected:
     void SetUp() override {
         if (!SimulatorAges())
             GTEST_SKIP() << "the simulator does not age its devices (no option --life-beta, "
                             "no control instruction 'life'); this test needs the simulator "
                             "with device ageing";
-        home_.WriteIni(QStringLiteral("[PRX412]\r\nAnlagenname=PCT_\r\n"));
-        ASSERT_TRUE(home_.Start());
         ASSERT_TRUE(sim_.Start());
-        dm_ = store_.OpenModule();
-        QDir().mkpath(store_.Path(QStringLiteral("Daten")));
+        ActionsFixture::SetUp();
     }
 
     // The drawn life of `position` from the simulator's control port; empty when the
@@ -87,19 +75,9 @@ protected:
 
     void MakeStation() {
         StationSettings settings;
+        test::SetLoopbackController(settings, sim_.Port());
         settings.document_recording = false;
-        settings.link.host = QStringLiteral("127.0.0.1");
-        settings.link.port = QString::number(sim_.Port());
-        settings.link.status_period_ms = 200;
-        settings.link.reply_timeout_ms = 2000;
-        settings.status_file_path = store_.Path(QStringLiteral("ZRN/status.txt"));
-        station_ = std::make_unique<Station>(settings);
-        station_->SetOperatorMessages(&messages_);
-        session_ =
-            std::make_unique<OrderSession>(*station_, *dm_, store_.Path(QStringLiteral("Daten")));
-        session_->SetOrderPanel(&panel_);
-        actions_ = std::make_unique<OperatorActions>(*station_, *session_);
-        actions_->SetDialogs(&dialogs_);
+        WireStation(settings);
         // The order's limits are off: the operator confirms the unmonitored start.
         dialogs_.confirm_unmonitored = true;
     }
@@ -131,21 +109,12 @@ protected:
         return test::WaitFor([&] { return station_->Live().operating_mode == mode; }, timeout);
     }
 
-    test::StationHome home_;
-    TempStore store_;
     test::SimProcess sim_{
         {QStringLiteral("--speed"), QStringLiteral("20000"), QStringLiteral("--record-every"),
          QString::number(GetParam().record_every), QStringLiteral("--noise"),
          QString::number(GetParam().noise_pct), QStringLiteral("--life-beta"),
          QString::number(kTrueBeta), QStringLiteral("--life-eta"), QString::number(kTrueEta),
          QStringLiteral("--life-seed"), QStringLiteral("21")}};
-    std::unique_ptr<store::TDM412> dm_;
-    test::RecordingMessages messages_;
-    test::ScriptedDialogs dialogs_;
-    test::ScriptedPanel panel_;
-    std::unique_ptr<Station> station_;
-    std::unique_ptr<OrderSession> session_;
-    std::unique_ptr<OperatorActions> actions_;
 };
 
 // Each Nf within the tolerance the rule states (half a median window of records) of the

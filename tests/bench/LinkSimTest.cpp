@@ -4,18 +4,10 @@
 // Daten", a record whose reply comes after the reply timeout is stored, and a record the
 // controller lost shows as a gap in the record numbers.
 
-#include "ActionScripts.h"
+#include "ActionsFixture.h"
 #include "SimProcess.h"
-#include "StationHome.h"
-#include "StationRecorders.h"
-#include "bench/OperatorActions.h"
-#include "bench/OrderSession.h"
-#include "bench/Station.h"
-#include "bench/StationSettings.h"
 #include "common/TestSupport.h"
-#include "store/StoreTestSupport.h"
 
-#include <QDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -25,47 +17,13 @@ namespace {
 
 using std::chrono::seconds;
 using store::test::DbProbe;
-using store::test::TempStore;
 
-// A number from the simulator's status line ("... records=12 pending=0 ...").
-int StatusNumber(const QString& status, const QString& name) {
-    for (const QString& part : status.split(u' '))
-        if (part.startsWith(name + u'=')) return part.mid(name.size() + 1).toInt();
-    return -1;
-}
-
-bool IsPoll(const QString& command) {
-    return command == "Z;" || command == "D;" || command == "E;" || command.startsWith(u'T');
-}
-
-class LinkSim : public testing::Test {
+class LinkSim : public test::ActionsFixture<> {
 protected:
-    void SetUp() override {
-        home_.WriteIni(QStringLiteral("[PRX412]\r\nAnlagenname=PCT_\r\n"));
-        ASSERT_TRUE(home_.Start());
-        dm_ = store_.OpenModule();
-        QDir().mkpath(CalibrationFolder());
-    }
-
-    QString CalibrationFolder() const { return store_.Path(QStringLiteral("Daten")); }
-
     // A stored order with IGBTs at the first `positions` positions, limits active.
     int32_t MakeOrder(const QString& test_number, int positions) {
-        model::TVersuchskopfDaten order;
+        model::TVersuchskopfDaten order = test::ShortCycleIgbtOrder(positions);
         order.versuchsnr = test_number;
-        order.bauteilart = 2;
-        order.regelung = u'A';
-        order.grenzen_aktiv = true;
-        order.gesamtzyklusanzahl = 100000;
-        order.laststrom = {30, 30, 30};
-        order.lastdauer = {0.5, 0.5, 0.5};
-        order.lastpause = {0.5, 0.5, 0.5};
-        order.kuehltemperatur = {25, 25, 25};
-        order.messstrom = 100;
-        order.gatespannung = 15000;
-        order.tempzuordnung = model::DefaultTemperatureChannels();
-        for (int i = 0; i < positions; ++i)
-            order.belegung_aktuell[static_cast<size_t>(i)] = true;
         EXPECT_TRUE(dm_->SaveOrderHeader(order, true));
         return order.auftragkey;
     }
@@ -86,34 +44,26 @@ protected:
     // plant fault: a fixed backlog.
     int MakeBacklog(int records) {
         if (!test::WaitFor(
-                [&] { return StatusNumber(sim_->Control("status"), "records") >= records; },
+                [&] {
+                    return test::SimStatusNumber(sim_->Control("status"), "records") >= records;
+                },
                 seconds(60)))
             return -1;
         EXPECT_TRUE(sim_->Control("fail 102").startsWith("ok"));
         EXPECT_TRUE(sim_->Control("recover").startsWith("ok"));
-        return StatusNumber(sim_->Control("status"), "records");
+        return test::SimStatusNumber(sim_->Control("status"), "records");
     }
 
     void MakeStation(int timeout_ms = 2000) {
         StationSettings settings;
-        settings.link.host = QStringLiteral("127.0.0.1");
-        settings.link.port = QString::number(sim_->Port());
-        settings.link.status_period_ms = 200;
-        settings.link.reply_timeout_ms = timeout_ms;
+        test::SetLoopbackController(settings, sim_->Port(), timeout_ms);
         settings.document_recording = false;
-        settings.status_file_path = store_.Path(QStringLiteral("ZRN/status.txt"));
-        station_ =
-            std::make_unique<Station>(settings, [this](const QString& mark, const QString& text) {
-                if (mark == "O" && !IsPoll(text)) sent_ << text;
-                if (mark == " ") notes_ << text;
-                if (mark.isEmpty()) storage_ << text;
-                if (mark == "S" && text.startsWith("Keine Antwort seit ")) ++lost_;
-            });
-        station_->SetOperatorMessages(&messages_);
-        session_ = std::make_unique<OrderSession>(*station_, *dm_, CalibrationFolder());
-        session_->SetOrderPanel(&panel_);
-        actions_ = std::make_unique<OperatorActions>(*station_, *session_);
-        actions_->SetDialogs(&dialogs_);
+        WireStation(settings, [this](const QString& mark, const QString& text) {
+            if (mark == "O" && !test::IsPollCommand(text)) sent_ << text;
+            if (mark == " ") notes_ << text;
+            if (mark.isEmpty()) storage_ << text;
+            if (mark == "S" && text.startsWith("Keine Antwort seit ")) ++lost_;
+        });
     }
 
     void Connect() {
@@ -130,13 +80,13 @@ protected:
         return test::WaitFor([&] { return station_->Live().operating_mode == mode; }, seconds(30));
     }
 
-    // Every record the simulator made has been fetched and stored.
+    // Every record the simulator made has been fetched, and the store worker has written it.
     bool Drained(int32_t key, int records, std::chrono::seconds limit) {
         return test::WaitFor(
             [&] {
                 return station_->CurrentOrder().auftragkey == key &&
                        station_->CurrentOrder().anzahldatensaetze >= records &&
-                       !station_->Link().IsCommandInFlight();
+                       !station_->Link().IsCommandInFlight() && dm_->Store().Idle();
             },
             limit);
     }
@@ -155,20 +105,11 @@ protected:
 
     QString MailText() const { return station_->Mail().Lines().join(u'|'); }
 
-    test::StationHome home_;
-    TempStore store_;
     std::unique_ptr<test::SimProcess> sim_;
-    std::unique_ptr<store::TDM412> dm_;
     QStringList sent_;    // commands of the operator actions, in order
     QStringList notes_;   // log entries without a direction
     QStringList storage_; // storage log entries
     int lost_ = 0;        // connections given up for silence
-    test::RecordingMessages messages_;
-    test::ScriptedDialogs dialogs_;
-    test::ScriptedPanel panel_;
-    std::unique_ptr<Station> station_;
-    std::unique_ptr<OrderSession> session_;
-    std::unique_ptr<OperatorActions> actions_;
 };
 
 // ---- a backlog drains at every latency ----
@@ -190,8 +131,8 @@ TEST_P(BacklogDrain, EveryRecordIsStoredExactlyOnceWithOneCommandOnTheWire) {
     ASSERT_TRUE(Drained(key, records, seconds(120)))
         << station_->CurrentOrder().anzahldatensaetze << " of " << records;
     const QString status = sim_->Control("status");
-    EXPECT_EQ(StatusNumber(status, "pending"), 0) << status.toStdString();
-    EXPECT_EQ(StatusNumber(status, "overlaps"), 0) << status.toStdString();
+    EXPECT_EQ(test::SimStatusNumber(status, "pending"), 0) << status.toStdString();
+    EXPECT_EQ(test::SimStatusNumber(status, "overlaps"), 0) << status.toStdString();
     EXPECT_EQ(Stored(key), records);
     EXPECT_EQ(StoredDistinct(key), records);
     EXPECT_EQ(DbInt(QStringLiteral("SELECT ANZAHLDATENSAETZE FROM AUFTRAEGE WHERE AUFTRAGKEY = %1")
@@ -264,7 +205,7 @@ TEST_F(LinkSim, StopDuringARecordingStartCancelsTheRestOfIt) {
         },
         seconds(20)));
     EXPECT_EQ(DbInt(QStringLiteral("SELECT COUNT(*) FROM MESSDATEN WHERE EREIGNIS = 2")), 0);
-    EXPECT_EQ(StatusNumber(sim_->Control("status"), "overlaps"), 0);
+    EXPECT_EQ(test::SimStatusNumber(sim_->Control("status"), "overlaps"), 0);
 }
 
 // ---- calibration sets from a slow controller ----
@@ -291,7 +232,7 @@ TEST_F(LinkSim, DelayedCalibrationSetsGiveNoFalseError) {
         << station_->CurrentErrorLabel().text.toStdString();
     EXPECT_FALSE(MailText().contains(QStringLiteral("Keine Daten"))) << MailText().toStdString();
     EXPECT_GE(station_->CurrentOrder().eichkurven[0].count, 3);
-    EXPECT_EQ(StatusNumber(sim_->Control("status"), "overlaps"), 0);
+    EXPECT_EQ(test::SimStatusNumber(sim_->Control("status"), "overlaps"), 0);
 }
 
 // ---- a record whose reply comes late ----
@@ -314,7 +255,7 @@ TEST_F(LinkSim, ARecordWhoseReplyComesAfterTheTimeoutIsStored) {
     EXPECT_EQ(lost_, 0);
     EXPECT_EQ(Stored(key), records);
     EXPECT_EQ(StoredDistinct(key), records);
-    EXPECT_EQ(StatusNumber(sim_->Control("status"), "overlaps"), 0);
+    EXPECT_EQ(test::SimStatusNumber(sim_->Control("status"), "overlaps"), 0);
 }
 
 // ---- a record the controller lost ----

@@ -63,4 +63,10 @@ QString SimProcess::Control(const QString& instruction) {
     return QString::fromLatin1(socket.readLine()).trimmed();
 }
 
+int SimStatusNumber(const QString& status, const QString& name) {
+    for (const QString& part : status.split(u' '))
+        if (part.startsWith(name + u'=')) return part.mid(name.size() + 1).toInt();
+    return -1;
+}
+
 } // namespace prx::test

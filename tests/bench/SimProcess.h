@@ -38,4 +38,8 @@ private:
     QProcess process_;
 };
 
+// A number from the simulator's status line ("... records=12 pending=0 ..."); -1 when the
+// line does not name it.
+int SimStatusNumber(const QString& status, const QString& name);
+
 } // namespace prx::test
