@@ -43,8 +43,11 @@ CycleRecordHooks HooksFor(Station& station, OrderSession& session) {
         const bool more =
             station.Live().test_registered &&
             station.CurrentOrder().anzahldatensaetze < station.Live().controller_record_count;
-        station.Link().Requests().data_request = more;
-        station.Link().Requests().poll_at_once = !more;
+        link::PollRequests& requests = station.Link().Requests();
+        requests.data_request = more;
+        requests.record_settling = false;
+        requests.poll_at_once = !more;
+        station.Link().RequestsChanged();
     };
     hooks.show_progress = [&session](int position) { session.ShowRecordProgress(position); };
     hooks.charts_changed = [&session] { emit session.ChartDataChanged(); };

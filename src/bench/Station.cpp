@@ -174,9 +174,11 @@ bool Station::ApplyStatusReply(const link::StatusReply& r) {
     FeedPreRun(r, r.HasValidDevicePosition() && r.device_position == live_.active_device);
 
     live_.new_status = true;
-    requests.data_request = live_.test_registered &&
-                            order_.anzahldatensaetze < live_.controller_record_count &&
-                            (cycle_records_ == nullptr || cycle_records_->ReadyForNext());
+    const bool more_waiting =
+        live_.test_registered && order_.anzahldatensaetze < live_.controller_record_count;
+    const bool settled = cycle_records_ == nullptr || cycle_records_->ReadyForNext();
+    requests.data_request = more_waiting && settled;
+    requests.record_settling = more_waiting && !settled;
     return true;
 }
 
@@ -216,6 +218,7 @@ void Station::HandleCycleReply(const link::Reply& reply) {
                               order_.anzahldatensaetze < live_.controller_record_count;
     const bool settled = cycle_records_ == nullptr || cycle_records_->ReadyForNext();
     link_.Requests().data_request = more_waiting && settled;
+    link_.Requests().record_settling = more_waiting && !settled;
     link_.Requests().poll_at_once = !more_waiting;
     emit CycleReplyReceived();
 }

@@ -196,10 +196,12 @@ void ControllerLink::CancelSequences(const QString& by) {
 
 void ControllerLink::EndSequence(const CommandQueue::Ended& ended, const QString& why) {
     if (ended.unsent > 0 && !why.isEmpty() && !closing_)
-        traffic_.Write(TrafficMark::Note, QStringLiteral("%1 abgebrochen (%2): %3 Befehle nicht "
-                                                         "gesendet")
-                                              .arg(ended.name, why)
-                                              .arg(ended.unsent));
+        traffic_.Write(
+            TrafficMark::Note,
+            QStringLiteral("%1 abgebrochen (%2): %3 %4 nicht gesendet")
+                .arg(ended.name, why)
+                .arg(ended.unsent)
+                .arg(ended.unsent == 1 ? QStringLiteral("Befehl") : QStringLiteral("Befehle")));
     if (ended.on_end) ended.on_end();
 }
 

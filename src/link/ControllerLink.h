@@ -88,6 +88,9 @@ public:
 
     PollRequests& Requests() { return requests_; }
     const PollRequests& Requests() const { return requests_; }
+    // The requests changed outside a reply (the store worker has the last record): what is
+    // due goes out now instead of at the next poll tick.
+    void RequestsChanged() { Pump(); }
 
     // Set while a received block is handled; nothing is sent meanwhile.
     bool IsBusy() const { return busy_; }

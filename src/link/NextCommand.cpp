@@ -15,9 +15,10 @@ NextCommand ChooseNextCommand(const PollInputs& in) {
     if (in.sequence_waiting)
         return {no_status || age > kActionStatusMs ? Kind::Status : Kind::Sequence, -1};
 
-    const qint64 period = r.data_request ? std::max({in.status_period_ms, kCatchUpStatusMs,
-                                                     kCatchUpRoundTrips * in.round_trip_ms})
-                                         : std::max<qint64>(in.status_period_ms, 0);
+    const bool backlog = r.data_request || r.record_settling;
+    const qint64 period = backlog ? std::max({in.status_period_ms, kCatchUpStatusMs,
+                                              kCatchUpRoundTrips * in.round_trip_ms})
+                                  : std::max<qint64>(in.status_period_ms, 0);
     if (r.poll_at_once || no_status || age > period) return {Kind::Status, -1};
     if (r.clock_sync_request) return {Kind::Clock, -1};
     // One calibration fetch per status: a set that is not there ("Keine Daten") is not

@@ -8,7 +8,9 @@
 // status poll comes every `Frequenz_Z` ms (at once after a command that changed the
 // bench), then the clock, a calibration set, a cycle record. While the controller holds
 // records the station has not fetched, one record follows the other at the speed of the
-// wire, and the status is asked for only every max(`Frequenz_Z`, 1 s), and no more often
+// wire (each once the one before is stored: the wire waits for the store meanwhile, it does
+// not fill the wait with status polls), and the status is asked for only every
+// max(`Frequenz_Z`, 1 s), and no more often
 // than keeps its share of the wire to a twentieth (twenty round trips apart), so a
 // controller that answers slowly still hands over its backlog at nearly one record per
 // round trip.
@@ -21,8 +23,11 @@ namespace prx::link {
 // Requests that drive the polling; set by the replies, cleared when their command goes out
 // (the calibration request: when its reply arrives).
 struct PollRequests {
-    bool poll_at_once = false;        // ask for the status next
-    bool data_request = false;        // the controller holds cycle records not yet fetched
+    bool poll_at_once = false; // ask for the status next
+    bool data_request = false; // the controller holds cycle records not yet fetched
+    // The last record fetched is still being stored while the controller holds more: the
+    // next one waits for the store, and the status keeps its backlog pace meanwhile.
+    bool record_settling = false;
     bool calibration_request = false; // the controller has calibration points to deliver
     bool clock_sync_request = false;  // the clocks differ by three minutes or more
 };

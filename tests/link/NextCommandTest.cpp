@@ -105,6 +105,26 @@ TEST(NextCommand, ABacklogFromASlowControllerAsksForTheStatusTwentyRoundTripsApa
     EXPECT_EQ(ChooseNextCommand(in).kind, Kind::Status);
 }
 
+// The last record of a backlog is still with the store: the wire waits for the store, not
+// filling the wait with a status every `Frequenz_Z` (which would halve the pace of a slow
+// controller's backlog), and the next record goes once the store has the last one.
+TEST(NextCommand, WhileARecordIsBeingStoredTheBacklogPaceHolds) {
+    PollInputs in;
+    in.requests.record_settling = true;
+    in.round_trip_ms = 300;
+    in.status_age_ms = 600;
+    NextCommand next = ChooseNextCommand(in);
+    EXPECT_EQ(next.kind, Kind::None);
+    EXPECT_EQ(next.due_in_ms, 6000 - 600 + 1);
+    in.status_age_ms = 6001;
+    EXPECT_EQ(ChooseNextCommand(in).kind, Kind::Status);
+    // Stored: the next record at once.
+    in.requests.record_settling = false;
+    in.requests.data_request = true;
+    in.status_age_ms = 600;
+    EXPECT_EQ(ChooseNextCommand(in).kind, Kind::Record);
+}
+
 TEST(NextCommand, ASlowStatusPeriodIsKeptDuringABacklog) {
     PollInputs in;
     in.requests.data_request = true;
