@@ -1,7 +1,7 @@
 // Two quantities one above the other in one chart: each value axis draws its line, ticks,
 // labels and title within its share of the chart height; the stacked charts keep one edge
 // over every part; a plain drag pans only the quantity under the mouse; zooming the cycles
-// moves both parts together and undo brings both back.
+// moves both parts together and undo brings both back; a printout draws both parts.
 
 #include "../bench/StationHome.h"
 #include "charts/AxisDialogRules.h"
@@ -267,6 +267,35 @@ TEST_F(AxisParts, ZoomingTheCyclesMovesBothPartsAndUndoRestoresBoth) {
     EXPECT_EQ(charts_->Trend(1)->Bottom()->range(), full);
     EXPECT_EQ(plot->Left()->range(), left);
     EXPECT_EQ(plot->Right()->range(), right);
+}
+
+TEST_F(AxisParts, APrintoutDrawsBothPartsAndLeavesThemInPlace) {
+    Parts({0, 50}, {50, 100});
+    StationPlot* plot = Chart2();
+    int printed = 0;
+    charts_->SetPreview([&](StationPlot* shown, const QString&) {
+        ++printed;
+        // The printout has the whole page: both parts, each with its line in its half.
+        const QRect frame = shown->Frame()->rect();
+        EXPECT_GT(frame.height(), 600);
+        for (QCPAxis* axis : {shown->Left(), shown->Right()}) {
+            const QRect part = axis->axisRect()->rect();
+            EXPECT_NEAR(part.height(), frame.height() / 2.0, 1);
+            const Rows line = RowsOf(shown, axis, QCPAxis::spAxis);
+            ASSERT_TRUE(line.Any());
+            EXPECT_GE(line.first, part.top());
+            EXPECT_LE(line.last, part.bottom());
+        }
+        EXPECT_EQ(shown->Left()->axisRect()->top(), frame.top());
+        EXPECT_NEAR(shown->Right()->axisRect()->bottom(), frame.bottom(), 1);
+    });
+    charts_->OutputChart(plot, StationCharts::Output::Preview);
+    EXPECT_EQ(printed, 1);
+    Settle();
+    plot->replot();
+    ExpectAligned("after printing");
+    EXPECT_NEAR(plot->Left()->axisRect()->top() + plot->Left()->axisRect()->height(), FrameRow(0.5),
+                1);
 }
 
 } // namespace
