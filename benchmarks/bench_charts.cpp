@@ -1,6 +1,7 @@
 // The charts' figures, offscreen:
 // - replot of the five trend charts (every series of every position filled) on a
-//   1600 × 1000 page, 30,000 points per series;
+//   1600 × 1000 page, 30,000 points per series, each value axis over the whole height
+//   and each chart's two quantities one above the other in halves;
 // - the 36 × 6 series of Chart_1 at 1600 × 1000: our series over the chart data against
 //   copying the same points into the chart library's own graphs and drawing every point;
 // - one streaming record (append, mark for repaint) with 1,000 and 100,000 points per
@@ -71,11 +72,15 @@ struct ChartSetup {
     model::TVersuchskopfDaten order;
     std::unique_ptr<charts::ui::StationCharts> charts;
 
-    explicit ChartSetup(int points) {
+    explicit ChartSetup(int points, bool halves = false) {
         Fill(data, points);
         model::TrimChartData(data);
         charts = std::make_unique<charts::ui::StationCharts>(data, order);
         charts::SwitchEverythingOn(charts->Settings());
+        for (size_t a = 0; halves && a < charts->Settings().axes.size(); ++a) {
+            charts->Settings().axes[a].start = a % 2 == 0 ? 0 : 50;
+            charts->Settings().axes[a].end = a % 2 == 0 ? 50 : 100;
+        }
         charts->TrendPage()->resize(1600, 1000);
         charts->ApplyChartSettings();
         charts->DrawTrendCharts();
@@ -87,7 +92,7 @@ struct ChartSetup {
 };
 
 void BM_ReplotFiveTrendCharts(benchmark::State& state) {
-    ChartSetup setup(static_cast<int>(state.range(0)));
+    ChartSetup setup(static_cast<int>(state.range(0)), state.range(1) != 0);
     setup.ReplotTrend();
     size_t points = 0;
     for (int c = 1; c <= charts::kTrendCharts; ++c)
@@ -99,7 +104,12 @@ void BM_ReplotFiveTrendCharts(benchmark::State& state) {
         setup.ReplotTrend();
     state.counters["points"] = static_cast<double>(points);
 }
-BENCHMARK(BM_ReplotFiveTrendCharts)->Arg(30000)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ReplotFiveTrendCharts)
+    ->ArgNames({"points", "halves"})
+    ->Args({30000, 0})
+    ->Args({30000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
 
 // Chart_1 alone, 1600 × 1000: 216 device series + strings + plant.
 void BM_Chart1_ListSeries(benchmark::State& state) {

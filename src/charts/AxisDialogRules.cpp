@@ -57,23 +57,20 @@ double IncrementShown(double axis_increment, double computed_increment) {
     return axis_increment > 0 ? axis_increment : computed_increment;
 }
 
-namespace {
-// A part too thin, turned over or beyond the chart counts as the whole height.
-AxisPortion Usable(AxisPortion p) {
+AxisPortion UsablePortion(AxisPortion p) {
     const bool ok = p.start >= 0 && p.end <= 100 && p.end - p.start >= 1;
     return ok ? p : AxisPortion{};
 }
-} // namespace
 
 ValueSpan WholeHeightSpan(ValueSpan part, AxisPortion portion) {
-    const AxisPortion p = Usable(portion);
+    const AxisPortion p = UsablePortion(portion);
     const double whole = (part.upper - part.lower) * 100.0 / (p.end - p.start);
     const double upper = part.upper + p.start / 100.0 * whole;
     return ValueSpan{upper - whole, upper};
 }
 
 ValueSpan PartSpan(ValueSpan whole, AxisPortion portion) {
-    const AxisPortion p = Usable(portion);
+    const AxisPortion p = UsablePortion(portion);
     const double height = whole.upper - whole.lower;
     const double upper = whole.upper - p.start / 100.0 * height;
     return ValueSpan{upper - (p.end - p.start) / 100.0 * height, upper};

@@ -46,6 +46,8 @@ struct AxisPortion {
     double end = 100;
 };
 AxisPortion PortionFromSlider(int first, int second);
+// A part too thin, turned over or beyond the chart counts as the whole height.
+AxisPortion UsablePortion(AxisPortion portion);
 
 // The increment shown: the axis' own, or the one the chart computed when it has none.
 double IncrementShown(double axis_increment, double computed_increment);

@@ -203,12 +203,16 @@ TEST_F(AxisDialog, AnAxisTakesItsPartOfTheChartHeight) {
     ASSERT_TRUE(test::WaitFor([&] { return applied_->count() == 1; }));
     EXPECT_DOUBLE_EQ(Chart2Left().start, 10);
     EXPECT_DOUBLE_EQ(Chart2Left().end, 90);
-    // 10 … 100 fill 80 % of the height: the whole height spans 112.5 units.
-    const QCPRange whole = plot->Left()->range();
-    EXPECT_NEAR(whole.upper, 100 + 11.25, 1e-9);
-    EXPECT_NEAR(whole.lower, 10 - 11.25, 1e-9);
-    // Labels stay within the part.
+    // The axis shows 10 … 100 in the part from 10 % to 90 % of the frame's height.
+    EXPECT_EQ(plot->Left()->range(), QCPRange(10, 100));
     plot->replot();
+    const QRect frame = plot->Frame()->rect();
+    const QRect part = plot->Left()->axisRect()->rect();
+    EXPECT_NEAR(part.top(), frame.top() + 0.1 * frame.height(), 1);
+    EXPECT_NEAR(part.top() + part.height(), frame.top() + 0.9 * frame.height(), 1);
+    EXPECT_EQ(part.left(), frame.left());
+    EXPECT_EQ(part.right(), frame.right());
+    // Labels stay within the part.
     for (double tick : plot->Left()->tickVector()) {
         EXPECT_GE(tick, 10 - 1e-9);
         EXPECT_LE(tick, 100 + 1e-9);

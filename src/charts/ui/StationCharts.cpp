@@ -110,6 +110,7 @@ void StationCharts::CreateCharts() {
         StationPlot* trend =
             MakeChart(QStringLiteral("Chart_%1").arg(c), QStringLiteral("[Zyklus]"));
         trend->Bottom()->setNumberPrecision(0);
+        trend->SetOwnMargins(false);
         trend->setParent(trend_page_);
         trend_[size_t(c - 1)] = trend;
         if (c == 4) continue;
@@ -117,6 +118,7 @@ void StationCharts::CreateCharts() {
             MakeChart(QStringLiteral("Chart_V%1").arg(c),
                       c == 5 ? QStringLiteral("[Uhrzeit]") : QStringLiteral("[Zeit]"));
         pre_run->Bottom()->setTicker(QSharedPointer<QCPAxisTicker>(new QuarterHourTicker));
+        pre_run->SetOwnMargins(false);
         pre_run->setParent(pre_run_page_);
         pre_run_[size_t(c - 1)] = pre_run;
     }

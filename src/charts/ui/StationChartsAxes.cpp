@@ -14,41 +14,11 @@ namespace prx::charts::ui {
 
 namespace {
 
-// The labels of a value axis that takes only part of the chart height: the axis spans a
-// wider range over the whole height, and its labels, ticks and grid lines stay within the
-// part. A fixed increment grows by doubling when it would crowd the axis.
-class PortionTicker : public QCPAxisTicker {
+// Labels of a value axis at the operator's increment; a fixed increment grows by doubling
+// when it would crowd the axis.
+class StepTicker : public QCPAxisTicker {
 public:
-    PortionTicker(AxisPortion portion, double step) : portion_(portion), step_(step) {}
-
-    void generate(const QCPRange& range, const QLocale& locale, QChar format_char, int precision,
-                  QVector<double>& ticks, QVector<double>* sub_ticks,
-                  QVector<QString>* tick_labels) override {
-        const ValueSpan part = PartSpan({range.lower, range.upper}, portion_);
-        const QCPRange inner(part.lower, part.upper);
-        QVector<double> all_ticks;
-        QVector<double> all_sub;
-        QVector<QString> all_labels;
-        QCPAxisTicker::generate(inner, locale, format_char, precision, all_ticks,
-                                sub_ticks != nullptr ? &all_sub : nullptr,
-                                tick_labels != nullptr ? &all_labels : nullptr);
-        const double slack = (inner.upper - inner.lower) * 1e-9;
-        auto inside = [&](double v) {
-            return v >= inner.lower - slack && v <= inner.upper + slack;
-        };
-        ticks.clear();
-        if (tick_labels != nullptr) tick_labels->clear();
-        for (qsizetype i = 0; i < all_ticks.size(); ++i) {
-            if (!inside(all_ticks[i])) continue;
-            ticks.append(all_ticks[i]);
-            if (tick_labels != nullptr && i < all_labels.size()) tick_labels->append(all_labels[i]);
-        }
-        if (sub_ticks != nullptr) {
-            sub_ticks->clear();
-            for (double v : all_sub)
-                if (inside(v)) sub_ticks->append(v);
-        }
-    }
+    explicit StepTicker(double step) : step_(step) {}
 
 protected:
     double getTickStep(const QCPRange& range) override {
@@ -60,18 +30,8 @@ protected:
     }
 
 private:
-    AxisPortion portion_;
     double step_;
 };
-
-AxisPortion PortionOf(const AxisSettings& a) {
-    return AxisPortion{a.start, a.end};
-}
-
-QCPRange OverWholeHeight(const QCPRange& part, const AxisSettings& a) {
-    const ValueSpan whole = WholeHeightSpan({part.lower, part.upper}, PortionOf(a));
-    return QCPRange(whole.lower, whole.upper);
-}
 
 veklib::ColorValue FromQColor(const QColor& c) {
     return veklib::RgbColor(c.red(), c.green(), c.blue());
@@ -132,7 +92,7 @@ void StationCharts::RescaleValueAxes(StationPlot* plot, const AxisSettings& left
             const QCPRange r = s->getValueRange(found);
             if (found) values.Add(r);
         }
-        if (values.any) axis->setRange(OverWholeHeight(Padded(values.lo, values.hi), a));
+        if (values.any) axis->setRange(Padded(values.lo, values.hi));
     }
     // An axis without a visible series shows no numbers of its own.
     for (QCPAxis* axis : {plot->Left(), plot->Right()}) {
@@ -218,11 +178,12 @@ void StationCharts::NormaliseAxes() {
 }
 
 void StationCharts::ApplyAxis(StationPlot* plot, QCPAxis* axis, const AxisSettings& a) {
-    (void)plot;
-    if (!a.automatic)
-        axis->setRange(
-            OverWholeHeight(Padded(std::min(a.low, a.high), std::max(a.low, a.high)), a));
-    axis->setTicker(QSharedPointer<PortionTicker>::create(PortionOf(a), a.ticks));
+    if (!a.automatic) axis->setRange(Padded(std::min(a.low, a.high), std::max(a.low, a.high)));
+    axis->setTicker(QSharedPointer<StepTicker>::create(a.ticks));
+    // Several quantities one above another: the axis, its curves and its grid keep to
+    // their share of the chart height.
+    const AxisPortion part = UsablePortion(AxisPortion{a.start, a.end});
+    plot->SetAxisPart(axis, part.start / 100.0, part.end / 100.0);
     // "0" places are always shown, "#" places only when needed ("#,##0.###": 25 and 0,35).
     if (OptionalDecimals(a.format)) {
         axis->setNumberFormat(QStringLiteral("g"));
@@ -261,10 +222,8 @@ AxisSettings StationCharts::AxisValues(StationPlot* plot, QCPAxis* axis) const {
     if (const AxisSettings* held = ValueAxisSettings(plot, axis)) {
         values = *held;
         // What the axis shows now: an automatic or panned axis has left the stored range.
-        const ValueSpan part =
-            PartSpan({axis->range().lower, axis->range().upper}, PortionOf(*held));
-        values.low = part.lower;
-        values.high = part.upper;
+        values.low = axis->range().lower;
+        values.high = axis->range().upper;
         return values;
     }
     values.low = axis->range().lower;
@@ -302,8 +261,7 @@ double StationCharts::KeepComputedIncrement(StationPlot* plot, QCPAxis* axis) {
         for (StationPlot* p : {Trend(c), PreRun(c)})
             if (p != nullptr)
                 (left ? p->Left() : p->Right())
-                    ->setTicker(
-                        QSharedPointer<PortionTicker>::create(PortionOf(*held), held->ticks));
+                    ->setTicker(QSharedPointer<StepTicker>::create(held->ticks));
     } else if (plot != nullptr && axis != nullptr && values.ticks > 0) {
         auto ticker = QSharedPointer<QCPAxisTickerFixed>::create();
         ticker->setTickStep(values.ticks);

@@ -52,32 +52,25 @@ void StationCharts::AlignTab(StationPlot* plot) {
     std::vector<StationPlot*> shown;
     for (StationPlot* chart : TabCharts(plot))
         if (!chart->isHidden()) shown.push_back(chart);
-    // What each chart's labels need now, from its current ranges and label texts.
+    // What each chart's labels need now, from its current ranges and label texts, over
+    // the bottom axis and every part.
     std::vector<QMargins> need;
     int left = 0;
     int right = 0;
     for (StationPlot* chart : shown) {
-        QCPAxisRect* rect = chart->axisRect();
-        chart->setViewport(chart->rect());
-        rect->setMinimumMargins(QMargins());
-        rect->setAutoMargins(QCP::msAll);
-        chart->plotLayout()->update(QCPLayoutElement::upPreparation);
-        chart->plotLayout()->update(QCPLayoutElement::upMargins);
-        need.push_back(rect->margins());
+        chart->Frame()->setMinimumMargins(QMargins());
+        need.push_back(chart->LabelMargins());
         left = std::max(left, need.back().left());
         right = std::max(right, need.back().right());
     }
     // The operator's margins come on top of that; the charts drawn later follow at once.
     for (size_t i = 0; i < shown.size(); ++i) {
         StationPlot* chart = shown[i];
-        QCPAxisRect* rect = chart->axisRect();
-        const QRect before = rect->rect();
-        rect->setAutoMargins(QCP::msNone);
-        rect->setMargins(QMargins(left + extra.left, need[i].top() + extra.top, right + extra.right,
-                                  need[i].bottom() + extra.bottom));
-        chart->plotLayout()->update(QCPLayoutElement::upMargins);
-        chart->plotLayout()->update(QCPLayoutElement::upLayout);
-        if (chart != plot && rect->rect() != before) chart->replot(QCustomPlot::rpQueuedReplot);
+        const QRect before = chart->Frame()->rect();
+        chart->SetFrameMargins(QMargins(left + extra.left, need[i].top() + extra.top,
+                                        right + extra.right, need[i].bottom() + extra.bottom));
+        if (chart != plot && chart->Frame()->rect() != before)
+            chart->replot(QCustomPlot::rpQueuedReplot);
     }
     aligning_ = false;
 }

@@ -1,5 +1,8 @@
 #include "charts/ui/StationPlot.h"
 
+#include <algorithm>
+#include <array>
+
 namespace prx::charts::ui {
 
 namespace {
@@ -10,16 +13,33 @@ constexpr int kMinimumDrag = 4;
 StationPlot::StationPlot(const QString& name, QWidget* parent) : QCustomPlot(parent) {
     setObjectName(name);
     setLocale(QLocale(QLocale::German, QLocale::Germany));
-    yAxis2->setVisible(true);
-    yAxis2->setTickLabels(true);
-    for (QCPAxis* axis : {xAxis, yAxis, yAxis2}) {
+    // The frame keeps the bottom axis; each value axis moves into a part of its own, which
+    // fills the frame exactly (no inset margin) until the axis is given a share.
+    QCPAxisRect* frame = axisRect();
+    frame->removeAxis(frame->axis(QCPAxis::atLeft));
+    frame->removeAxis(frame->axis(QCPAxis::atRight));
+    frame->insetLayout()->setMargins(QMargins());
+    left_ = AddPart(QCPAxis::atLeft);
+    right_ = AddPart(QCPAxis::atRight);
+    // The library's shortcuts name the value axes too.
+    yAxis = left_;
+    yAxis2 = right_;
+    // As a fresh chart shows them: the right axis without grid and zero line until set up.
+    right_->grid()->setVisible(false);
+    right_->grid()->setZeroLinePen(Qt::NoPen);
+    for (QCPAxis* axis : {xAxis, left_, right_}) {
         axis->setNumberFormat(QStringLiteral("f"));
         axis->setNumberPrecision(0);
     }
     // Panning moves the value axes only; the cycle range changes by zooming.
     setInteractions(QCP::iRangeDrag);
-    axisRect()->setRangeDrag(Qt::Vertical);
-    axisRect()->setRangeDragAxes(QList<QCPAxis*>{}, QList<QCPAxis*>{yAxis, yAxis2});
+    for (QCPAxisRect* rect : axisRects()) {
+        rect->setRangeDrag(Qt::Vertical);
+        rect->setRangeDragAxes(QList<QCPAxis*>{}, QList<QCPAxis*>{left_, right_});
+    }
+    connect(this, &QCustomPlot::beforeReplot, this, [this] {
+        if (own_margins_) SetFrameMargins(LabelMargins());
+    });
     setSelectionRectMode(QCP::srmNone);
     setNoAntialiasingOnDrag(true);
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -43,7 +63,69 @@ void StationPlot::mousePressEvent(QMouseEvent* event) {
     const bool zoom = event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier);
     setSelectionRectMode(zoom ? QCP::srmCustom : QCP::srmNone);
     press_x_ = int(event->position().x());
+    // A plain drag pans the quantity under the mouse, not the one in another part.
+    const QList<QCPAxis*> pan = AxesAt(event->position().y());
+    for (QCPAxisRect* rect : axisRects())
+        rect->setRangeDragAxes(QList<QCPAxis*>{}, pan);
     QCustomPlot::mousePressEvent(event);
+}
+
+QCPAxis* StationPlot::AddPart(QCPAxis::AxisType side) {
+    auto* part = new QCPAxisRect(this, false);
+    part->setLayer(QStringLiteral("background"));
+    part->setMinimumSize(0, 0);
+    part->setMinimumMargins(QMargins());
+    part->setAutoMargins(QCP::msNone);
+    part->setMargins(QMargins());
+    axisRect()->insetLayout()->addElement(part, QRectF(0, 0, 1, 1));
+    QCPAxis* axis = part->addAxis(side);
+    axis->setLayer(QStringLiteral("axes"));
+    axis->grid()->setLayer(QStringLiteral("grid"));
+    return axis;
+}
+
+void StationPlot::SetAxisPart(QCPAxis* axis, double top, double bottom) {
+    QCPLayoutInset* parts = axisRect()->insetLayout();
+    for (int i = 0; i < parts->elementCount(); ++i)
+        if (axis != nullptr && parts->elementAt(i) == axis->axisRect())
+            parts->setInsetRect(i, QRectF(0, top, 1, bottom - top));
+}
+
+QList<QCPAxis*> StationPlot::AxesAt(double y) const {
+    QList<QCPAxis*> under;
+    for (QCPAxis* axis : {left_, right_}) {
+        const QRect part = axis->axisRect()->rect();
+        if (y >= part.top() && y <= part.bottom()) under.append(axis);
+    }
+    return under.isEmpty() ? QList<QCPAxis*>{left_, right_} : under;
+}
+
+QMargins StationPlot::LabelMargins() {
+    setViewport(rect());
+    QCPAxisRect* frame = axisRect();
+    const std::array<QCPAxisRect*, 2> parts{left_->axisRect(), right_->axisRect()};
+    frame->setAutoMargins(QCP::msAll);
+    for (QCPAxisRect* part : parts)
+        part->setAutoMargins(QCP::msAll);
+    plotLayout()->update(QCPLayoutElement::upPreparation);
+    plotLayout()->update(QCPLayoutElement::upMargins);
+    QMargins need = frame->margins();
+    for (QCPAxisRect* part : parts) {
+        need.setLeft(std::max(need.left(), part->margins().left()));
+        need.setRight(std::max(need.right(), part->margins().right()));
+        // The part itself has no margins: its axes stand outside it, in the frame's.
+        part->setAutoMargins(QCP::msNone);
+        part->setMargins(QMargins());
+    }
+    return need;
+}
+
+void StationPlot::SetFrameMargins(const QMargins& margins) {
+    QCPAxisRect* frame = axisRect();
+    frame->setAutoMargins(QCP::msNone);
+    frame->setMargins(margins);
+    plotLayout()->update(QCPLayoutElement::upMargins);
+    plotLayout()->update(QCPLayoutElement::upLayout);
 }
 
 void StationPlot::OnSelectionAccepted(const QRect&, QMouseEvent* event) {
