@@ -74,8 +74,11 @@ int main(int argc, char** argv) {
     if (!has_display) qputenv("QT_QPA_PLATFORM", "offscreen");
     prx::app::StationApplication app(argc, argv);
 
+    // A run that ends by itself (the demo's screenshots) has nobody to close a message box:
+    // its start-up messages go to standard error, as without a display.
+    const bool unattended = qEnvironmentVariableIntValue("PRX_EXIT_AFTER_MS") > 0;
     prx::veklib::ui::WidgetDialogs widget_dialogs;
-    if (has_display) prx::veklib::SetDialogs(&widget_dialogs);
+    if (has_display && !unattended) prx::veklib::SetDialogs(&widget_dialogs);
 
     prx::veklib::StartupOptions options = prx::veklib::StartupOptionsFromApplication();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
