@@ -10,12 +10,14 @@
 #include "model/TVersuchskopfDaten.h"
 #include "store/RecordSpool.h"
 
+#include <QString>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace prx::store {
 
+class BondWireRows;
 class FbConnection;
 class FbTransaction;
 
@@ -37,8 +39,12 @@ public:
     // record whose order was deleted meanwhile is not stored either.
     SpooledOutcome InsertSpooled(FbTransaction& transaction, const SpoolEntry& entry);
 
-    // Rewrites the order row of `header.auftragkey` with every column an update saves.
+    // Rewrites the order row of `header.auftragkey` with every column an update saves, and
+    // its bond wire data beside it. Bond wire data the database refuses do not hold the
+    // row and its records up: they are left out for the rest of this attachment, and
+    // TakeBondWireError() tells why once.
     void UpdateHeader(FbTransaction& transaction, const model::TVersuchskopfDaten& header);
+    QString TakeBondWireError();
 
     // The engine's number of this attachment.
     int64_t AttachmentId(FbTransaction& transaction);
@@ -52,6 +58,9 @@ private:
 
     FbConnection& connection_;
     std::unique_ptr<Statements> statements_;
+    std::unique_ptr<BondWireRows> bond_wires_;
+    bool bond_wires_refused_ = false;
+    QString bond_wire_error_;
 };
 
 } // namespace prx::store

@@ -262,6 +262,7 @@ void StoreControl::StartBatch(std::vector<QueuedRecord> records) {
         const auto write_headers = [&](FbTransaction& transaction) {
             for (const model::TVersuchskopfDaten& header : headers)
                 lane.writer->UpdateHeader(transaction, header);
+            result->bond_wire_error = lane.writer->TakeBondWireError();
         };
         result->stored.assign(entries.size(), false);
         result->errors.assign(entries.size(), QString());
@@ -349,6 +350,7 @@ void StoreControl::StartDrain() {
             FbTransaction transaction(*lane.connection, FbTransactionKind::Write);
             for (const model::TVersuchskopfDaten& header : headers)
                 lane.writer->UpdateHeader(transaction, header);
+            result->bond_wire_error = lane.writer->TakeBondWireError();
             lane.Commit(transaction);
             result->headers_saved = true;
         } catch (const FbError& e) {
@@ -412,6 +414,7 @@ void StoreControl::FinishBatch() {
         Log(RecordName(busy.records[i].entry.record) + QStringLiteral(" einfügen: ") + error);
         if (!busy.spooled) failed.push_back(busy.records[i]);
     }
+    NoteBondWireError(result.bond_wire_error);
     FinishHeaders(busy.headers, result.headers_saved, result.answered);
     if (!busy.spooled) {
         // Spooled while the fence still holds snapshots back: a loader waits those few
@@ -490,8 +493,15 @@ void StoreControl::FinishDrain() {
     next_drain_ =
         StoreClock::now() +
         milliseconds(taken > 0 && result.answered ? 0 : settings_.spool_retry_interval_ms);
+    NoteBondWireError(result.bond_wire_error);
     FinishHeaders(busy.headers, result.headers_saved, result.answered);
     if (!result.answered) LoseLane();
+}
+
+void StoreControl::NoteBondWireError(const QString& error) {
+    if (!error.isEmpty())
+        Log(QStringLiteral("Bonddrahtdaten nicht gespeichert (bis zur nächsten Verbindung): ") +
+            error);
 }
 
 // The header writes of the finished job: saved, refused (dropped), or waiting for the
