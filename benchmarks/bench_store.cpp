@@ -466,10 +466,10 @@ void BM_IsqlFetch_MillionRows(benchmark::State& state) {
     }
 }
 
-// What the bond wire data cost each header save the store worker writes with a record:
-// two orders on one database, one with bond wire data (a MERGE beside the order row) and
-// one without (a DELETE that finds no row), fed one record and its header save at a time
-// in alternating turns of 20, so a disk shared with other work weighs on both alike.
+// What the bond wire data cost the store worker's header saves: two orders on one database,
+// one with bond wire data and one without, each fed one record and its header save at a
+// time in alternating turns of 20, so a disk shared with other work weighs on both alike.
+// The data are written once and then only when they change, so both should cost the same.
 // Counters: us_per_record_with / _without (`range(0)`: forced writes on or off).
 void BM_WorkerStores_BondWireData(benchmark::State& state) {
     StoreBench bench(state, state.range(0) != 0);

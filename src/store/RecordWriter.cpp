@@ -178,8 +178,11 @@ void RecordWriter::UpdateHeader(FbTransaction& transaction,
     BindOrderColumns(header, columns, params);
     statements_->header.statement->Execute(transaction, &params);
     if (bond_wires_refused_) return;
+    const auto written = bond_wires_written_.find(header.auftragkey);
+    if (written != bond_wires_written_.end() && written->second == header.bonddraht) return;
     try {
         bond_wires_->Write(transaction, header.auftragkey, header.bonddraht);
+        bond_wires_written_[header.auftragkey] = header.bonddraht;
     } catch (const FbError& e) {
         // The failed statement alone is undone; the order row and the records stay in the
         // transaction.

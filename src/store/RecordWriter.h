@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -40,11 +41,16 @@ public:
     SpooledOutcome InsertSpooled(FbTransaction& transaction, const SpoolEntry& entry);
 
     // Rewrites the order row of `header.auftragkey` with every column an update saves, and
-    // its bond wire data beside it. Bond wire data the database refuses do not hold the
-    // row and its records up: they are left out for the rest of this attachment, and
-    // TakeBondWireError() tells why once.
+    // its bond wire data beside it. The order row is saved with every record, its bond
+    // wire data seldom change: what this attachment wrote is not written again until it
+    // changes (nor is another station's edit of the same order overwritten by it). Bond
+    // wire data the database refuses do not hold the row and its records up: they are
+    // left out for the rest of this attachment, and TakeBondWireError() tells why once.
     void UpdateHeader(FbTransaction& transaction, const model::TVersuchskopfDaten& header);
     QString TakeBondWireError();
+    // The transaction of the last header updates did not commit: their bond wire data are
+    // written again with the next.
+    void ForgetWrittenBondWires() { bond_wires_written_.clear(); }
 
     // The engine's number of this attachment.
     int64_t AttachmentId(FbTransaction& transaction);
@@ -60,6 +66,7 @@ private:
     std::unique_ptr<Statements> statements_;
     std::unique_ptr<BondWireRows> bond_wires_;
     bool bond_wires_refused_ = false;
+    std::map<int32_t, model::TBonddrahtDaten> bond_wires_written_;
     QString bond_wire_error_;
 };
 

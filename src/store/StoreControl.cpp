@@ -278,6 +278,7 @@ void StoreControl::StartBatch(std::vector<QueuedRecord> records) {
             return;
         } catch (const FbError& e) {
             result->error = e.Text();
+            lane.writer->ForgetWrittenBondWires();
         }
         if (!lane.Answers()) {
             result->answered = false;
@@ -307,6 +308,7 @@ void StoreControl::StartBatch(std::vector<QueuedRecord> records) {
         } catch (const FbError& e) {
             result->error = e.Text();
             result->answered = lane.Answers();
+            lane.writer->ForgetWrittenBondWires();
         }
     };
     Launch(std::move(busy), std::move(job), settings_.statement_timeout_ms);
@@ -356,6 +358,7 @@ void StoreControl::StartDrain() {
         } catch (const FbError& e) {
             result->error = e.Text();
             result->answered = lane.Answers();
+            lane.writer->ForgetWrittenBondWires();
         }
     };
     Launch(std::move(busy), std::move(job), settings_.statement_timeout_ms);

@@ -167,6 +167,37 @@ TEST_F(BondWireTest, ANewOrderAndItsCopyKeepThemAndDeletingTheOrderDeletesThem) 
     EXPECT_EQ(db.Int(QStringLiteral("SELECT COUNT(*) FROM AUFTRAEGE_BONDDRAHT")), 1);
 }
 
+// The order row goes to the database with every record, its bond wire data only when they
+// changed: an unchanged value costs no write (and does not overwrite another station's
+// edit of the same order); a changed one is written.
+TEST_F(BondWireTest, UnchangedBondWireDataAreNotWrittenAgainWithEveryRecord) {
+    TVersuchskopfDaten order = Order(QStringLiteral("CIPS-S"));
+    order.bonddraht = {10.0, 1200.0, 300.0};
+    ASSERT_TRUE(dm_->SaveOrderHeader(order, true));
+    ASSERT_NE(dm_->QueueOrderHeaderSave(order), 0u);
+    ASSERT_TRUE(WaitUntilStored(*dm_));
+    DbProbe db(store_.DatabasePath());
+    db.Execute(QStringLiteral("UPDATE AUFTRAEGE_BONDDRAHT SET STROM_JE_DRAHT = 11 WHERE "
+                              "AUFTRAGKEY = %1")
+                   .arg(order.auftragkey));
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        dm_->StoreRecord(test::SampleRecord(order.auftragkey, cycle), RecordKind::Measurement);
+        order.anzahldatensaetze = cycle;
+        ASSERT_NE(dm_->QueueOrderHeaderSave(order), 0u);
+    }
+    ASSERT_TRUE(WaitUntilStored(*dm_));
+    EXPECT_EQ(db.Int(QStringLiteral("SELECT ANZAHLDATENSAETZE FROM AUFTRAEGE WHERE AUFTRAGKEY = "
+                                    "%1")
+                         .arg(order.auftragkey)),
+              3);
+    EXPECT_EQ(StoredRow(db, order.auftragkey), (std::vector<double>{11, 1200, 300}));
+
+    order.bonddraht.drahtdurchmesser = 400;
+    ASSERT_NE(dm_->QueueOrderHeaderSave(order), 0u);
+    ASSERT_TRUE(WaitUntilStored(*dm_));
+    EXPECT_EQ(StoredRow(db, order.auftragkey), (std::vector<double>{10, 1200, 400}));
+}
+
 // The data are worth less than the records and the counters of the order row: where the
 // database refuses them, the header save and its records still go in, and the log says why.
 TEST_F(BondWireTest, RefusedBondWireDataHoldNeitherTheRecordsNorTheOrderRowUp) {
