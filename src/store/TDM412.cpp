@@ -312,8 +312,7 @@ bool TDM412::LoadOrderHeader(int32_t key, TVersuchskopfDaten& header) {
         else
             ResetOrderHeader(header, true);
         cursor->Close();
-        if (found)
-            header.bonddraht = BondWireRows(*connection_, bond_wire_table_).Read(transaction, key);
+        if (found) header.bonddraht = ReadBondWires(transaction, header);
         transaction.Commit();
         const auto handed = handed_headers_.find(key);
         if (found && handed != handed_headers_.end()) {
@@ -327,6 +326,18 @@ bool TDM412::LoadOrderHeader(int32_t key, TVersuchskopfDaten& header) {
     } catch (const FbError& e) {
         NoteFailure(QStringLiteral("Auftragskopf %1 lesen").arg(key), e.Text());
         return false;
+    }
+}
+
+model::TBonddrahtDaten TDM412::ReadBondWires(FbTransaction& transaction,
+                                             const TVersuchskopfDaten& header) {
+    try {
+        return BondWireRows(*connection_, bond_wire_table_).Read(transaction, header.auftragkey);
+    } catch (const FbError& e) {
+        // The order itself loads; its lifetime model then misses what it was not given.
+        Log(QStringLiteral("Bonddrahtdaten von %1 nicht lesbar: %2")
+                .arg(header.versuchsnr, e.Text()));
+        return {};
     }
 }
 

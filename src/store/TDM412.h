@@ -31,6 +31,7 @@ namespace prx::store {
 
 class FbClient;
 class FbConnection;
+class FbTransaction;
 class RecordWriter;
 
 // Shown to the operator when the database cannot be opened at start-up; the program
@@ -165,6 +166,8 @@ private:
     void CreateDatabase();
     void RunUpdateScript();
     void PrepareBondWireTable();
+    model::TBonddrahtDaten ReadBondWires(FbTransaction& transaction,
+                                         const model::TVersuchskopfDaten& header);
     InsertResult Insert(const model::TMessdatensatz& record, RecordKind kind);
     void Log(const QString& text) const;
 
