@@ -475,8 +475,60 @@ void BM_IsqlFetch_MillionRows(benchmark::State& state) {
     }
 }
 
+// What the bond wire data cost the store worker's header saves: two orders on one database,
+// one with bond wire data and one without, each fed one record and its header save at a
+// time in alternating turns of 20, so a disk shared with other work weighs on both alike.
+// The data are written once and then only when they change, so both should cost the same.
+// Counters: us_per_record_with / _without (`range(0)`: forced writes on or off).
+void BM_WorkerStores_BondWireData(benchmark::State& state) {
+    StoreBench bench(state, state.range(0) != 0);
+    if (!bench.dm) return;
+    model::TVersuchskopfDaten with = bench.order;
+    with.versuchsnr = QStringLiteral("Bench-CIPS");
+    with.bonddraht = {10.0, 1200.0, 300.0};
+    bench.dm->SaveOrderHeader(with, true);
+    store::StoreWorker& store = bench.dm->Store();
+    uint64_t waiting = 0;
+    QObject::connect(&store, &store::StoreWorker::RecordSettled, &store,
+                     [&waiting](const store::StoreOutcome& o) {
+                         if (o.ticket == waiting) waiting = 0;
+                     });
+    QEventLoop loop;
+    int number = 0;
+    double seconds[2] = {0, 0};
+    int records[2] = {0, 0};
+    for (auto _ : state) {
+        for (int side = 0; side < 2; ++side) {
+            model::TVersuchskopfDaten& order = side == 0 ? bench.order : with;
+            QElapsedTimer turn;
+            turn.start();
+            for (int i = 0; i < 20; ++i) {
+                model::TMessdatensatz record = bench.Record(++number);
+                record.auftragkey = order.auftragkey;
+                waiting = bench.dm->StoreRecord(record, store::RecordKind::Measurement);
+                ++order.anzahldatensaetze;
+                bench.dm->QueueOrderHeaderSave(order);
+                while (waiting != 0)
+                    loop.processEvents(QEventLoop::WaitForMoreEvents);
+            }
+            seconds[side] += turn.nsecsElapsed() / 1e9;
+            records[side] += 20;
+        }
+    }
+    if (!bench.Settle() || bench.dm->SpoolCount() != 0) state.SkipWithError("records spooled");
+    state.counters["us_per_record_without"] = seconds[0] / records[0] * 1e6;
+    state.counters["us_per_record_with"] = seconds[1] / records[1] * 1e6;
+    state.SetItemsProcessed(number);
+}
+
 } // namespace
 
+BENCHMARK(BM_WorkerStores_BondWireData)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(5.0)
+    ->UseRealTime();
 BENCHMARK(BM_StoreSideBySide_ForcedWrites)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(10.0)

@@ -1,7 +1,9 @@
 -- Test data store of the PRX412 station: test orders, their measurement and event
 -- records, the order key generator and the two insert procedures the station calls.
 -- Run by the station when it creates a new database; statements end with ";" except
--- inside SET TERM blocks.
+-- inside SET TERM blocks. The bond wire data of the orders (table AUFTRAEGE_BONDDRAHT) are
+-- not created here: the station adds that table to every database it opens that lacks it,
+-- new or old, in src/store/BondWireRows.cpp.
 
 -- One row per test order. AUFTRAGKEY comes from GEN_AUFTRAGKEY; the per-position columns
 -- hold packed texts (36 occupancy characters, ";"-lists of channels and gate voltages).

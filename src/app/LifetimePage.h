@@ -43,6 +43,9 @@ public:
     void SetReference(const lifetime::ReferenceSettings& reference);
     // Another order is current: evaluated now.
     void OrderLoaded();
+    // The operator edited the order, whose data feed the lifetime models: evaluated now,
+    // or when the page is shown next.
+    void OrderEdited() { OrderLoaded(); }
     // A record arrived: evaluated within kRefreshMs (once however many arrive).
     void RecordsChanged();
     // Evaluates and shows now.

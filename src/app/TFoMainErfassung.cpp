@@ -384,6 +384,7 @@ void TFoMainErfassung::AttachDataModule(store::TDM412& dm) {
             &LifetimePage::OrderLoaded);
     connect(session_.get(), &bench::OrderSession::ChartDataChanged, lifetime_,
             &LifetimePage::RecordsChanged);
+    connect(panel_->Form(), &store::ui::OrderForm::Edited, lifetime_, &LifetimePage::OrderEdited);
 }
 
 void TFoMainErfassung::AttachDialogs(store::ui::TFoDoku& documentation,

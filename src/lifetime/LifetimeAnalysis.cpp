@@ -103,7 +103,10 @@ LifetimeSummary AnalyseLifetime(const model::TChartDaten& data,
     cips.delta_tj = s.delta_tj;
     cips.tj_min_celsius = s.tj_min;
     cips.load_time_s = MeanLoadTime(order, s.positions);
-    // The order knows neither the bond wires nor the voltage class of its devices.
+    // From the module's data sheet, when the test engineer gave them with the order.
+    cips.current_per_wire_a = order.bonddraht.strom_je_draht;
+    cips.voltage_class_v = order.bonddraht.spannungsklasse;
+    cips.wire_diameter_um = order.bonddraht.drahtdurchmesser;
     s.cips = PredictCips2008(cips);
     return s;
 }
@@ -175,6 +178,17 @@ QStringList LifetimeRowTexts(const PositionLife& life, const model::TVersuchskop
             CriterionText(life.criterion),
             ForecastText(forecast),
             life.reference_count > 0 ? QString::number(life.reference_count) : QStringLiteral("–")};
+}
+
+QString BondWireText(const model::TBonddrahtDaten& data) {
+    if (data.Empty()) return QStringLiteral("nicht angegeben");
+    const auto value = [](const std::optional<double>& v, int decimals, const QString& unit) {
+        return v ? veklib::FixedText(*v, decimals) + u' ' + unit : QStringLiteral("–");
+    };
+    return QStringLiteral("Strom je Bonddraht %1, Spannungsklasse %2, Bonddrahtdurchmesser %3")
+        .arg(value(data.strom_je_draht, 1, QStringLiteral("A")),
+             value(data.spannungsklasse, 0, QStringLiteral("V")),
+             value(data.drahtdurchmesser, 0, QStringLiteral("µm")));
 }
 
 QStringList FitTexts(const WeibullFit& fit) {

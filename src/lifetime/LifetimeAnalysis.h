@@ -58,6 +58,10 @@ QString ForecastText(const LifeForecast& forecast);
 // The device type the table names: the order's type text, else the device kind.
 QString DeviceTypeText(const model::TVersuchskopfDaten& order);
 
+// The order's bond wire data as the report lists them: "Strom je Bonddraht 10,0 A,
+// Spannungsklasse 1200 V, Bonddrahtdurchmesser –"; "nicht angegeben" when none is given.
+QString BondWireText(const model::TBonddrahtDaten& data);
+
 // "β = 2,31  (1,52 … 3,51)" and the like, then a line naming the method; the reason
 // when there is no fit.
 QStringList FitTexts(const WeibullFit& fit);

@@ -40,6 +40,9 @@ void ResetOrderHeader(TVersuchskopfDaten& header, bool full, QDate program_start
         header.belegung.fill(false);
         header.belegung_aktuell.fill(false);
         header.tempzuordnung = DefaultTemperatureChannels();
+        // They describe the devices of the positions; a new order of the same modules
+        // (no full reset) keeps them.
+        header.bonddraht = {};
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace prx::model {
 
@@ -48,6 +49,19 @@ struct TEichkurve {
     int32_t count = 0;                                        // valid points, 0..50
     std::array<double, kMaxCalibrationPoints> temperatures{}; // °C
     std::array<double, kMaxCalibrationPoints> voltages{};     // mV
+};
+
+// What the lifetime model CIPS 2008 needs to know of the devices beyond what the bench
+// runs them with. The test engineer gives these when the module's data sheet is at hand;
+// an empty value is "not given". The bench never sees them: they live in a table of their
+// own beside the order row, so the order row stays as every program reading it knows it.
+struct TBonddrahtDaten {
+    std::optional<double> strom_je_draht;   // current per bond wire, A
+    std::optional<double> spannungsklasse;  // blocking voltage class, V (1200 for a 1200-V module)
+    std::optional<double> drahtdurchmesser; // bond wire diameter, µm
+
+    bool Empty() const { return !strom_je_draht && !spannungsklasse && !drahtdurchmesser; }
+    bool operator==(const TBonddrahtDaten&) const = default;
 };
 
 struct TVersuchskopfDaten {
@@ -104,6 +118,7 @@ struct TVersuchskopfDaten {
     double durchfluss_ut_teil = 0;        // device flow minimum, l/min
     PerPosition<TEichkurve> eichkurven{}; // calibration curve of each position
     bool eichdaten_vorhanden = false;     // calibration data present
+    TBonddrahtDaten bonddraht;            // for CIPS 2008; kept beside the order row
 };
 
 // Clears a header for a new or missing order. Key, counters, flags, test number, history

@@ -35,6 +35,18 @@ bool PanelValues::AnyOccupied() const {
                        [](const PositionRow& row) { return row.occupied; });
 }
 
+OptionalInput ParseOptionalPositive(const QString& text, const QString& unit) {
+    QString number = text.trimmed();
+    if (!unit.isEmpty() && number.endsWith(unit)) number.chop(unit.size());
+    number = number.trimmed();
+    if (number.isEmpty()) return {true, std::nullopt};
+    number.replace(u',', u'.');
+    bool ok = false;
+    const double value = number.toDouble(&ok);
+    if (!ok || !std::isfinite(value) || !(value > 0)) return {};
+    return {true, value};
+}
+
 int ModeIndexOf(QChar letter) {
     const int index = model::RegulationLetter(letter).unicode() - u'A';
     return InList(index, 4) ? index : -1;
@@ -98,6 +110,7 @@ PanelValues OrderToPanel(const model::TVersuchskopfDaten& order) {
         const size_t i = PositionIndex(p);
         v.Row(p) = {order.belegung_aktuell[i], order.tempzuordnung[i], order.gatespannungen_bt[i]};
     }
+    v.bond_wires = order.bonddraht;
     return v;
 }
 
@@ -154,6 +167,7 @@ void PanelToOrder(const PanelValues& v, OrderFormKind kind, model::TVersuchskopf
         order.tempzuordnung[i] = static_cast<uint8_t>(row.channel & 0xFF);
         order.gatespannungen_bt[i] = row.gate_voltage;
     }
+    order.bonddraht = v.bond_wires;
 }
 
 } // namespace prx::store

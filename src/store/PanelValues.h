@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QString>
 #include <array>
+#include <optional>
 
 namespace prx::store {
 
@@ -46,6 +47,7 @@ struct PanelValues {
     int cycles_so_far = 0;
     int record_count = 0;
     model::PerPosition<PositionRow> positions{};
+    model::TBonddrahtDaten bond_wires; // empty fields: not given
 
     double& operator[](OrderField field) { return numbers[static_cast<size_t>(FieldIndex(field))]; }
     double operator[](OrderField field) const {
@@ -60,6 +62,15 @@ struct PanelValues {
 
 // The list index of a mode letter: 0..3 for A..D, -1 for a letter the list does not offer.
 int ModeIndexOf(QChar letter);
+
+// What the operator typed into an optional number field (the bond wire data): an empty
+// field means "not given", a number above 0 (either decimal separator, the unit may stay
+// behind it) is taken; anything else is refused and the field keeps its value.
+struct OptionalInput {
+    bool accepted = false;
+    std::optional<double> value;
+};
+OptionalInput ParseOptionalPositive(const QString& text, const QString& unit);
 
 // Everything the panel shows of `order`. The master device pick only shows the order's
 // device in modes B and C, where it matters; otherwise the first device.

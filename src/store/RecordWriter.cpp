@@ -1,10 +1,13 @@
 #include "store/RecordWriter.h"
 
+#include "store/BondWireRows.h"
 #include "store/FbConnection.h"
+#include "store/FbError.h"
 #include "store/FbStatement.h"
 #include "store/OrderColumns.h"
 
 #include <QStringList>
+#include <utility>
 
 namespace prx::store {
 
@@ -123,7 +126,8 @@ struct RecordWriter::Statements {
 };
 
 RecordWriter::RecordWriter(FbConnection& connection)
-    : connection_(connection), statements_(std::make_unique<Statements>()) {}
+    : connection_(connection), statements_(std::make_unique<Statements>()),
+      bond_wires_(std::make_unique<BondWireRows>(connection)) {}
 
 RecordWriter::~RecordWriter() = default;
 
@@ -173,6 +177,22 @@ void RecordWriter::UpdateHeader(FbTransaction& transaction,
     FbMessage& params = statements_->header.Get(connection_, transaction, sql, fields);
     BindOrderColumns(header, columns, params);
     statements_->header.statement->Execute(transaction, &params);
+    if (bond_wires_refused_) return;
+    const auto written = bond_wires_written_.find(header.auftragkey);
+    if (written != bond_wires_written_.end() && written->second == header.bonddraht) return;
+    try {
+        bond_wires_->Write(transaction, header.auftragkey, header.bonddraht);
+        bond_wires_written_[header.auftragkey] = header.bonddraht;
+    } catch (const FbError& e) {
+        // The failed statement alone is undone; the order row and the records stay in the
+        // transaction.
+        bond_wires_refused_ = true;
+        bond_wire_error_ = e.Text();
+    }
+}
+
+QString RecordWriter::TakeBondWireError() {
+    return std::exchange(bond_wire_error_, QString());
 }
 
 int64_t RecordWriter::AttachmentId(FbTransaction& transaction) {

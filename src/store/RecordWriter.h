@@ -10,12 +10,15 @@
 #include "model/TVersuchskopfDaten.h"
 #include "store/RecordSpool.h"
 
+#include <QString>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
 namespace prx::store {
 
+class BondWireRows;
 class FbConnection;
 class FbTransaction;
 
@@ -37,8 +40,17 @@ public:
     // record whose order was deleted meanwhile is not stored either.
     SpooledOutcome InsertSpooled(FbTransaction& transaction, const SpoolEntry& entry);
 
-    // Rewrites the order row of `header.auftragkey` with every column an update saves.
+    // Rewrites the order row of `header.auftragkey` with every column an update saves, and
+    // its bond wire data beside it. The order row is saved with every record, its bond
+    // wire data seldom change: what this attachment wrote is not written again until it
+    // changes (nor is another station's edit of the same order overwritten by it). Bond
+    // wire data the database refuses do not hold the row and its records up: they are
+    // left out for the rest of this attachment, and TakeBondWireError() tells why once.
     void UpdateHeader(FbTransaction& transaction, const model::TVersuchskopfDaten& header);
+    QString TakeBondWireError();
+    // The transaction of the last header updates did not commit: their bond wire data are
+    // written again with the next.
+    void ForgetWrittenBondWires() { bond_wires_written_.clear(); }
 
     // The engine's number of this attachment.
     int64_t AttachmentId(FbTransaction& transaction);
@@ -52,6 +64,10 @@ private:
 
     FbConnection& connection_;
     std::unique_ptr<Statements> statements_;
+    std::unique_ptr<BondWireRows> bond_wires_;
+    bool bond_wires_refused_ = false;
+    std::map<int32_t, model::TBonddrahtDaten> bond_wires_written_;
+    QString bond_wire_error_;
 };
 
 } // namespace prx::store

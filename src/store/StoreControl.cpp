@@ -12,6 +12,16 @@ using std::chrono::milliseconds;
 // configured pause: a database that refuses at once must not keep the thread spinning.
 constexpr int kShortestAttachPauseMs = 200;
 
+// The headers that count the records, with what the order holds beside them; `result`
+// learns what the database refused of the bond wire data.
+template <class Result>
+void WriteHeaders(StoreLane::Context& lane, FbTransaction& transaction,
+                  const std::vector<model::TVersuchskopfDaten>& headers, Result& result) {
+    for (const model::TVersuchskopfDaten& header : headers)
+        lane.writer->UpdateHeader(transaction, header);
+    result.bond_wire_error = lane.writer->TakeBondWireError();
+}
+
 // After records that went one at a time, the headers that count them are saved in a
 // transaction of their own; `result` learns whether they were and, if not, whether the
 // database still answers.
@@ -20,13 +30,14 @@ void SaveHeadersAlone(StoreLane::Context& lane,
                       const std::vector<model::TVersuchskopfDaten>& headers, Result& result) {
     try {
         FbTransaction transaction(*lane.connection, FbTransactionKind::Write);
-        for (const model::TVersuchskopfDaten& header : headers)
-            lane.writer->UpdateHeader(transaction, header);
+        WriteHeaders(lane, transaction, headers, result);
         lane.Commit(transaction);
         result.headers_saved = true;
     } catch (const FbError& e) {
         result.error = e.Text();
         result.answered = lane.Answers();
+        // Not committed: the next save writes the bond wire data again.
+        lane.writer->ForgetWrittenBondWires();
     }
 }
 
@@ -284,14 +295,14 @@ void StoreControl::StartBatch(std::vector<QueuedRecord> records) {
             FbTransaction transaction(*lane.connection, FbTransactionKind::Write);
             for (const SpoolEntry& entry : entries)
                 lane.writer->Insert(transaction, entry.record, entry.kind);
-            for (const model::TVersuchskopfDaten& header : headers)
-                lane.writer->UpdateHeader(transaction, header);
+            WriteHeaders(lane, transaction, headers, *result);
             lane.Commit(transaction);
             result->stored.assign(entries.size(), true);
             result->headers_saved = true;
             return;
         } catch (const FbError& e) {
             result->error = e.Text();
+            lane.writer->ForgetWrittenBondWires();
         }
         if (!lane.Answers()) {
             result->answered = false;
@@ -409,6 +420,7 @@ void StoreControl::FinishBatch() {
         Log(RecordName(busy.records[i].entry.record) + QStringLiteral(" einfügen: ") + error);
         if (!busy.spooled) failed.push_back(busy.records[i]);
     }
+    NoteBondWireError(result.bond_wire_error);
     FinishHeaders(busy.headers, result.headers_saved, result.answered);
     if (!busy.spooled) {
         // Spooled while the fence still holds snapshots back: a loader waits those few
@@ -487,8 +499,15 @@ void StoreControl::FinishDrain() {
     next_drain_ =
         StoreClock::now() +
         milliseconds(taken > 0 && result.answered ? 0 : settings_.spool_retry_interval_ms);
+    NoteBondWireError(result.bond_wire_error);
     FinishHeaders(busy.headers, result.headers_saved, result.answered);
     if (!result.answered) LoseLane();
+}
+
+void StoreControl::NoteBondWireError(const QString& error) {
+    if (!error.isEmpty())
+        Log(QStringLiteral("Bonddrahtdaten nicht gespeichert (bis zur nächsten Verbindung): ") +
+            error);
 }
 
 // The header writes of the finished job: saved, refused (dropped), or waiting for the

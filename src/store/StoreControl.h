@@ -52,6 +52,7 @@ private:
         bool headers_saved = false;
         bool answered = true;
         QString error;
+        QString bond_wire_error;
     };
     enum class Drained { Stored, StoredBefore, OrderGone, Refused };
     struct DrainResult {
@@ -60,6 +61,7 @@ private:
         bool headers_saved = false;
         bool answered = true;
         QString error;
+        QString bond_wire_error;
     };
     struct Busy {
         JobKind kind = JobKind::Attach;
@@ -101,6 +103,7 @@ private:
     void SpoolRecords(const std::vector<QueuedRecord>& records);
     void ReleaseFence();
     void FailWaitingTickets();
+    void NoteBondWireError(const QString& error);
     void Report();
     void Log(const QString& text) { report_.log << text; }
 

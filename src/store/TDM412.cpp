@@ -1,5 +1,6 @@
 #include "store/TDM412.h"
 
+#include "store/BondWireRows.h"
 #include "store/ChangeDocumentation.h"
 #include "store/ChartDataQuery.h"
 #include "store/FbClient.h"
@@ -81,6 +82,7 @@ bool TDM412::Open() {
     if (!Connect(true)) return false;
     opened_ = true;
     RunUpdateScript();
+    PrepareBondWireTable();
     StartStoreWorker();
     LoadOrderList();
     return true;
@@ -201,6 +203,20 @@ void TDM412::RunUpdateScript() {
     Connect(false);
 }
 
+void TDM412::PrepareBondWireTable() {
+    bond_wire_table_ = false;
+    if (!connection_) return;
+    try {
+        if (CreateBondWireTableIfMissing(*connection_))
+            Log(QStringLiteral("Tabelle %1 angelegt").arg(QLatin1String(kBondWireTable)));
+        bond_wire_table_ = true;
+    } catch (const FbError& e) {
+        // The orders and records work as before; only the bond wire data cannot be kept.
+        Log(QStringLiteral("Tabelle %1 fehlt und kann nicht angelegt werden: %2")
+                .arg(QLatin1String(kBondWireTable), e.Text()));
+    }
+}
+
 bool TDM412::EnsureConnected() {
     if (!opened_ || maintenance_) return false;
     if (connection_ && !suspect_) return true;
@@ -296,6 +312,7 @@ bool TDM412::LoadOrderHeader(int32_t key, TVersuchskopfDaten& header) {
         else
             ResetOrderHeader(header, true);
         cursor->Close();
+        if (found) header.bonddraht = ReadBondWires(transaction, header);
         transaction.Commit();
         const auto handed = handed_headers_.find(key);
         if (found && handed != handed_headers_.end()) {
@@ -309,6 +326,18 @@ bool TDM412::LoadOrderHeader(int32_t key, TVersuchskopfDaten& header) {
     } catch (const FbError& e) {
         NoteFailure(QStringLiteral("Auftragskopf %1 lesen").arg(key), e.Text());
         return false;
+    }
+}
+
+model::TBonddrahtDaten TDM412::ReadBondWires(FbTransaction& transaction,
+                                             const TVersuchskopfDaten& header) {
+    try {
+        return BondWireRows(*connection_, bond_wire_table_).Read(transaction, header.auftragkey);
+    } catch (const FbError& e) {
+        // The order itself loads; its lifetime model then misses what it was not given.
+        Log(QStringLiteral("Bonddrahtdaten von %1 nicht lesbar: %2")
+                .arg(header.versuchsnr, e.Text()));
+        return {};
     }
 }
 
@@ -355,6 +384,14 @@ bool TDM412::SaveOrderHeader(TVersuchskopfDaten& header, bool is_new) {
         BindOrderColumns(row, columns, params);
         FbStatement statement(*connection_, transaction, sql);
         statement.Execute(transaction, &params);
+        try {
+            BondWireRows(*connection_, bond_wire_table_)
+                .Write(transaction, row.auftragkey, row.bonddraht);
+        } catch (const FbError& e) {
+            // The order itself is saved; the failed statement alone is undone.
+            Log(QStringLiteral("Bonddrahtdaten von %1 nicht gespeichert: %2")
+                    .arg(header.versuchsnr, e.Text()));
+        }
         transaction.Commit();
         if (is_new) header.auftragkey = row.auftragkey;
         return true;
@@ -446,6 +483,8 @@ bool TDM412::DeleteTest(int32_t key, QStringList& log) {
     if (EnsureConnected()) {
         try {
             FbTransaction transaction(*connection_, FbTransactionKind::Write);
+            // The bond wire data belong to the order row and go with it.
+            if (bond_wire_table_) DeleteBondWireRow(*connection_, transaction, key);
             connection_->ExecuteImmediate(transaction, delete_order);
             attempted << delete_records;
             connection_->ExecuteImmediate(transaction, delete_records);
@@ -489,6 +528,8 @@ bool TDM412::ReopenAfterMaintenance() {
     maintenance_ = false;
     since_reconnect_.invalidate();
     if (!opened_ || !Connect(false)) return false;
+    // A restored backup may come from before the bond wire table.
+    PrepareBondWireTable();
     store_->Resume();
     LoadOrderList();
     return true;

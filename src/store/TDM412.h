@@ -31,6 +31,7 @@ namespace prx::store {
 
 class FbClient;
 class FbConnection;
+class FbTransaction;
 class RecordWriter;
 
 // Shown to the operator when the database cannot be opened at start-up; the program
@@ -59,7 +60,8 @@ public:
     TDM412& operator=(const TDM412&) = delete;
 
     // Connects (creating a missing local database with the schema), runs UPDATE.SQL if the
-    // config folder holds one, writes records left in the spool and loads the order list.
+    // config folder holds one, gives a database from before the bond wire table that table
+    // (BondWireRows.h), writes records left in the spool and loads the order list.
     // False when the database cannot be opened (LastError() tells why).
     bool Open();
     // Ends the connection (the program is closing).
@@ -82,13 +84,15 @@ public:
     void LoadOrderList();
     const std::vector<TAuftragsKeyID>& OrderList() const { return order_list_; }
 
-    // Reads the order row of `key`. No row: `header` is fully reset and the result false.
+    // Reads the order row of `key` and its bond wire data. No row: `header` is fully reset
+    // and the result false.
     // An order whose header save is still with the store worker reads as saved.
     bool LoadOrderHeader(int32_t key, model::TVersuchskopfDaten& header);
     // Writes `header` as a new row (key from GEN_AUFTRAGKEY, written back into `header`)
     // or over the row of its key. A new order gets the master gate voltage at every
     // position (unless mode D) and its occupancy at creation — in `header` too. A history
-    // longer than its column loses its oldest lines, in `header` too.
+    // longer than its column loses its oldest lines, in `header` too. The bond wire data
+    // go in the same commit.
     bool SaveOrderHeader(model::TVersuchskopfDaten& header, bool is_new);
     // Fills `data` from the order's cycle data and limit-error rows in time order. True
     // when the order has any row at all.
@@ -121,8 +125,9 @@ public:
     StoreWorker& Store() { return *store_; }
     const StoreWorker& Store() const { return *store_; }
 
-    // Deletes the order row and all its records in one transaction, so a failure leaves
-    // neither half. `log` gets each statement and, once committed, the commit lines.
+    // Deletes the order row (with its bond wire data) and all its records in one
+    // transaction, so a failure leaves neither half. `log` gets each statement and, once
+    // committed, the commit lines.
     bool DeleteTest(int32_t key, QStringList& log);
 
     void ResetOrderHeader(model::TVersuchskopfDaten& header, bool full) const;
@@ -135,6 +140,9 @@ public:
     const DatabaseLocation& Location() const { return location_; }
     // The loaded client library (after Open()).
     const FbClient* Client() const { return client_; }
+    // The database holds the bond wire table (after Open()); without it the bond wire data
+    // read as not given and are not stored.
+    bool HasBondWireTable() const { return bond_wire_table_; }
 
     // Opens further attachments to the same database with the module's settings, from any
     // thread, so long reads (the measurement table, the export) run beside the poll and
@@ -157,6 +165,9 @@ private:
     void NoteFailure(const QString& what, const QString& error);
     void CreateDatabase();
     void RunUpdateScript();
+    void PrepareBondWireTable();
+    model::TBonddrahtDaten ReadBondWires(FbTransaction& transaction,
+                                         const model::TVersuchskopfDaten& header);
     InsertResult Insert(const model::TMessdatensatz& record, RecordKind kind);
     void Log(const QString& text) const;
 
@@ -173,6 +184,7 @@ private:
     bool suspect_ = false;     // the last operation failed: check the connection first
     bool maintenance_ = false; // closed on purpose for backup/restore
     bool opened_ = false;      // Open() succeeded and Close() not called
+    bool bond_wire_table_ = false;
     QElapsedTimer since_reconnect_;
     QString last_error_;
     std::unique_ptr<BackgroundAttach> attach_;

@@ -201,6 +201,40 @@ TEST_F(LifetimePageTest, ReportOpensOnEveryPageAndHoldsOrderTableAndFit) {
     EXPECT_TRUE(text.simplified().contains(beta_line.simplified())) << beta_line.toStdString();
 }
 
+// With the module's bond wire data in the order, CIPS 2008 is shown as LESIT is: its
+// prediction on the page, its line in the Weibull plot, and both in the report with the
+// measured η against it.
+TEST_F(LifetimePageTest, BondWireDataOfTheOrderBringCips2008ToPagePlotAndReport) {
+    order_.bonddraht.strom_je_draht = 10;
+    order_.bonddraht.spannungsklasse = 1200;
+    order_.bonddraht.drahtdurchmesser = 300;
+    page_->Refresh();
+    const QString models = page_->ModelLabel()->text();
+    EXPECT_TRUE(models.contains(QStringLiteral("CIPS 2008: Nf = "))) << models.toStdString();
+    EXPECT_FALSE(models.contains(QStringLiteral("nicht berechenbar"))) << models.toStdString();
+    bool cips_line = false;
+    for (int g = 0; g < page_->Plot()->graphCount(); ++g)
+        cips_line |= page_->Plot()->graph(g)->name().startsWith(QStringLiteral("CIPS 2008: Nf"));
+    EXPECT_TRUE(cips_line);
+
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils missing: run scripts/setup";
+    const QString path = page_->WriteReport();
+    ASSERT_FALSE(path.isEmpty()) << infos_.join(u'\n').toStdString();
+    const QString text =
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")})
+            .simplified();
+    const QString cips = lifetime::PredictionText(page_->Summary().cips).simplified();
+    EXPECT_TRUE(text.contains(cips.left(cips.indexOf(u'(')))) << cips.toStdString() << "\n"
+                                                              << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("D = 300 µm"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Bonddrahtdaten Strom je Bonddraht 10,0 A, "
+                                             "Spannungsklasse 1200 V, Bonddrahtdurchmesser "
+                                             "300 µm")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Lebensdauer η / CIPS 2008: ")));
+}
+
 TEST_F(LifetimePageTest, ReportThatCannotBeWrittenSaysWhyAndLeavesNoFile) {
     // The export folder's place is taken by a file.
     QFile blocker(export_dir_.path() + QStringLiteral("/export"));

@@ -4,10 +4,12 @@
 
 #include "StationFixture.h"
 #include "app/BenchValuesPage.h"
+#include "app/LifetimePage.h"
 #include "app/TFoMainErfassung.h"
 #include "bench/Station.h"
 #include "link/TrafficLog.h"
 #include "store/TDM412.h"
+#include "store/ui/OptionalNumberEdit.h"
 #include "store/ui/ParameterPanel.h"
 #include "veklib/ui/NumericLabel.h"
 #include "veklib/ui/TGroupanzeige4b.h"
@@ -343,6 +345,37 @@ TEST_F(MainWindow, ReportedGateVoltagesReachTheirGridCell) {
     emit window().Core().GateVoltageReported(37, 1);
     emit window().Core().GateVoltageReported(0, 1);
     EXPECT_EQ(Find<QTableWidget>("EDBT_S3")->item(11, 2)->data(Qt::EditRole).toInt(), voltage);
+}
+
+// Bond wire data typed into the order form reach the lifetime models: the "Lebensdauer"
+// page, evaluated before, no longer names them as missing once it is shown again.
+TEST_F(MainWindow, BondWireDataTypedWithTheOrderReachTheLifetimePage) {
+    LifetimePage* page = window().Lifetime();
+    ASSERT_NE(page, nullptr);
+    page->Refresh();
+    EXPECT_TRUE(page->ModelLabel()->text().contains(
+        QStringLiteral("Strom je Bonddraht, Spannungsklasse, Bonddrahtdurchmesser")))
+        << page->ModelLabel()->text().toStdString();
+    const int evaluations = page->RefreshCount();
+    for (const auto& [name, typed] :
+         {std::pair{"EdStromJeBonddraht", "10"}, std::pair{"EdSpannungsklasse", "1200"},
+          std::pair{"EdBonddrahtdurchmesser", "300"}}) {
+        auto* field = Find<store::ui::OptionalNumberEdit>(name);
+        ASSERT_NE(field, nullptr) << name;
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromLatin1(typed));
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    EXPECT_EQ(window().Core().CurrentOrder().bonddraht,
+              (model::TBonddrahtDaten{10.0, 1200.0, 300.0}));
+    window().Pages()->setCurrentIndex(kPageCount); // "Lebensdauer"
+    QCoreApplication::processEvents();
+    EXPECT_GT(page->RefreshCount(), evaluations);
+    const QString models = page->ModelLabel()->text();
+    EXPECT_TRUE(models.contains(QStringLiteral("CIPS 2008: nicht berechenbar"))) // no records
+        << models.toStdString();
+    EXPECT_FALSE(models.contains(QStringLiteral("Bonddraht"))) << models.toStdString();
+    EXPECT_FALSE(models.contains(QStringLiteral("Spannungsklasse"))) << models.toStdString();
 }
 
 TEST_F(MainWindow, AltShortcutsActOnlyWhenTheirButtonIsEnabled) {

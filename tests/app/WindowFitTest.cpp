@@ -10,6 +10,7 @@
 #include "app/TFoMainErfassung.h"
 #include "bench/Station.h"
 #include "store/ui/NumericEdit.h"
+#include "store/ui/OptionalNumberEdit.h"
 #include "store/ui/ParameterPanel.h"
 #include "store/ui/PositionGrid.h"
 #include "veklib/ui/TGroupanzeige4b.h"
@@ -182,6 +183,15 @@ TEST_P(WindowOnScreen, ParameterPanelShowsFieldsAndGridsWhole) {
         const QFontMetrics metrics(field->font());
         const QString text = field->Setup().DisplayText(field->Maximum());
         EXPECT_GT(field->width(), metrics.horizontalAdvance(text))
+            << field->objectName().toStdString();
+    }
+    // The bond wire fields show a value of the model's data whole (3300 V its largest).
+    const auto optional_fields = window().Panel()->findChildren<store::ui::OptionalNumberEdit*>();
+    EXPECT_EQ(optional_fields.size(), 3);
+    for (store::ui::OptionalNumberEdit* field : optional_fields) {
+        field->SetValue(3300.5);
+        const QFontMetrics metrics(field->font());
+        EXPECT_GT(field->width(), metrics.horizontalAdvance(field->DisplayText()))
             << field->objectName().toStdString();
     }
 }

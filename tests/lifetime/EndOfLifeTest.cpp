@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <limits>
 #include <random>
@@ -290,6 +291,67 @@ TEST(LifetimeAnalysis, OrderWithFailedRunningAndEmptyPositions) {
     EXPECT_EQ(LifetimeRowTexts(s.positions[5], order)[8], QStringLiteral("ausgebaut"));
     EXPECT_EQ(failed_row[11], QStringLiteral("5"));
     EXPECT_EQ(LifetimeRowTexts(s.positions[6], order)[8], QStringLiteral("–"));
+}
+
+// CIPS 2008 from the order's bond wire data and the test's own temperatures and load time:
+// computed when all three are given, compared with the published formula evaluated here;
+// "nicht berechenbar" naming what is missing otherwise; outside the model's data marked.
+TEST(LifetimeAnalysis, Cips2008FromTheOrdersBondWireData) {
+    model::TVersuchskopfDaten order;
+    order.bauteilart = 2;
+    order.lastdauer = {3.0, 3.0, 3.0};
+    model::TChartDaten data;
+    for (int p = 1; p <= 3; ++p) {
+        order.belegung[model::PositionIndex(p)] = true;
+        std::vector<Row> rows;
+        for (int32_t cycle = 100; cycle <= 3000; cycle += 100)
+            rows.push_back({cycle, kData, 1000.0, 0.5, 0.4});
+        data.kanaele[model::PositionIndex(p)] = Entry(rows); // tVM 40 → 120 °C
+    }
+
+    const LifetimeSummary without = AnalyseLifetime(data, order, {200, 5});
+    EXPECT_FALSE(without.cips.computable);
+    EXPECT_EQ(PredictionText(without.cips),
+              QStringLiteral("CIPS 2008: nicht berechenbar (fehlt: Strom je Bonddraht, "
+                             "Spannungsklasse, Bonddrahtdurchmesser)"));
+    order.bonddraht.strom_je_draht = 12.5;
+    order.bonddraht.drahtdurchmesser = 300;
+    const LifetimeSummary partial = AnalyseLifetime(data, order, {200, 5});
+    EXPECT_EQ(PredictionText(partial.cips),
+              QStringLiteral("CIPS 2008: nicht berechenbar (fehlt: Spannungsklasse)"));
+
+    order.bonddraht.spannungsklasse = 1700;
+    const LifetimeSummary s = AnalyseLifetime(data, order, {200, 5});
+    ASSERT_TRUE(s.cips.computable) << s.cips.missing.toStdString();
+    // Nf = K·ΔTj^β1·exp(β2/(Tj,min + 273))·ton^β3·I^β4·(V/100)^β5·D^β6, ΔTj = 80 K,
+    // Tj,min = 40 °C, ton = 3 s, I = 12,5 A, V = 1700 V, D = 300 µm.
+    const double expected = 9.30e14 * std::pow(80.0, -4.416) * std::exp(1285.0 / (40.0 + 273.0)) *
+                            std::pow(3.0, -0.463) * std::pow(12.5, -0.716) *
+                            std::pow(17.0, -0.761) * std::pow(300.0, -0.5);
+    EXPECT_NEAR(s.cips.cycles / expected, 1.0, 1e-9) << s.cips.cycles << " vs " << expected;
+    EXPECT_TRUE(s.cips.out_of_range.isEmpty()) << s.cips.out_of_range.toStdString();
+    const QString text = PredictionText(s.cips);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("CIPS 2008: Nf = ") + CyclesText(expected)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("I = 12,5 A, V = 1700 V, D = 300 µm")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("außerhalb")));
+
+    EXPECT_EQ(BondWireText(order.bonddraht),
+              QStringLiteral("Strom je Bonddraht 12,5 A, Spannungsklasse 1700 V, "
+                             "Bonddrahtdurchmesser 300 µm"));
+    EXPECT_EQ(BondWireText({std::nullopt, 1200.0, std::nullopt}),
+              QStringLiteral("Strom je Bonddraht –, Spannungsklasse 1200 V, "
+                             "Bonddrahtdurchmesser –"));
+    EXPECT_EQ(BondWireText({}), QStringLiteral("nicht angegeben"));
+
+    // Thinner wires carrying more current than the model's modules ever did.
+    order.bonddraht.strom_je_draht = 30;
+    order.bonddraht.drahtdurchmesser = 50;
+    const QString outside = PredictionText(AnalyseLifetime(data, order, {200, 5}).cips);
+    EXPECT_TRUE(outside.contains(QStringLiteral(" – außerhalb des Modellbereichs: I = 30,0 A "
+                                                "(Daten 3–23 A), D = 50 µm (Daten 75–500 µm)")))
+        << outside.toStdString();
 }
 
 TEST(LifetimeAnalysis, TextsOfTheFitAndTheReportFile) {

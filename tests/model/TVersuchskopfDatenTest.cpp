@@ -24,6 +24,7 @@ TVersuchskopfDaten FilledHeader() {
     h.tempzuordnung.fill(7);
     h.eichkurven[3].count = 12;
     h.eichdaten_vorhanden = true;
+    h.bonddraht = {10.0, 1200.0, 300.0};
     return h;
 }
 
@@ -53,6 +54,8 @@ TEST(ResetOrderHeader, ClearsTheOrderButKeepsItsParameters) {
         EXPECT_EQ(h.belegung[5], !full);
         EXPECT_EQ(h.belegung_aktuell[35], !full);
         EXPECT_EQ(h.tempzuordnung[9], full ? 10 : 7);
+        // A new order of the same modules keeps their bond wires.
+        EXPECT_EQ(h.bonddraht.Empty(), full);
     }
 }
 

@@ -72,6 +72,48 @@ TEST(PanelValues, AnOrderComesBackUnchangedThroughThePanel) {
         EXPECT_EQ(back.*member, expected.*member);
 }
 
+TEST(PanelValues, BondWireDataPassAsGivenAndEmptyStaysNotGiven) {
+    model::TVersuchskopfDaten order = SampleOrder();
+    order.bonddraht = {7.125, std::nullopt, 381.0};
+    const PanelValues values = OrderToPanel(order);
+    EXPECT_EQ(values.bond_wires, order.bonddraht);
+    model::TVersuchskopfDaten back = SampleOrder();
+    back.bonddraht = {1.0, 2.0, 3.0};
+    PanelToOrder(values, OrderFormKind::Dialog, back);
+    EXPECT_EQ(back.bonddraht, order.bonddraht);
+}
+
+// What the operator may type into a bond wire field: nothing, or a number above 0.
+TEST(PanelValues, OptionalFieldsTakeEmptyOrANumberAboveZero) {
+    const struct {
+        const char* typed;
+        bool accepted;
+        std::optional<double> value;
+    } cases[] = {
+        {"", true, std::nullopt},
+        {"   ", true, std::nullopt},
+        {"A", true, std::nullopt}, // the unit alone: nothing given
+        {"12,5", true, 12.5},
+        {"12.5", true, 12.5},
+        {" 12,5 A ", true, 12.5},
+        {"0,001", true, 0.001},
+        {"1200", true, 1200},
+        {"0", false, std::nullopt},
+        {"-3", false, std::nullopt},
+        {"zwölf", false, std::nullopt},
+        {"12,5 V", false, std::nullopt}, // another unit is no number of this field
+        {"1e400", false, std::nullopt},
+        {"nan", false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const OptionalInput input =
+            ParseOptionalPositive(QString::fromUtf8(c.typed), QStringLiteral("A"));
+        EXPECT_EQ(input.accepted, c.accepted);
+        EXPECT_EQ(input.value, c.value);
+    }
+}
+
 TEST(PanelValues, WholeNumberFieldsAreRounded) {
     model::TVersuchskopfDaten order = SampleOrder();
     PanelValues values = OrderToPanel(order);

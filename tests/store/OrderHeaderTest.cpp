@@ -218,7 +218,9 @@ TEST_F(OrderHeaderTest, EmptyTextsAreStoredAsNull) {
 TEST_F(OrderHeaderTest, AMissingKeyGivesFalseAndAFullyResetHeader) {
     TVersuchskopfDaten h = FullHeader(u'D');
     h.auftragkey = 5;
+    h.bonddraht = {10.0, 1200.0, 300.0};
     EXPECT_FALSE(dm_->LoadOrderHeader(999, h));
+    EXPECT_TRUE(h.bonddraht.Empty()); // they belonged to the devices of another order
     EXPECT_EQ(h.auftragkey, 0);
     EXPECT_TRUE(h.versuchsnr.isEmpty());
     EXPECT_EQ(h.aenderungsstand, QDateTime(QDate(2024, 1, 15), QTime(0, 0)));

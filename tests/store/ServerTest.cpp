@@ -104,6 +104,31 @@ TEST_F(ServerTest, ConnectByHostStoreBackUpAndRestoreThroughTheServer) {
     EXPECT_EQ(data.kanaele[0].Count(), kRecords);
 }
 
+// A server database made before the station kept bond wire data gets their table through
+// the same code as an embedded one, and keeps what the store worker saves.
+TEST_F(ServerTest, ADatabaseFromBeforeTheBondWireTableGetsItOnTheServerToo) {
+    TDM412 dm(Config(QStringLiteral("station.fdb")),
+              [this](const QString& l) { local_.Log() << l; });
+    ASSERT_TRUE(dm.Open()) << dm.LastError().toStdString();
+    EXPECT_TRUE(dm.HasBondWireTable());
+    EXPECT_TRUE(local_.Log().join(u'\n').contains(QStringLiteral("AUFTRAEGE_BONDDRAHT angelegt")))
+        << local_.Log().join(u'\n').toStdString();
+    model::TVersuchskopfDaten order;
+    order.versuchsnr = QStringLiteral("Server-CIPS");
+    order.bonddraht = {12.5, 1200.0, std::nullopt};
+    ASSERT_TRUE(dm.SaveOrderHeader(order, true));
+    order.bonddraht.drahtdurchmesser = 300;
+    ASSERT_NE(dm.QueueOrderHeaderSave(order), 0u);
+    ASSERT_TRUE(test::WaitUntilStored(dm));
+    dm.Close();
+
+    TDM412 reader(Config(QStringLiteral("station.fdb")));
+    ASSERT_TRUE(reader.Open()) << reader.LastError().toStdString();
+    model::TVersuchskopfDaten loaded;
+    ASSERT_TRUE(reader.LoadOrderHeader(order.auftragkey, loaded));
+    EXPECT_EQ(loaded.bonddraht, order.bonddraht);
+}
+
 TEST_F(ServerTest, AWrongPasswordIsRefusedAndNotLogged) {
     DatabaseConfig config = Config(QStringLiteral("station.fdb"));
     config.password = QStringLiteral("falsch-geraten");

@@ -2,6 +2,7 @@
 #include "StoreUiTestSupport.h"
 #include "store/StartDialogPlacement.h"
 #include "store/ui/NumericEdit.h"
+#include "store/ui/OptionalNumberEdit.h"
 #include "store/ui/PositionGrid.h"
 #include "store/ui/TFoDoku.h"
 #include "store/ui/TFoNeuerVersuch.h"
@@ -71,6 +72,32 @@ TEST(TFoNeuerVersuch, NewOrderInheritsTheOrderOnDisplay) {
     // The dialog keeps its configured minimum: no load on string 2 becomes the shortest.
     EXPECT_DOUBLE_EQ(header.lastdauer[1], 0.5);
     EXPECT_DOUBLE_EQ(header.lastdauer[2], 1.0);
+}
+
+// A new order of the same modules starts with their bond wire data; the dialog edits them
+// like the order's other values.
+TEST(TFoNeuerVersuch, NewOrderKeepsTheBondWireDataOfTheOrderOnDisplay) {
+    TFoNeuerVersuch dialog(BuiltInFieldSetups(OrderFormKind::Dialog), OrderSettings(),
+                           QDate(2024, 1, 15));
+    model::TVersuchskopfDaten header = SampleOrder();
+    header.bonddraht = {10.0, 1200.0, 400.0};
+    QStringList shown;
+    ModalScript script({[&](QWidget* modal) {
+        if (modal != &dialog) return false;
+        for (OptionalNumberEdit* field :
+             {dialog.Form()->WireCurrentEdit(), dialog.Form()->VoltageClassEdit(),
+              dialog.Form()->WireDiameterEdit()})
+            shown << field->text();
+        QTest::keyClicks(dialog.TestNumberEdit(), QStringLiteral("NEU-2"));
+        test::TypeInto(dialog.Form()->WireDiameterEdit(), QString());
+        ClickLater(dialog.OkButton());
+        return true;
+    }});
+    ASSERT_TRUE(dialog.ExecuteNewOrder(header, {QStringLiteral("PRX-0815")}));
+    EXPECT_FALSE(script.TimedOut());
+    EXPECT_EQ(shown, (QStringList{"10,0 A", "1200 V", "400 µm"}));
+    const model::TBonddrahtDaten expected{10.0, 1200.0, std::nullopt};
+    EXPECT_EQ(header.bonddraht, expected);
 }
 
 TEST(TFoNeuerVersuch, DiodeForcesModeAAndClosesTheModeList) {

@@ -3,6 +3,7 @@
 #include "OrderTestSupport.h"
 #include "StoreUiTestSupport.h"
 #include "store/ui/NumericEdit.h"
+#include "store/ui/OptionalNumberEdit.h"
 #include "store/ui/PositionGrid.h"
 #include "store/ui/TFoNeuerVersuch.h"
 
@@ -412,6 +413,74 @@ TEST_F(PanelTest, GridMenuActsOnTheGridRightClickedLast) {
         EXPECT_EQ(order.tempzuordnung[i], p) << p;
     }
     EXPECT_EQ(order.tempzuordnung[0], 41); // other strings untouched
+}
+
+// The bond wire data of the lifetime model, edited with the order: each field with its
+// caption and unit, empty meaning "not given", a typed number above 0 taken into the order
+// (and saved like every edit), anything else refused with the previous value back.
+TEST_F(PanelTest, BondWireFieldsEditTheOrderAndRefuseWhatIsNoNumberAboveZero) {
+    order.bonddraht = {std::nullopt, 1200.0, std::nullopt};
+    panel.ShowOrder(order);
+    OptionalNumberEdit* current =
+        panel.findChild<OptionalNumberEdit*>(QStringLiteral("EdStromJeBonddraht"));
+    OptionalNumberEdit* voltage =
+        panel.findChild<OptionalNumberEdit*>(QStringLiteral("EdSpannungsklasse"));
+    OptionalNumberEdit* diameter =
+        panel.findChild<OptionalNumberEdit*>(QStringLiteral("EdBonddrahtdurchmesser"));
+    ASSERT_NE(current, nullptr);
+    ASSERT_NE(voltage, nullptr);
+    ASSERT_NE(diameter, nullptr);
+    for (const auto& [field, caption] :
+         {std::pair{current, "Strom je Bonddraht"}, std::pair{voltage, "Spannungsklasse"},
+          std::pair{diameter, "Bonddrahtdurchmesser"}}) {
+        ASSERT_NE(CaptionOf(field), nullptr) << caption;
+        EXPECT_EQ(CaptionOf(field)->text(), QString::fromUtf8(caption));
+        EXPECT_TRUE(field->isEnabled());
+    }
+    EXPECT_EQ(current->text(), QString());
+    EXPECT_EQ(voltage->text(), QStringLiteral("1200 V"));
+    EXPECT_EQ(diameter->text(), QString());
+
+    QSignalSpy saves(&panel, &ParameterPanel::SaveDue);
+    TypeInto(current, QStringLiteral("12,24"));
+    EXPECT_EQ(order.bonddraht.strom_je_draht, 12.24); // as typed, though shown rounded
+    EXPECT_EQ(current->text(), QStringLiteral("12,2 A"));
+    EXPECT_TRUE(panel.SavePending());
+    TypeInto(diameter, QStringLiteral("381 µm"));
+    EXPECT_EQ(order.bonddraht.drahtdurchmesser, 381.0);
+    EXPECT_EQ(diameter->text(), QStringLiteral("381 µm"));
+
+    struct Refused {
+        OptionalNumberEdit* field;
+        const char* typed;
+    };
+    for (const Refused& r : {Refused{current, "0"}, Refused{current, "-4"},
+                             Refused{voltage, "hoch"}, Refused{diameter, "0,0"}}) {
+        SCOPED_TRACE(r.typed);
+        const model::TBonddrahtDaten before = order.bonddraht;
+        const QString shown = r.field->text();
+        TypeInto(r.field, QString::fromUtf8(r.typed));
+        EXPECT_EQ(order.bonddraht, before);
+        EXPECT_EQ(r.field->text(), shown);
+    }
+
+    // Emptied: not given any more.
+    TypeInto(voltage, QString());
+    EXPECT_EQ(order.bonddraht.spannungsklasse, std::nullopt);
+    EXPECT_EQ(voltage->text(), QString());
+    panel.FlushPendingSave();
+    EXPECT_EQ(saves.count(), 1);
+    const model::TBonddrahtDaten expected{12.24, std::nullopt, 381.0};
+    EXPECT_EQ(order.bonddraht, expected);
+
+    // Another order shows its own data, nothing of the last one's.
+    model::TVersuchskopfDaten other = SampleOrder();
+    panel.ShowOrder(other);
+    EXPECT_EQ(current->text(), QString());
+    EXPECT_EQ(diameter->text(), QString());
+    model::TVersuchskopfDaten read = other;
+    panel.ReadOrderPanel(read);
+    EXPECT_TRUE(read.bonddraht.Empty());
 }
 
 } // namespace

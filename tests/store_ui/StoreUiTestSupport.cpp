@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 namespace prx::store::ui::test {
@@ -49,8 +50,9 @@ void ClickLater(QWidget* button) {
     });
 }
 
-void TypeInto(NumericEdit* field, const QString& text) {
+void TypeInto(QLineEdit* field, const QString& text) {
     field->selectAll();
+    if (text.isEmpty()) QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClicks(field, text);
     QTest::keyClick(field, Qt::Key_Return);
 }

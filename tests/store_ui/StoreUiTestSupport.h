@@ -10,6 +10,7 @@
 #include <vector>
 
 class QLabel;
+class QLineEdit;
 
 namespace prx::store::ui {
 class NumericEdit;
@@ -47,8 +48,9 @@ private:
 // window must not run inside the step).
 void ClickLater(QWidget* button);
 
-// Types `text` over the field's content and presses Enter, as an operator does.
-void TypeInto(NumericEdit* field, const QString& text);
+// Types `text` over the field's content and presses Enter, as an operator does (an
+// empty text clears the field).
+void TypeInto(QLineEdit* field, const QString& text);
 
 // The label that names `widget` (its buddy), or nullptr.
 QLabel* CaptionOf(const QWidget* widget);

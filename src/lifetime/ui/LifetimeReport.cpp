@@ -88,6 +88,7 @@ QString HeaderHtml(const model::TVersuchskopfDaten& o, const LifetimeSummary& s)
                 veklib::FixedText(o.vfanstieg_proz_ot, 1) + QStringLiteral(" %"));
     html += Row(QStringLiteral("Rth Anstieg max"),
                 veklib::FixedText(o.rth_anstieg_proz_ot, 1) + QStringLiteral(" %"));
+    html += Row(QStringLiteral("Bonddrahtdaten"), BondWireText(o.bonddraht));
     html += Row(QStringLiteral("Belegung bei Versuchsbeginn"), Occupancy(o.belegung));
     html += Row(QStringLiteral("Belegung aktuell"), Occupancy(o.belegung_aktuell));
     html += Row(QStringLiteral("Bericht erstellt"), DateText(QDateTime::currentDateTime()));
@@ -137,11 +138,12 @@ QString ResultsHtml(const LifetimeSummary& s) {
     html += QStringLiteral("<p>%1</p>").arg(Esc(mean));
     for (const ModelPrediction* m : {&s.lesit, &s.cips})
         html += QStringLiteral("<p>%1</p>").arg(Esc(PredictionText(*m)));
-    if (s.fit.valid && s.lesit.computable)
-        html += QStringLiteral("<p>%1</p>")
-                    .arg(Esc(QStringLiteral("Gemessene charakteristische Lebensdauer η / LESIT: "
-                                            "%1")
-                                 .arg(veklib::FixedText(s.fit.eta / s.lesit.cycles, 2))));
+    for (const ModelPrediction* m : {&s.lesit, &s.cips})
+        if (s.fit.valid && m->computable)
+            html += QStringLiteral("<p>%1</p>")
+                        .arg(Esc(QStringLiteral("Gemessene charakteristische Lebensdauer η / "
+                                                "%1: %2")
+                                     .arg(m->name, veklib::FixedText(s.fit.eta / m->cycles, 2))));
     return html;
 }
 

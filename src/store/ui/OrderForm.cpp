@@ -1,6 +1,7 @@
 #include "store/ui/OrderForm.h"
 
 #include "store/ui/NumericEdit.h"
+#include "store/ui/OptionalNumberEdit.h"
 #include "store/ui/PositionGrid.h"
 #include "veklib/ui/DeviceTypePictures.h"
 
@@ -102,6 +103,7 @@ OrderForm::OrderForm(OrderFormKind kind, const FieldSetups& setups, QWidget* par
     auto* third = new QVBoxLayout;
     third->addWidget(BuildLimitsBox());
     third->addWidget(BuildFlowBox());
+    third->addWidget(BuildLifetimeModelBox());
     third->addStretch();
     columns->addLayout(first);
     columns->addLayout(second);
@@ -275,6 +277,26 @@ QWidget* OrderForm::BuildFlowBox() {
     return box;
 }
 
+QWidget* OrderForm::BuildLifetimeModelBox() {
+    auto* box = new QGroupBox(QStringLiteral("Lebensdauermodell CIPS 2008"), this);
+    auto* form = new QFormLayout(box);
+    const auto make = [this, form](const char* name, const QString& caption, int decimals,
+                                   const QString& unit) {
+        auto* edit = new OptionalNumberEdit(QLatin1String(name), decimals, unit, this);
+        connect(edit, &OptionalNumberEdit::ValueEdited, this,
+                [this] { emit Edited(EditSource::Other, -1); });
+        form->addRow(CaptionFor(caption, edit), edit);
+        return edit;
+    };
+    wire_current_ =
+        make("EdStromJeBonddraht", QStringLiteral("Strom je Bonddraht"), 1, QStringLiteral("A"));
+    voltage_class_ =
+        make("EdSpannungsklasse", QStringLiteral("Spannungsklasse"), 0, QStringLiteral("V"));
+    wire_diameter_ = make("EdBonddrahtdurchmesser", QStringLiteral("Bonddrahtdurchmesser"), 0,
+                          QStringLiteral("µm"));
+    return box;
+}
+
 QWidget* OrderForm::BuildGridBox() {
     auto* box = new QGroupBox(QStringLiteral("Belegung"), this);
     auto* row = new QHBoxLayout(box);
@@ -319,6 +341,9 @@ void OrderForm::SetValues(const PanelValues& values) {
     record_count_->setText(QString::number(values.record_count));
     history_->setPlainText(values.history);
     history_->document()->setModified(false);
+    wire_current_->SetValue(values.bond_wires.strom_je_draht);
+    voltage_class_->SetValue(values.bond_wires.spannungsklasse);
+    wire_diameter_->SetValue(values.bond_wires.drahtdurchmesser);
     ShowPositions(values);
     ClearGridEdits();
 }
@@ -368,6 +393,9 @@ PanelValues OrderForm::Values() const {
     v.history.replace(u'\n', QStringLiteral("\r\n"));
     for (PositionGrid* grid : grids_)
         grid->ReadRows(v);
+    v.bond_wires.strom_je_draht = wire_current_->Value();
+    v.bond_wires.spannungsklasse = voltage_class_->Value();
+    v.bond_wires.drahtdurchmesser = wire_diameter_->Value();
     return v;
 }
 

@@ -23,6 +23,7 @@ class QPlainTextEdit;
 namespace prx::store::ui {
 
 class NumericEdit;
+class OptionalNumberEdit;
 class PositionGrid;
 
 using FieldSetups = std::array<NumericFieldSetup, kOrderFieldCount>;
@@ -88,6 +89,10 @@ public:
     QLineEdit* DeviceTypeEdit() const { return device_type_; }
     QLineEdit* OperatorEdit() const { return operator_; }
     QPlainTextEdit* HistoryMemo() const { return history_; } // placed by the owner
+    // The bond wire data the lifetime model CIPS 2008 needs; empty: not given.
+    OptionalNumberEdit* WireCurrentEdit() const { return wire_current_; }
+    OptionalNumberEdit* VoltageClassEdit() const { return voltage_class_; }
+    OptionalNumberEdit* WireDiameterEdit() const { return wire_diameter_; }
 
 signals:
     // `field` is the numeric field's index, or -1 for other controls.
@@ -105,6 +110,7 @@ private:
     QWidget* BuildGateBox();
     QWidget* BuildLimitsBox();
     QWidget* BuildFlowBox();
+    QWidget* BuildLifetimeModelBox();
     QWidget* BuildGridBox();
     NumericEdit* MakeField(OrderField field);
     QComboBox* MakeList(const char* name, const QStringList& items, EditSource source);
@@ -135,6 +141,9 @@ private:
     QLineEdit* cycles_so_far_ = nullptr;
     QLineEdit* record_count_ = nullptr;
     QPlainTextEdit* history_ = nullptr;
+    OptionalNumberEdit* wire_current_ = nullptr;
+    OptionalNumberEdit* voltage_class_ = nullptr;
+    OptionalNumberEdit* wire_diameter_ = nullptr;
     QMenu* grid_menu_ = nullptr;
     PositionGrid* menu_grid_ = nullptr;
 };
