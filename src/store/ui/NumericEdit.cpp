@@ -3,9 +3,6 @@
 #include "veklib/TextToolkit.h"
 
 #include <QFocusEvent>
-#include <QKeyEvent>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -13,12 +10,6 @@
 namespace prx::store::ui {
 
 namespace {
-
-// Enough decimals to show every value the bench distinguishes (1 ms, 1 mV).
-constexpr int kEditDecimals = 6;
-// The line edit keeps this much room on each side of its text, and one pixel for the cursor.
-constexpr int kTextSideMargin = 2;
-constexpr int kCursorWidth = 1;
 
 // The operator's text as a number: either decimal separator, the unit may stay behind it.
 std::optional<double> ParseTyped(QString text, const QString& unit) {
@@ -34,8 +25,8 @@ std::optional<double> ParseTyped(QString text, const QString& unit) {
 
 } // namespace
 
-NumericEdit::NumericEdit(const NumericFieldSetup& setup, QWidget* parent) : QLineEdit(parent) {
-    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+NumericEdit::NumericEdit(const NumericFieldSetup& setup, QWidget* parent)
+    : TypedNumberEdit(parent) {
     Configure(setup);
 }
 
@@ -58,20 +49,9 @@ void NumericEdit::SetRange(double minimum, double maximum) {
 QSize NumericEdit::minimumSizeHint() const {
     // The limits are the widest texts the field can show ("-" and more digits at the ends).
     const QFontMetrics metrics(font());
-    const int text_width = std::max(metrics.horizontalAdvance(setup_.DisplayText(setup_.minimum)),
-                                    metrics.horizontalAdvance(setup_.DisplayText(setup_.maximum)));
-    const QMargins margins = textMargins();
-    QStyleOptionFrame option;
-    initStyleOption(&option);
-    const QSize contents(text_width + 2 * kTextSideMargin + kCursorWidth + margins.left() +
-                             margins.right(),
-                         QLineEdit::minimumSizeHint().height());
-    const QSize framed = style()->sizeFromContents(QStyle::CT_LineEdit, &option, contents, this);
-    return QSize(framed.width(), QLineEdit::minimumSizeHint().height());
-}
-
-QSize NumericEdit::sizeHint() const {
-    return QSize(minimumSizeHint().width(), QLineEdit::sizeHint().height());
+    const QString low = setup_.DisplayText(setup_.minimum);
+    const QString high = setup_.DisplayText(setup_.maximum);
+    return SizeFor(metrics.horizontalAdvance(low) >= metrics.horizontalAdvance(high) ? low : high);
 }
 
 void NumericEdit::SetHint(const QString& hint) {
@@ -87,26 +67,9 @@ void NumericEdit::SetValue(double value) {
     ShowValue();
 }
 
-void NumericEdit::focusInEvent(QFocusEvent* event) {
-    QLineEdit::focusInEvent(event);
-    ShowValue();
-    selectAll();
-}
-
 void NumericEdit::focusOutEvent(QFocusEvent* event) {
-    QLineEdit::focusOutEvent(event);
-    Commit();
+    TypedNumberEdit::focusOutEvent(event);
     emit Left();
-}
-
-void NumericEdit::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        Commit();
-        // Enter also reaches the window (a dialog's default button).
-        event->ignore();
-        return;
-    }
-    QLineEdit::keyPressEvent(event);
 }
 
 void NumericEdit::Commit() {
@@ -125,22 +88,8 @@ void NumericEdit::Commit() {
     if (value_ != before) emit ValueEdited(value_);
 }
 
-void NumericEdit::ShowValue() {
-    const QString text_now = hasFocus() ? EditText() : DisplayText();
-    if (text() != text_now) setText(text_now);
-    setModified(false);
-}
-
 QString NumericEdit::EditText() const {
-    if (setup_.integer) return veklib::FixedText(value_, 0);
-    QString text = veklib::FixedText(value_, kEditDecimals);
-    const QChar separator = veklib::DecimalSeparator();
-    if (text.contains(separator)) {
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(separator)) text.chop(1);
-    }
-    return text;
+    return setup_.integer ? veklib::FixedText(value_, 0) : PlainText(value_);
 }
 
 } // namespace prx::store::ui

@@ -7,12 +7,11 @@
 // presses Enter; a text that is no number puts the previous value back.
 
 #include "store/NumericFieldSetup.h"
-
-#include <QLineEdit>
+#include "store/ui/TypedNumberEdit.h"
 
 namespace prx::store::ui {
 
-class NumericEdit : public QLineEdit {
+class NumericEdit : public TypedNumberEdit {
     Q_OBJECT
 public:
     explicit NumericEdit(const NumericFieldSetup& setup, QWidget* parent = nullptr);
@@ -31,11 +30,9 @@ public:
     void SetValue(double value);
     double Value() const { return value_; }
 
-    // The text shown while the operator is elsewhere, e.g. "0,6 s".
-    QString DisplayText() const { return setup_.DisplayText(value_); }
+    QString DisplayText() const override { return setup_.DisplayText(value_); }
 
     // Wide enough for the widest value the limits allow, with its unit.
-    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 signals:
@@ -45,15 +42,11 @@ signals:
     void Left();
 
 protected:
-    void focusInEvent(QFocusEvent* event) override;
+    QString EditText() const override;
+    void Commit() override;
     void focusOutEvent(QFocusEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void Commit();
-    void ShowValue();
-    QString EditText() const;
-
     NumericFieldSetup setup_;
     double value_ = 0;
 };

@@ -6,12 +6,13 @@
 // operator types; the typed text is taken when the operator leaves the field or presses
 // Enter, and a text that is neither empty nor a number above 0 puts the previous value back.
 
-#include <QLineEdit>
+#include "store/ui/TypedNumberEdit.h"
+
 #include <optional>
 
 namespace prx::store::ui {
 
-class OptionalNumberEdit : public QLineEdit {
+class OptionalNumberEdit : public TypedNumberEdit {
     Q_OBJECT
 public:
     OptionalNumberEdit(const QString& name, int decimals, const QString& unit,
@@ -22,11 +23,10 @@ public:
     std::optional<double> Value() const { return value_; }
     const QString& Unit() const { return unit_; }
 
-    // The text shown while the operator is elsewhere, e.g. "12,5 A"; empty when not given.
-    QString DisplayText() const;
+    // E.g. "12,5 A"; empty when not given.
+    QString DisplayText() const override;
 
     // Wide enough for a value of six digits with its decimals and unit.
-    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 signals:
@@ -34,15 +34,10 @@ signals:
     void ValueEdited();
 
 protected:
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    QString EditText() const override;
+    void Commit() override;
 
 private:
-    void Commit();
-    void ShowValue();
-    QString EditText() const;
-
     int decimals_;
     QString unit_;
     std::optional<double> value_;
