@@ -104,6 +104,23 @@ struct StoreBench {
         dm->SaveOrderHeader(order, false);
         return dm->InsertMeasurement(Record(number)) == store::InsertResult::Stored;
     }
+    // Hands the record and the header save that counts it to the store worker and turns the
+    // event loop until the record is settled: one at a time, as the poll feeds the worker.
+    void StoreSettled(const model::TMessdatensatz& record,
+                      model::TVersuchskopfDaten& header) const {
+        QEventLoop loop;
+        uint64_t waiting = 0;
+        const QMetaObject::Connection connection =
+            QObject::connect(&dm->Store(), &store::StoreWorker::RecordSettled, &loop,
+                             [&waiting](const store::StoreOutcome& o) {
+                                 if (o.ticket == waiting) waiting = 0;
+                             });
+        waiting = dm->StoreRecord(record, store::RecordKind::Measurement);
+        dm->QueueOrderHeaderSave(header);
+        while (waiting != 0)
+            loop.processEvents(QEventLoop::WaitForMoreEvents);
+        QObject::disconnect(connection);
+    }
     // Turns the event loop until the store worker holds nothing handed over.
     bool Settle() const {
         QEventLoop loop;
@@ -176,21 +193,11 @@ void BM_MainThreadHandsOver_ForcedWrites(benchmark::State& state) {
 void BM_WorkerStores_OneAtATime_ForcedWrites(benchmark::State& state) {
     StoreBench bench(state);
     if (!bench.dm) return;
-    store::StoreWorker& store = bench.dm->Store();
-    uint64_t waiting = 0;
-    QObject::connect(&store, &store::StoreWorker::RecordSettled, &store,
-                     [&waiting](const store::StoreOutcome& o) {
-                         if (o.ticket == waiting) waiting = 0;
-                     });
-    QEventLoop loop;
     int number = 0;
     for (auto _ : state) {
         ++number;
-        waiting = bench.dm->StoreRecord(bench.Record(number), store::RecordKind::Measurement);
         bench.order.anzahldatensaetze = number;
-        bench.dm->QueueOrderHeaderSave(bench.order);
-        while (waiting != 0)
-            loop.processEvents(QEventLoop::WaitForMoreEvents);
+        bench.StoreSettled(bench.Record(number), bench.order);
     }
     if (!bench.Settle() || bench.dm->SpoolCount() != 0) state.SkipWithError("records spooled");
     state.SetItemsProcessed(number);
@@ -487,13 +494,6 @@ void BM_WorkerStores_BondWireData(benchmark::State& state) {
     with.versuchsnr = QStringLiteral("Bench-CIPS");
     with.bonddraht = {10.0, 1200.0, 300.0};
     bench.dm->SaveOrderHeader(with, true);
-    store::StoreWorker& store = bench.dm->Store();
-    uint64_t waiting = 0;
-    QObject::connect(&store, &store::StoreWorker::RecordSettled, &store,
-                     [&waiting](const store::StoreOutcome& o) {
-                         if (o.ticket == waiting) waiting = 0;
-                     });
-    QEventLoop loop;
     int number = 0;
     double seconds[2] = {0, 0};
     int records[2] = {0, 0};
@@ -505,11 +505,8 @@ void BM_WorkerStores_BondWireData(benchmark::State& state) {
             for (int i = 0; i < 20; ++i) {
                 model::TMessdatensatz record = bench.Record(++number);
                 record.auftragkey = order.auftragkey;
-                waiting = bench.dm->StoreRecord(record, store::RecordKind::Measurement);
                 ++order.anzahldatensaetze;
-                bench.dm->QueueOrderHeaderSave(order);
-                while (waiting != 0)
-                    loop.processEvents(QEventLoop::WaitForMoreEvents);
+                bench.StoreSettled(record, order);
             }
             seconds[side] += turn.nsecsElapsed() / 1e9;
             records[side] += 20;
