@@ -11,13 +11,27 @@
 #include "store/ScriptRunner.h"
 #include "veklib/Codepage.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <ibase.h>
 
 namespace prx::store {
 
 namespace {
+
+// A delete waits this long at most for a row the store worker holds locked, trying again
+// every few milliseconds.
+constexpr int kDeleteLockWaitMs = 5000;
+constexpr unsigned long kDeleteLockRetryMs = 20;
+
+// The row is locked by another attachment's transaction that has not ended yet.
+bool IsLockConflict(const FbError& e) {
+    return e.Code() == isc_deadlock || e.Code() == isc_lock_conflict ||
+           e.Code() == isc_update_conflict;
+}
 
 using model::TChartDaten;
 using model::TMessdatensatz;
@@ -480,7 +494,13 @@ bool TDM412::DeleteTest(int32_t key, QStringList& log) {
         QStringLiteral("delete from Messdaten where auftragkey = %1").arg(key);
     QStringList attempted{delete_order};
     bool ok = false;
-    if (EnsureConnected()) {
+    // The store worker may be committing a save of this very order (the header it saved
+    // when the order was loaded or edited): its row is locked for those milliseconds, and a
+    // delete that does not wait would fail. A lock is waited out a few seconds; anything
+    // else the database refuses ends the delete at once.
+    QDeadlineTimer lock_deadline(kDeleteLockWaitMs);
+    while (!ok && EnsureConnected()) {
+        attempted = {delete_order};
         try {
             FbTransaction transaction(*connection_, FbTransactionKind::Write);
             // The bond wire data belong to the order row and go with it.
@@ -491,7 +511,12 @@ bool TDM412::DeleteTest(int32_t key, QStringList& log) {
             transaction.Commit();
             ok = true;
         } catch (const FbError& e) {
+            if (IsLockConflict(e) && !lock_deadline.hasExpired()) {
+                QThread::msleep(kDeleteLockRetryMs);
+                continue;
+            }
             NoteFailure(QStringLiteral("Versuch %1 löschen").arg(key), e.Text());
+            break;
         }
     }
     if (ok)
