@@ -22,7 +22,7 @@
 namespace prx::app {
 namespace {
 
-const QString kIni =
+const QString kChartPagesIni =
     QStringLiteral("[PRX412]\r\nIPAdresse=127.0.0.1\r\nPort=9\r\n"
                    "[Programm]\r\nDebugModus=ja\r\nShowMaximized=nein\r\n"
                    "[Statusanzeige]\r\nColumnwidth_00=123\r\nColumnwidth_01=77\r\n");
@@ -33,7 +33,7 @@ protected:
     TFoMainErfassung& window() { return station_.Window(); }
     charts::ui::StationCharts& charts() { return window().Charts(); }
 
-    test::StationFixture station_{&kIni};
+    test::StationFixture station_{&kChartPagesIni};
 };
 
 TEST_F(ChartPages, StatusGridColumnWidthsComeFromTheSettingsAndGoBackOnClosing) {

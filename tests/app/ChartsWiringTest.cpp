@@ -30,8 +30,8 @@
 namespace prx::app {
 namespace {
 
-const QString kIni = QStringLiteral("[PRX412]\r\nIPAdresse=127.0.0.1\r\nPort=9\r\n"
-                                    "[Programm]\r\nDebugModus=ja\r\nShowMaximized=nein\r\n");
+const QString kWiringIni = QStringLiteral("[PRX412]\r\nIPAdresse=127.0.0.1\r\nPort=9\r\n"
+                                          "[Programm]\r\nDebugModus=ja\r\nShowMaximized=nein\r\n");
 
 class ChartsInWindow : public testing::Test {
 protected:
@@ -39,7 +39,7 @@ protected:
     TFoMainErfassung& window() { return station_.Window(); }
     charts::ui::StationCharts& charts() { return window().Charts(); }
 
-    test::StationFixture station_{&kIni};
+    test::StationFixture station_{&kWiringIni};
 };
 
 TEST_F(ChartsInWindow, ChartMenuOffersTheCommandsInOrderAndMirrorsTheSwitches) {

@@ -32,7 +32,7 @@ namespace {
 using std::chrono::seconds;
 using store::ui::PositionGrid;
 
-const QString kIni = QStringLiteral("[PRX412]\r\nIPAdresse=127.0.0.1\r\nPort=9\r\n");
+const QString kInputIni = QStringLiteral("[PRX412]\r\nIPAdresse=127.0.0.1\r\nPort=9\r\n");
 
 // A measurement record ("D") of `key` at `position` of string 1; its gate voltage setting
 // (field 27) is 2700 mV.
@@ -84,7 +84,7 @@ protected:
         return order;
     }
 
-    test::StationFixture station_{&kIni};
+    test::StationFixture station_{&kInputIni};
     std::vector<int32_t> keys_;
 };
 

@@ -1,6 +1,7 @@
 #include "charts/CalibrationData.h"
 
 #include "charts/CalibrationFile.h"
+#include "charts/CalibrationTestFiles.h"
 #include "charts/Eichkurve.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +16,10 @@
 namespace prx::charts {
 namespace {
 
-using Points = std::vector<std::pair<double, double>>; // (temperature, voltage)
-
-Points PointsOf(const model::TEichkurve& curve) {
-    Points points;
-    for (int i = 0; i < PointCount(curve); ++i)
-        points.emplace_back(curve.temperatures[static_cast<size_t>(i)],
-                            curve.voltages[static_cast<size_t>(i)]);
-    return points;
-}
+using calibration_files::Points;
+using calibration_files::PointsOf;
+using calibration_files::ReadBytes;
+using calibration_files::WriteBytes;
 
 // One calibration reply: the given pairs (°C, mV) by position, the rest zero.
 MeasuredPoints Reply(const std::map<int, std::pair<double, double>>& pairs,
@@ -33,17 +29,6 @@ MeasuredPoints Reply(const std::map<int, std::pair<double, double>>& pairs,
         points.pairs[model::PositionIndex(position)] = {pair.first, pair.second};
     points.run_finished = run_finished;
     return points;
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteText(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
 }
 
 // A data folder of its own and a loaded test "Prüfung 7" (key 7) with positions 1 to 3
@@ -66,7 +51,7 @@ protected:
                        const QString& name = QStringLiteral("Kälte Übernahme.csv")) {
         QDir(dir_.path()).mkpath(QStringLiteral("Import"));
         const QString path = dir_.filePath(QStringLiteral("Import/") + name);
-        WriteText(path, bytes);
+        WriteBytes(path, bytes);
         return path;
     }
 
@@ -202,7 +187,7 @@ class LoadCases : public CalibrationDataTest, public ::testing::WithParamInterfa
 
 TEST_P(LoadCases, BadLinesAreSkippedAndTheRestKept) {
     const LoadCase& c = GetParam();
-    WriteText(OwnFile(), c.file);
+    WriteBytes(OwnFile(), c.file);
     const LoadResult result = data_.Load(order_);
     EXPECT_EQ(result.status, LoadStatus::Loaded);
     EXPECT_EQ(result.skipped_lines, c.skipped);
@@ -250,7 +235,7 @@ TEST_F(CalibrationDataTest, FiftyFirstLineOfAPositionIsSkipped) {
     for (int i = 0; i < model::kMaxCalibrationPoints + 2; ++i)
         file += "4;" + QByteArray::number(150 - i) + ";" + QByteArray::number(400 + i) + "\r\n";
     file += "5;20;600\r\n";
-    WriteText(OwnFile(), file);
+    WriteBytes(OwnFile(), file);
     const LoadResult result = data_.Load(order_);
     EXPECT_EQ(result.skipped_lines, 2);
     EXPECT_EQ(Curve(4).count, model::kMaxCalibrationPoints);
@@ -264,7 +249,7 @@ TEST_F(CalibrationDataTest, AnotherTestReplacesEveryCurve) {
     model::TVersuchskopfDaten other = order_;
     other.auftragkey = 8;
     other.versuchsnr = QStringLiteral("Andere");
-    WriteText(dir_.filePath(QStringLiteral("ANDERE_Eichdaten.csv")), "3;25;610\r\n");
+    WriteBytes(dir_.filePath(QStringLiteral("ANDERE_Eichdaten.csv")), "3;25;610\r\n");
     data_.Load(other);
     EXPECT_EQ(other.eichkurven[0].count, 0);
     EXPECT_EQ(other.eichkurven[1].count, 0);

@@ -1,4 +1,5 @@
 #include "charts/CalibrationFile.h"
+#include "charts/CalibrationTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +9,8 @@
 namespace prx::charts {
 namespace {
 
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
+using calibration_files::ReadBytes;
+using calibration_files::WriteBytes;
 
 TEST(CalibrationFilePathTest, NameFromTheTestNumberOnly) {
     const struct {

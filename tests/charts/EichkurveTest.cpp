@@ -1,4 +1,5 @@
 #include "charts/Eichkurve.h"
+#include "charts/CalibrationTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +9,8 @@
 namespace prx::charts {
 namespace {
 
-using Points = std::vector<std::pair<double, double>>; // (temperature, voltage)
-
-Points PointsOf(const model::TEichkurve& curve) {
-    Points points;
-    for (int i = 0; i < PointCount(curve); ++i)
-        points.emplace_back(curve.temperatures[static_cast<size_t>(i)],
-                            curve.voltages[static_cast<size_t>(i)]);
-    return points;
-}
+using calibration_files::Points;
+using calibration_files::PointsOf;
 
 struct InsertCase {
     const char* name;

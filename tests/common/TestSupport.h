@@ -28,4 +28,9 @@ QString SimulatorPath();
 QString BinaryPath(const QString& relative);
 QString SourcePath(const QString& relative);
 
+// A text as the source file spells it (UTF-8): the station's German texts, umlauts included.
+inline QString S(const char* text) {
+    return QString::fromUtf8(text);
+}
+
 } // namespace prx::test

@@ -51,7 +51,7 @@ TEST_P(ExtractReplyCases, TakesAtMostOneReply) {
 }
 
 constexpr auto kNone = ReplyError::None;
-constexpr auto kUnknown = ReplyError::UnknownCommand;
+constexpr auto kUnknownCommand = ReplyError::UnknownCommand;
 constexpr auto kReport = ReplyError::ErrorReport;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         FramingCase{"WrongLetterStays", "D5#", 'Z', std::nullopt, "D5#"},
         FramingCase{"EmptyBuffer", "", 'Z', std::nullopt, ""},
         FramingCase{"OnlyHash", "#", 'Z', std::nullopt, ""},
-        FramingCase{"UnknownCommand", "D?#", 'D', ExpectedReply{'D', kUnknown, 0, "?"}, ""},
+        FramingCase{"UnknownCommand", "D?#", 'D', ExpectedReply{'D', kUnknownCommand, 0, "?"}, ""},
         FramingCase{"ErrorReportE", "DE105#", 'D', ExpectedReply{'D', kReport, 105, "105"}, ""},
         FramingCase{"ErrorReportF", "DF#", 'D', ExpectedReply{'D', kReport, 0, ""}, ""},
         FramingCase{"ErrorReportWithMoreFields", "QE12,3#", 'Q',

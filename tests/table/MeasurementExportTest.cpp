@@ -204,7 +204,10 @@ TEST(CsvLineTest, OnlyFieldsWithSeparatorQuoteOrLineBreakAreQuoted) {
         std::string line;
         const char sep = c.separator;
         AppendCsvLine(table, 0, {sep, sep == ',' ? '.' : ','}, line);
-        const std::string head = std::string("04.03.2026 05:06:07") + sep + "9" + sep;
+        std::string head = "04.03.2026 05:06:07";
+        head += sep;
+        head += '9';
+        head += sep;
         ASSERT_EQ(line.substr(0, head.size()), head) << c.text;
         EXPECT_EQ(line.substr(head.size(), std::strlen(c.field) + 1), c.field + std::string(1, sep))
             << c.text;

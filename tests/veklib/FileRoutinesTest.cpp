@@ -1,5 +1,6 @@
 #include "veklib/FileRoutines.h"
 #include "StationFolder.h"
+#include "common/TestSupport.h"
 #include "veklib/VariableTable.h"
 
 #include <QDir>
@@ -9,9 +10,7 @@
 namespace prx::veklib {
 namespace {
 
-QString S(const char* text) {
-    return QString::fromUtf8(text);
-}
+using prx::test::S;
 
 TEST(DeleteFileRetry, DeletesAFileAndExpandsPlaceholders) {
     test::StationFolder station;

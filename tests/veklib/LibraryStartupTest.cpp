@@ -16,9 +16,7 @@
 namespace prx::veklib {
 namespace {
 
-QString S(const char* text) {
-    return QString::fromUtf8(text);
-}
+using prx::test::S;
 
 const QString kMissingIni = S("INI-File nicht gefunden. Programm wird beendet.");
 

@@ -13,9 +13,7 @@
 namespace prx::veklib {
 namespace {
 
-QString S(const char* text) {
-    return QString::fromUtf8(text);
-}
+using prx::test::S;
 
 // A started station whose log clock the test sets.
 class LogFixture : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include "veklib/Settings.h"
 #include "StationFolder.h"
+#include "common/TestSupport.h"
 #include "veklib/IniFile.h"
 #include "veklib/LibraryValues.h"
 #include "veklib/VariableTable.h"
@@ -60,9 +61,7 @@ void RunReadCases(const std::vector<ReadCase<T>>& cases,
 }
 
 const std::optional<QString> kMissing;
-QString S(const char* text) {
-    return QString::fromUtf8(text);
-}
+using prx::test::S;
 
 TEST(ReadIniInteger, ReplacesMalformedTextsByTheDefault) {
     RunReadCases<int>({{"Missing", kMissing, 5, 5, S("5")},

@@ -1,4 +1,5 @@
 #include "StationFolder.h"
+#include "common/TestSupport.h"
 #include "veklib/Codepage.h"
 #include "veklib/LibraryValues.h"
 #include "veklib/Settings.h"
@@ -10,9 +11,7 @@
 namespace prx::veklib {
 namespace {
 
-QString S(const char* text) {
-    return QString::fromUtf8(text);
-}
+using prx::test::S;
 
 class UpdateFileFixture : public ::testing::Test {
 protected:

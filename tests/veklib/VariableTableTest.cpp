@@ -1,13 +1,12 @@
 #include "veklib/VariableTable.h"
+#include "common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace prx::veklib {
 namespace {
 
-QString S(const char* text) {
-    return QString::fromUtf8(text);
-}
+using prx::test::S;
 
 VariableTable StationVariables() {
     VariableTable table;

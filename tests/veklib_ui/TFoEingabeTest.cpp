@@ -1,5 +1,6 @@
 #include "veklib/ui/TFoEingabe.h"
 #include "UiTestSupport.h"
+#include "common/TestSupport.h"
 #include "veklib/StationFolder.h"
 
 #include <QApplication>
@@ -16,9 +17,7 @@ using test::LogEntries;
 using test::ModalDriver;
 using test::PressKey;
 
-QString S(const char* text) {
-    return QString::fromUtf8(text);
-}
+using prx::test::S;
 
 struct DialogLook {
     QString caption;

@@ -19,9 +19,7 @@ namespace {
 
 using test::LogEntries;
 
-QString S(const char* text) {
-    return QString::fromUtf8(text);
-}
+using prx::test::S;
 
 QString ShownText(const TFoMsg& window) {
     return window.findChild<QLabel*>(QStringLiteral("MessageText"))->text();

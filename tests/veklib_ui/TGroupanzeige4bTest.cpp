@@ -12,9 +12,7 @@
 namespace prx::veklib::ui {
 namespace {
 
-QString S(const char* text) {
-    return QString::fromUtf8(text);
-}
+using prx::test::S;
 
 const QColor kLime(0, 255, 0);
 const QColor kYellow(255, 255, 0);

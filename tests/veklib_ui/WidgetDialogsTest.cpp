@@ -1,5 +1,6 @@
 #include "veklib/ui/WidgetDialogs.h"
 #include "UiTestSupport.h"
+#include "common/TestSupport.h"
 #include "veklib/StationFolder.h"
 #include "veklib/ui/TFoEingabe.h"
 
@@ -14,9 +15,7 @@ namespace {
 using test::ModalDriver;
 using test::PressKey;
 
-QString S(const char* text) {
-    return QString::fromUtf8(text);
-}
+using prx::test::S;
 
 struct BoxSeen {
     QMessageBox::Icon icon = QMessageBox::NoIcon;

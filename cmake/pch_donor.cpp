@@ -1,0 +1,1 @@
+// Compiled once per kind of target, so that its precompiled headers exist.
