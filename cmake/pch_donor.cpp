@@ -1,1 +1,0 @@
-// Compiled once per kind of target, so that its precompiled headers exist.
