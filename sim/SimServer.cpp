@@ -92,6 +92,7 @@ void SimServer::OnStationReadyRead() {
 
 bool SimServer::Handle(const SimCommand& command) {
     Log(QStringLiteral("<- ") + QString::fromLatin1(command.text) + QLatin1Char(';'));
+    ++commands_;
     if (faults_.TakeDrop()) {
         DropStation(QStringLiteral("drop-after reached"));
         return false;
@@ -236,11 +237,12 @@ QString SimServer::Apply(const ControlCommand& command) {
         break;
     }
     UpdateTick();
-    return QStringLiteral("ok %1 connected=%2 listening=%3 overlaps=%4 %5")
+    return QStringLiteral("ok %1 connected=%2 listening=%3 overlaps=%4 commands=%5 %6")
         .arg(model_.Describe())
         .arg(station_ ? 1 : 0)
         .arg(listener_.isListening() ? 1 : 0)
         .arg(overlaps_)
+        .arg(commands_)
         .arg(faults_.Describe());
 }
 

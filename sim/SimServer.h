@@ -83,6 +83,8 @@ private:
     // Commands that arrived while the reply to an earlier one was still owed: a station
     // that waits for each reply never causes one.
     int overlaps_ = 0;
+    // Every command the station sent, heard or muted: how hard it polls.
+    int commands_ = 0;
 };
 
 } // namespace prx::sim

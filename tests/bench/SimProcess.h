@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 namespace prx::test {
 
@@ -17,6 +18,11 @@ public:
     SimProcess& operator=(const SimProcess&) = delete;
 
     quint16 Port() const { return port_; }
+    // The options of the next Start(), e.g. a test registered once the station's database
+    // holds its order.
+    void SetArguments(QStringList extra_arguments) {
+        extra_arguments_ = std::move(extra_arguments);
+    }
 
     // Starts the process and waits until it listens; false when it did not come up.
     bool Start();

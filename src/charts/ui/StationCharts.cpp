@@ -83,6 +83,11 @@ StationPlot* StationCharts::MakeChart(const QString& name, const QString& bottom
 void StationCharts::ConnectChart(StationPlot* plot) {
     connect(plot, &StationPlot::ZoomRequested, this, &StationCharts::Zoom);
     connect(plot, &QCustomPlot::beforeReplot, this, [this, plot] { AlignTab(plot); });
+    // Another range can mean other label widths: the tab's margins are measured again
+    // before its next drawing (a pan by the operator included).
+    for (QCPAxis* axis : {plot->Bottom(), plot->Left(), plot->Right()})
+        connect(axis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+                [this, plot] { MarkAlignmentStale(plot); });
     connect(plot, &StationPlot::ZoomUndoRequested, this, &StationCharts::UndoZoom);
     connect(plot, &StationPlot::BecameCurrent, this,
             [this](StationPlot* p) { current_chart_ = p; });
@@ -106,6 +111,13 @@ void StationCharts::CreateCharts() {
     pre_run_page_ = new ChartTab;
     trend_page_->on_resize = [this] { LayoutCharts(); };
     pre_run_page_->on_resize = [this] { LayoutCharts(); };
+    // Charts are drawn only while they can be seen; a tab shown again catches up at once.
+    trend_page_->on_show = [this] {
+        if (trend_unseen_) RepaintTrend();
+    };
+    pre_run_page_->on_show = [this] {
+        if (pre_run_unseen_) RepaintPreRun();
+    };
     for (int c = 1; c <= kTrendCharts; ++c) {
         StationPlot* trend =
             MakeChart(QStringLiteral("Chart_%1").arg(c), QStringLiteral("[Zyklus]"));
@@ -242,9 +254,7 @@ void StationCharts::RepaintTrend() {
                          settings_.axes[size_t(AxisNumber(c, AxisSide::Right) - 1)]);
     }
     UpdateLimitLine();
-    for (StationPlot* plot : trend_)
-        if (plot->isVisible() || plot->parentWidget() == nullptr || !plot->isHidden())
-            plot->replot(QCustomPlot::rpQueuedReplot);
+    trend_unseen_ = !ReplotSeen(trend_);
     ++trend_repaints_;
     emit TrendRepainted();
 }
@@ -260,8 +270,21 @@ void StationCharts::RepaintPreRun() {
             RescaleBottom(plot);
         RescaleValueAxes(plot, settings_.axes[size_t(AxisNumber(c, AxisSide::Left) - 1)],
                          settings_.axes[size_t(AxisNumber(c, AxisSide::Right) - 1)]);
-        plot->replot(QCustomPlot::rpQueuedReplot);
     }
+    pre_run_unseen_ = !ReplotSeen(pre_run_);
+}
+
+bool StationCharts::ReplotSeen(const std::array<StationPlot*, kTrendCharts>& charts) {
+    // A chart on a tab nobody looks at costs nothing; its tab redraws it when shown.
+    bool all = true;
+    for (StationPlot* plot : charts) {
+        if (plot == nullptr || plot->isHidden()) continue;
+        if (plot->isVisible())
+            plot->replot(QCustomPlot::rpQueuedReplot);
+        else
+            all = false;
+    }
+    return all;
 }
 
 void StationCharts::SchedulePreRunRepaint() {

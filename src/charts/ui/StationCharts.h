@@ -6,7 +6,10 @@
 // kept in step across the charts of a tab.
 //
 // Records arrive in bursts when the station catches up with the controller; the trend
-// charts are repainted at most once per kRepaintMs, so catching up never starves polling.
+// charts are repainted at most once per kRepaintMs (four times a second), and only while
+// they can be seen, so catching up never starves polling. Drawing never lays out again by
+// itself: a tab's margins are measured once after its ranges, labels, sizes or switches
+// changed.
 
 #include "charts/ChartSettings.h"
 #include "model/TChartDaten.h"
@@ -31,7 +34,7 @@ class ChartTab;
 class StationCharts : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kRepaintMs = 100;
+    static constexpr int kRepaintMs = 250;
 
     // Reads the chart settings, then creates every chart and series (all shown until the
     // first ApplyChartSettings). `data` and `order` are the current test's chart data and
@@ -68,6 +71,8 @@ public:
     // A record was appended: one repaint within kRepaintMs, however many records come.
     void ScheduleTrendRepaint();
     int TrendRepaintCount() const { return trend_repaints_; }
+    // How often a tab's margins were measured: once per change, never per drawing.
+    int AlignmentCount() const { return alignments_; }
 
     // Pre-run feed: one point of a series, then the time axes follow the controller's clock.
     void AddPreRunPoint(ListSeries* series, double time, double value);
@@ -152,6 +157,10 @@ private:
     // room the widest labels of the tab need plus the operator's margins, so the stacked
     // charts keep one left and one right edge. Runs before any chart of a tab is drawn.
     void AlignTab(StationPlot* plot);
+    void MarkAlignmentStale(const StationPlot* plot);
+    // Replots the charts of `charts` that can be seen; false when a shown chart could not
+    // be (its tab or the window hidden).
+    static bool ReplotSeen(const std::array<StationPlot*, kTrendCharts>& charts);
     void ConnectChart(StationPlot* plot);
     bool IsTabZoomed(const StationPlot* plot) const;
 
@@ -183,6 +192,10 @@ private:
     bool syncing_ = false;
     bool in_output_ = false;
     bool aligning_ = false;
+    std::array<bool, 2> align_stale_{true, true}; // trend tab, pre-run tab
+    int alignments_ = 0;
+    bool trend_unseen_ = false;
+    bool pre_run_unseen_ = false;
 
     QTimer trend_repaint_;
     QTimer pre_run_repaint_;

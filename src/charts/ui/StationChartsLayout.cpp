@@ -16,9 +16,16 @@ void StationCharts::LayoutTab(ChartTab* tab, const std::vector<StationPlot*>& ch
     for (size_t i = 0; i < charts.size(); ++i) {
         const bool on = settings_.show_chart[size_t(numbers[i] - 1)] || in_output_;
         if (on && !in_output_) shown.push_back(charts[i]);
-        if (!in_output_) charts[i]->setVisible(on);
+        if (in_output_) continue;
+        // A chart switched on shows what happened while it was off.
+        const bool switched_on = on && charts[i]->isHidden();
+        charts[i]->setVisible(on);
+        if (switched_on) charts[i]->replot(QCustomPlot::rpQueuedReplot);
     }
-    if (shown.empty() || in_output_) return;
+    if (in_output_) return;
+    // Sizes and which chart carries the bottom axis' labels may have changed.
+    align_stale_[tab == trend_page_ ? 0 : 1] = true;
+    if (shown.empty()) return;
     const int width = tab->width();
     const int height = tab->height();
     const int n = int(shown.size());
@@ -44,33 +51,49 @@ void StationCharts::LayoutCharts() {
     LayoutTab(pre_run_page_, {PreRun(1), PreRun(2), PreRun(3), PreRun(5)}, {1, 2, 3, 5});
 }
 
+void StationCharts::MarkAlignmentStale(const StationPlot* plot) {
+    if (IsTrendChart(plot))
+        align_stale_[0] = true;
+    else if (IsPreRunChart(plot))
+        align_stale_[1] = true;
+}
+
 void StationCharts::AlignTab(StationPlot* plot) {
     if (aligning_ || !(IsTrendChart(plot) || IsPreRunChart(plot))) return;
+    bool& stale = align_stale_[IsTrendChart(plot) ? 0 : 1];
+    // Drawing alone changes nothing the margins depend on: a tab is aligned again only
+    // after its ranges, labels, sizes or switches changed.
+    if (!stale) return;
     aligning_ = true;
+    stale = false;
+    ++alignments_;
     const veklib::IniRect& extra =
         IsTrendChart(plot) ? settings_.trend_margins : settings_.pre_run_margins;
     std::vector<StationPlot*> shown;
     for (StationPlot* chart : TabCharts(plot))
         if (!chart->isHidden()) shown.push_back(chart);
     // What each chart's labels need now, from its current ranges and label texts, over
-    // the bottom axis and every part.
+    // the bottom axis and every part. Measuring resets a chart's margins, so the ones it
+    // was drawn with are kept first.
+    std::vector<QMargins> drawn;
     std::vector<QMargins> need;
     int left = 0;
     int right = 0;
     for (StationPlot* chart : shown) {
+        drawn.push_back(chart->Frame()->margins());
         chart->Frame()->setMinimumMargins(QMargins());
         need.push_back(chart->LabelMargins());
         left = std::max(left, need.back().left());
         right = std::max(right, need.back().right());
     }
-    // The operator's margins come on top of that; the charts drawn later follow at once.
+    // The operator's margins come on top of that; another chart of the tab is drawn again
+    // only when its margins really changed.
     for (size_t i = 0; i < shown.size(); ++i) {
         StationPlot* chart = shown[i];
-        const QRect before = chart->Frame()->rect();
-        chart->SetFrameMargins(QMargins(left + extra.left, need[i].top() + extra.top,
-                                        right + extra.right, need[i].bottom() + extra.bottom));
-        if (chart != plot && chart->Frame()->rect() != before)
-            chart->replot(QCustomPlot::rpQueuedReplot);
+        const QMargins margins(left + extra.left, need[i].top() + extra.top, right + extra.right,
+                               need[i].bottom() + extra.bottom);
+        chart->SetFrameMargins(margins);
+        if (chart != plot && margins != drawn[i]) chart->replot(QCustomPlot::rpQueuedReplot);
     }
     aligning_ = false;
 }

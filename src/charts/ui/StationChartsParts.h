@@ -7,6 +7,7 @@
 
 #include <QPen>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QWidget>
 #include <functional>
 
@@ -17,11 +18,16 @@ namespace prx::charts::ui {
 class ChartTab : public QWidget {
 public:
     std::function<void()> on_resize;
+    std::function<void()> on_show;
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
         if (on_resize) on_resize();
+    }
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        if (on_show) on_show();
     }
 };
 

@@ -13,6 +13,9 @@ constexpr int kMinimumDrag = 4;
 StationPlot::StationPlot(const QString& name, QWidget* parent) : QCustomPlot(parent) {
     setObjectName(name);
     setLocale(QLocale(QLocale::German, QLocale::Germany));
+    // The station's charts show no legend; an item per series in the hidden legend would
+    // still be measured at every layout pass (over a hundred texts per chart).
+    setAutoAddPlottableToLegend(false);
     // The frame keeps the bottom axis; each value axis moves into a part of its own, which
     // fills the frame exactly (no inset margin) until the axis is given a share.
     QCPAxisRect* frame = axisRect();
