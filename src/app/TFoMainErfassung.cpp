@@ -308,6 +308,8 @@ void TFoMainErfassung::AttachDataModule(store::TDM412& dm) {
     ShowStoreStatus(dm.SpoolCount());
     connect(&dm.Store(), &store::StoreWorker::SpoolCountChanged, this,
             &TFoMainErfassung::ShowStoreStatus);
+    connect(station_.get(), &bench::Station::RecordsHeldBackChanged, this,
+            [this, &dm] { ShowStoreStatus(dm.SpoolCount()); });
 
     // The service page takes the place the window kept for it.
     auto* service = new ServicePage(*maintenance_, dm, station_->CurrentOrder());
@@ -454,8 +456,9 @@ void TFoMainErfassung::Shutdown() {
 // ---- display ----
 
 void TFoMainErfassung::ShowStoreStatus(int spool_count) {
-    records_waited_ = records_waited_ || spool_count > 0;
-    const store::StoreStatus status = store::StoreStatusFor(spool_count, records_waited_);
+    records_waited_ = records_waited_ || spool_count > 0 || station_->RecordsHeldBack();
+    const store::StoreStatus status =
+        store::StoreStatusFor(spool_count, records_waited_, station_->RecordsHeldBack());
     storage_label_->setText(status.text);
     SetColours(*storage_label_, status.waiting ? bench::kYellow : bench::kButtonFace,
                bench::kBlack);

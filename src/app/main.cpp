@@ -14,6 +14,7 @@
 #include "veklib/ui/WidgetDialogs.h"
 
 #include <QScreen>
+#include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -64,6 +65,15 @@ void ReportFirstShow(prx::app::TFoMainErfassung& window) {
     });
 }
 
+// Measurements of the whole program look at one page from the start: PRX_SHOW_PAGE names
+// it by its place in the tab row (1 = "V Parameter"), as the function keys do.
+void ShowRequestedPage(prx::app::TFoMainErfassung& window) {
+    bool ok = false;
+    const int page = qEnvironmentVariableIntValue("PRX_SHOW_PAGE", &ok);
+    if (ok && page >= 1 && page <= window.Pages()->count())
+        window.Pages()->setCurrentIndex(page - 1);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -104,6 +114,7 @@ int main(int argc, char** argv) {
             QObject::connect(&window, &prx::app::TFoMainErfassung::Closed, &app,
                              &QApplication::quit, Qt::QueuedConnection);
             window.show();
+            ShowRequestedPage(window);
             ArrangeScreenshotRun(window);
             ReportFirstShow(window);
             result = app.exec();

@@ -1,5 +1,6 @@
 #include "bench/CycleRecordProcessor.h"
 
+#include "store/StoreStatus.h"
 #include "veklib/TextToolkit.h"
 
 #include <algorithm>
@@ -78,12 +79,20 @@ CycleRecordProcessor::CycleRecordProcessor(model::TVersuchskopfDaten& order,
     spool_count_ = QObject::connect(&store, &store::StoreWorker::SpoolCountChanged, &store,
                                     [this](int count) { OnSpoolCount(count); });
     spool_waiting_ = store.SpoolCount() > 0;
+    retry_.setSingleShot(true);
+    retry_.setInterval(kRetryMs);
+    QObject::connect(&retry_, &QTimer::timeout, &retry_, [this] { HandOverKeptBack(); });
 }
 
 CycleRecordProcessor::~CycleRecordProcessor() {
     QObject::disconnect(settled_);
     QObject::disconnect(header_saved_);
     QObject::disconnect(spool_count_);
+    // The station closes with records nobody took: one last hand-over (a stopped worker
+    // writes them straight to the spool file, or logs them lost).
+    for (const Handed& kept : kept_back_)
+        dm_.StoreRecord(kept.record, kept.measurement ? store::RecordKind::Measurement
+                                                      : store::RecordKind::Event);
 }
 
 void CycleRecordProcessor::Log(const QString& line) const {
@@ -132,7 +141,8 @@ void CycleRecordProcessor::ProcessCycleReply(const QString& payload) {
     const uint64_t ticket = dm_.StoreRecord(record_, measurement ? store::RecordKind::Measurement
                                                                  : store::RecordKind::Event);
     if (ticket != 0)
-        handed_.push_back({ticket, measurement, order_.versuchsnr, order_.anzahlzyklenbisher});
+        handed_.push_back(
+            {ticket, measurement, order_.versuchsnr, order_.anzahlzyklenbisher, record_});
     if (const uint64_t header = dm_.QueueOrderHeaderSave(order_); header != 0)
         header_saves_[header] = order_.versuchsnr;
 
@@ -151,8 +161,22 @@ void CycleRecordProcessor::OnRecordSettled(const store::StoreOutcome& outcome) {
     const auto it = std::find_if(handed_.begin(), handed_.end(),
                                  [&](const Handed& h) { return h.ticket == outcome.ticket; });
     if (it == handed_.end()) return;
-    const Handed handed = *it;
+    Handed handed = std::move(*it);
     handed_.erase(it);
+    const bool kept = outcome.result == store::InsertResult::Stored || outcome.spooled;
+    if (!kept) {
+        // The controller handed this record out and keeps no copy: it stays here until the
+        // database or the spool takes it, and nothing more is fetched meanwhile, so the
+        // records behind it stay safe in the controller.
+        kept_back_.push_back(std::move(handed));
+        if (!held_back_) {
+            held_back_ = true;
+            Log(QString::fromUtf16(store::kRecordsHeldBackText));
+            if (hooks_.records_held_back) hooks_.records_held_back(true);
+        }
+        if (!retry_.isActive()) retry_.start();
+        return;
+    }
     if (handed.measurement && outcome.result == store::InsertResult::Failed)
         Log(QStringLiteral("Fehler beim Speichern von Zyklusdaten ") + handed.test_number +
             QStringLiteral(" Z:") + QString::number(handed.cycles));
@@ -161,7 +185,27 @@ void CycleRecordProcessor::OnRecordSettled(const store::StoreOutcome& outcome) {
         Log(QStringLiteral("Zwischenspeicher: %1 Datensätze warten auf die Datenbank")
                 .arg(outcome.spool_count));
     }
-    if (handed_.empty() && hooks_.records_settled) hooks_.records_settled();
+    if (!ReadyForNext()) return;
+    if (held_back_) {
+        held_back_ = false;
+        Log(QStringLiteral("Datensätze wieder gespeichert: der Abruf geht weiter"));
+        if (hooks_.records_held_back) hooks_.records_held_back(false);
+    }
+    if (hooks_.records_settled) hooks_.records_settled();
+}
+
+void CycleRecordProcessor::HandOverKeptBack() {
+    while (!kept_back_.empty()) {
+        Handed& kept = kept_back_.front();
+        const uint64_t ticket =
+            dm_.StoreRecord(kept.record, kept.measurement ? store::RecordKind::Measurement
+                                                          : store::RecordKind::Event);
+        if (ticket == 0) break; // the store is not running: the next turn tries again
+        kept.ticket = ticket;
+        handed_.push_back(std::move(kept));
+        kept_back_.pop_front();
+    }
+    if (!kept_back_.empty()) retry_.start();
 }
 
 void CycleRecordProcessor::OnHeaderSaved(uint64_t ticket, bool saved) {

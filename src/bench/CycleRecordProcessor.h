@@ -17,6 +17,7 @@
 
 #include <QMetaObject>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -63,6 +64,10 @@ struct CycleRecordHooks {
     // The controller's running record numbers skipped `first` to `last`: records of the
     // order that never arrived.
     std::function<void(int32_t first, int32_t last)> records_missing;
+    // Neither the database nor the spool took a record (`true`): the station keeps it,
+    // hands it over again now and then, and fetches nothing more meanwhile; `false` once
+    // every record kept back is stored or spooled.
+    std::function<void(bool held)> records_held_back;
 };
 
 class CycleRecordProcessor : public CycleRecordSink {
@@ -76,7 +81,13 @@ public:
     CycleRecordProcessor& operator=(const CycleRecordProcessor&) = delete;
 
     void ProcessCycleReply(const QString& payload) override;
-    bool ReadyForNext() const override { return handed_.empty(); }
+    // The next record may be fetched: every record handed over is stored or spooled.
+    bool ReadyForNext() const override { return handed_.empty() && kept_back_.empty(); }
+    // Records that neither the database nor the spool took, held until one of them does.
+    int KeptBack() const { return static_cast<int>(kept_back_.size()); }
+    // How often a record kept back is handed over again (tests shorten it).
+    void SetRetryInterval(int ms) { retry_.setInterval(ms); }
+    static constexpr int kRetryMs = 3000;
     // Replaces the hook told of every record that went into the chart data.
     void SetChartedHook(decltype(CycleRecordHooks::record_charted) hook) {
         hooks_.record_charted = std::move(hook);
@@ -92,12 +103,14 @@ private:
         bool measurement = false;
         QString test_number;
         int32_t cycles = 0;
+        model::TMessdatensatz record; // handed over again while nobody takes it
     };
 
     void Log(const QString& line) const;
     void OnRecordSettled(const store::StoreOutcome& outcome);
     void OnHeaderSaved(uint64_t ticket, bool saved);
     void OnSpoolCount(int count);
+    void HandOverKeptBack();
 
     model::TVersuchskopfDaten& order_;
     model::TChartDaten& charts_;
@@ -105,6 +118,9 @@ private:
     CycleRecordHooks hooks_;
     model::TMessdatensatz record_;
     std::deque<Handed> handed_;
+    std::deque<Handed> kept_back_;
+    bool held_back_ = false;
+    QTimer retry_;
     std::map<uint64_t, QString> header_saves_; // ticket → test number
     bool spool_waiting_ = false;
     QMetaObject::Connection settled_;

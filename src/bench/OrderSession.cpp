@@ -60,6 +60,7 @@ CycleRecordHooks HooksFor(Station& station, OrderSession& session) {
     hooks.records_missing = [&station](int32_t first, int32_t last) {
         station.ReportMissingRecords(first, last);
     };
+    hooks.records_held_back = [&station](bool held) { station.ReportRecordsHeldBack(held); };
     return hooks;
 }
 

@@ -8,6 +8,7 @@
 #include "charts/Eichkurve.h"
 #include "link/ReplyRoute.h"
 #include "link/StatusReply.h"
+#include "store/StoreStatus.h"
 #include "veklib/LibraryValues.h"
 #include "veklib/Log.h"
 #include "veklib/TextToolkit.h"
@@ -291,6 +292,17 @@ void Station::ReportMissingRecords(int first, int last) {
     // A lost record is a fault of the test's data: its line is never folded away.
     QueueNotification(settings_.message_texts.MailSubject(link::MessageTexts::kFirstError), text,
                       MailLineKind::Alarm);
+}
+
+void Station::ReportRecordsHeldBack(bool held) {
+    if (held == records_held_back_) return;
+    records_held_back_ = held;
+    if (held) {
+        link_.Requests().data_request = false;
+        QueueNotification(settings_.message_texts.MailSubject(link::MessageTexts::kFirstError),
+                          QString::fromUtf16(store::kRecordsHeldBackText), MailLineKind::Alarm);
+    }
+    emit RecordsHeldBackChanged(held);
 }
 
 void Station::QueueNotification(const QString& subject, const QString& line, MailLineKind kind) {

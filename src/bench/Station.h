@@ -128,6 +128,10 @@ public:
     // The controller's record numbers jump: records `first` to `last` never arrived. Logged
     // and mailed ("Datensatz N fehlt").
     void ReportMissingRecords(int first, int last);
+    // Neither the database nor the spool takes records: fetching pauses (mailed once per
+    // occurrence) until one of them does again.
+    void ReportRecordsHeldBack(bool held);
+    bool RecordsHeldBack() const { return records_held_back_; }
     // Text of an event or error number; with `notify` a marked number is also mailed.
     QString MessageText(int number, bool notify);
     // The two change operations; each mails a real change when its switch is on. Codes
@@ -158,6 +162,8 @@ signals:
     // A cycle-record reply ("D") was received and handed on: the records of the current
     // test changed (the measurement table marks itself for a refresh).
     void CycleReplyReceived();
+    // Fetching paused because no record can be kept, or resumed.
+    void RecordsHeldBackChanged(bool held);
     // An action disabled its button; the enabling stands until the next refresh.
     void ButtonsChanged(const prx::bench::ButtonEnabling& buttons);
 
@@ -200,6 +206,7 @@ private:
     Rgb state_colour_ = kButtonFace;
     ErrorLabel error_label_;
     StatusDisplay display_;
+    bool records_held_back_ = false;
 };
 
 } // namespace prx::bench

@@ -583,11 +583,16 @@ void StoreControl::SpoolRecords(const std::vector<QueuedRecord>& records) {
         outcome.spooled = spooled;
         outcome.spool_count = spool_->Count();
         report_.records.push_back(outcome);
-        if (!spooled)
-            Log(RecordName(item.entry.record) +
-                QStringLiteral(" verloren: Zwischenspeicher %1 nicht beschreibbar")
-                    .arg(spool_->Path()));
     }
+    // The station keeps a record nobody took and hands it over again: the log tells when
+    // the spool fails and when it works again, not every attempt.
+    if (!spooled && !spool_failing_)
+        Log(RecordName(records.front().entry.record) +
+            QStringLiteral(" nicht gespeichert: Zwischenspeicher %1 nicht beschreibbar")
+                .arg(spool_->Path()));
+    else if (spooled && spool_failing_)
+        Log(QStringLiteral("Zwischenspeicher %1 wieder beschreibbar").arg(spool_->Path()));
+    spool_failing_ = !spooled;
 }
 
 // Header saves that cannot be tried now are answered at once; the newest header of each

@@ -118,6 +118,7 @@ private:
     StoreClock::time_point quit_give_up_at_;
     bool attached_once_ = false;
     bool lost_ = false;
+    bool spool_failing_ = false; // the last append to the spool failed
     bool slow_ = false;
     std::vector<int64_t> to_end_;
     std::optional<Busy> busy_;

@@ -13,7 +13,13 @@ struct StoreStatus {
     bool operator==(const StoreStatus&) const = default;
 };
 
-// `spool_count`: records in the spool now; `waited_before`: some waited since the start.
-StoreStatus StoreStatusFor(int spool_count, bool waited_before);
+// What the station says while it keeps records back because neither the database nor the
+// spool takes them: fetching pauses, the controller keeps the rest.
+inline constexpr char16_t kRecordsHeldBackText[] =
+    u"Datenbank und Zwischenspeicher nicht beschreibbar – Datensätze bleiben in der Steuerung";
+
+// `spool_count`: records in the spool now; `waited_before`: some waited since the start;
+// `held_back`: nothing can take records now, fetching pauses.
+StoreStatus StoreStatusFor(int spool_count, bool waited_before, bool held_back = false);
 
 } // namespace prx::store

@@ -3,7 +3,11 @@
 #include "StoreTestSupport.h"
 #include "common/TestSupport.h"
 
+#include "store/StoreStatus.h"
+
+#include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace prx::bench {
@@ -128,6 +132,10 @@ protected:
         hooks.clear_data_request = [this] { calls_ << QStringLiteral("clear"); };
         hooks.show_progress = [this](int) { calls_ << QStringLiteral("show"); };
         hooks.charts_changed = [this] { calls_ << QStringLiteral("charts"); };
+        hooks.records_held_back = [this](bool held) {
+            fetching_ << (held ? QStringLiteral("held back") : QStringLiteral("released"));
+        };
+        hooks.records_settled = [this] { fetching_ << QStringLiteral("next"); };
         hooks.storage_log = [this](const QString& line) { traffic_ << line; };
         hooks.message_text = [this](int32_t number, bool notify) {
             if (notify) notified_ << number;
@@ -165,6 +173,7 @@ protected:
     std::unique_ptr<CycleRecordProcessor> processor_;
     int32_t controller_key_ = -1;
     QStringList calls_;
+    QStringList fetching_; // what the processor told the link about the next record
     QStringList traffic_;
     QList<int32_t> notified_;
 };
@@ -322,6 +331,62 @@ TEST_F(CycleRecordTest, NoRecordIsLostWhileTheDatabaseIsAway) {
     }
     // The header missed saves while the database was away; the next save caught up.
     EXPECT_EQ(Stored(keys_[0]).anzahldatensaetze, kBefore + kAway + kAfter);
+}
+
+// A full or missing data disk with the database away: the record in hand is neither stored
+// nor spooled. It is kept and handed over again, nothing more is fetched meanwhile (the
+// rest stays in the controller), and once the spool works again it is there, once.
+TEST_F(CycleRecordTest, ARecordNobodyTakesIsKeptAndFetchingPauses) {
+    processor_->SetRetryInterval(50);
+    int number = 0;
+    const auto next = [&] {
+        ++number;
+        const QString time = QDateTime(QDate(2024, 3, 10), QTime(8, 0))
+                                 .addSecs(number)
+                                 .toString(QStringLiteral("yyyyMMddHHmmss"));
+        processor_->ProcessCycleReply(
+            Payload(keys_[0], time.toLatin1().constData(), number, number, 4, 1, 1, number));
+    };
+    for (int i = 0; i < 3; ++i)
+        next();
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    ASSERT_TRUE(processor_->ReadyForNext());
+    fetching_.clear();
+
+    store::test::ShutDownDatabase(store_.DatabasePath());
+    // The spool's place is taken by a folder: no file can be written there.
+    const QString spool = dm_->Store().SpoolPath();
+    ASSERT_TRUE(QDir().mkpath(spool));
+    next();
+    ASSERT_TRUE(prx::test::WaitFor([this] { return processor_->KeptBack() == 1; }));
+    EXPECT_FALSE(processor_->ReadyForNext());
+    // Handed over again several times, still said once.
+    QElapsedTimer turns;
+    turns.start();
+    prx::test::WaitFor([&] { return turns.elapsed() > 400; });
+    EXPECT_EQ(fetching_, QStringList{QStringLiteral("held back")});
+    EXPECT_EQ(traffic_.count(QString::fromUtf16(store::kRecordsHeldBackText)), 1);
+    EXPECT_EQ(store_.Log().filter(QStringLiteral("nicht beschreibbar")).size(), 1)
+        << store_.Log().join(u'\n').toStdString();
+    EXPECT_FALSE(processor_->ReadyForNext());
+
+    ASSERT_TRUE(QDir(spool).removeRecursively());
+    ASSERT_TRUE(prx::test::WaitFor([this] { return processor_->ReadyForNext(); }));
+    EXPECT_EQ(fetching_, (QStringList{QStringLiteral("held back"), QStringLiteral("released"),
+                                      QStringLiteral("next")}));
+    EXPECT_EQ(dm_->SpoolCount(), 1);
+
+    store::test::BringDatabaseOnline(store_.DatabasePath());
+    ASSERT_TRUE(store::test::WaitUntilStored(*dm_)) << store_.Log().join(u'\n').toStdString();
+    DbProbe db(store_.DatabasePath());
+    EXPECT_EQ(
+        db.Int(
+            QStringLiteral("SELECT COUNT(*) FROM MESSDATEN WHERE AUFTRAGKEY = %1").arg(keys_[0])),
+        4);
+    EXPECT_EQ(db.Int(QStringLiteral("SELECT COUNT(DISTINCT ZYKLUSNR) FROM MESSDATEN WHERE "
+                                    "AUFTRAGKEY = %1")
+                         .arg(keys_[0])),
+              4);
 }
 
 } // namespace
