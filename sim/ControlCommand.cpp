@@ -86,6 +86,16 @@ std::optional<ControlCommand> ControlCommand::Parse(const QString& line, QString
         c.number = *n;
         return c;
     }
+    if (verb == QLatin1String("repeat-reply")) {
+        c.verb = Verb::RepeatReply;
+        const auto n = args.isEmpty() ? std::optional<int>(1) : Number(args.at(0), false);
+        const auto ms = args.size() == 2 ? Number(args.at(1), false) : std::optional<int>(0);
+        if (!n || !ms || args.size() > 2)
+            return fail(QStringLiteral("usage: repeat-reply [COUNT] [MS]"));
+        c.number = *n;
+        c.delay_ms = *ms;
+        return c;
+    }
     if (verb == QLatin1String("life")) {
         c.verb = Verb::Life;
         if (args.isEmpty()) return c; // every position
@@ -163,6 +173,7 @@ QString ControlCommand::HelpText() {
         "stray TEXT         send TEXT before the next reply\n"
         "stray-every TEXT   send TEXT before every reply; stray off ends both\n"
         "lose-record [N]    lose the next N records (default 1): never sent\n"
+        "repeat-reply [N] [MS] send the next N record replies twice, the copy MS ms later\n"
         "refuse MS          refuse new connections for MS milliseconds\n"
         "fail N             plant fault with error N (stops a running test)\n"
         "recover            clear the plant fault\n"

@@ -11,6 +11,8 @@
 //   stray TEXT          send TEXT before the next reply
 //   stray-every TEXT    send TEXT before every reply; "stray off" ends both
 //   lose-record [N]     lose the next N records (default 1): taken from the store, never sent
+//   repeat-reply [N] [MS] send the next N record replies twice (default 1), the copy MS
+//                       milliseconds after the reply (default 0: in the same block)
 //   refuse MS           refuse new connections for MS milliseconds
 //   fail N              plant fault with error number N (stops a running test)
 //   recover             clear the plant fault
@@ -37,6 +39,7 @@ struct ControlCommand {
         Stray,
         StrayEvery,
         LoseRecord,
+        RepeatReply,
         Refuse,
         Fail,
         Recover,
@@ -49,6 +52,7 @@ struct ControlCommand {
     Verb verb = Verb::Status;
     QList<QByteArray> words; // command words (upper case) the instruction applies to
     int number = 0;          // error number, count, milliseconds or position; -1 for "off"
+    int delay_ms = 0;        // repeat-reply: how long after the reply its copy follows
     QByteArray text;         // stray text
 
     // Parses one line; on failure returns nothing and sets `error` to the reason.

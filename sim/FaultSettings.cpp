@@ -51,6 +51,10 @@ bool FaultSettings::Apply(const ControlCommand& c) {
     case Verb::LoseRecord:
         lose_records_ = c.number;
         return true;
+    case Verb::RepeatReply:
+        repeats_ = c.number;
+        repeat_delay_ms_ = c.delay_ms;
+        return true;
     case Verb::Clear:
         *this = FaultSettings();
         return true;
@@ -79,6 +83,12 @@ bool FaultSettings::TakeLostRecord() {
     return true;
 }
 
+std::optional<int> FaultSettings::TakeRepeat() {
+    if (repeats_ <= 0) return std::nullopt;
+    --repeats_;
+    return repeat_delay_ms_;
+}
+
 QByteArray FaultSettings::TakeStray() {
     QByteArray text = stray_once_ + stray_every_;
     stray_once_.clear();
@@ -98,6 +108,7 @@ QString FaultSettings::Describe() const {
     if (drop_after_ >= 0) parts << QStringLiteral("drop-after=%1").arg(drop_after_);
     if (delay_ms_ > 0) parts << QStringLiteral("delay=%1").arg(delay_ms_);
     if (lose_records_ > 0) parts << QStringLiteral("lose-record=%1").arg(lose_records_);
+    if (repeats_ > 0) parts << QStringLiteral("repeat-reply=%1").arg(repeats_);
     QList<QByteArray> delay_words = word_delays_.keys();
     std::sort(delay_words.begin(), delay_words.end());
     for (const QByteArray& w : delay_words) {

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <optional>
 
 namespace prx::sim {
 
@@ -33,6 +34,10 @@ public:
     // (counts down).
     bool TakeLostRecord();
 
+    // Asked when a record reply goes out: the delay of its copy when it is to be sent
+    // twice (counts down); nothing otherwise.
+    std::optional<int> TakeRepeat();
+
     // The text to send ahead of the next reply (the one-time text is used up).
     QByteArray TakeStray();
 
@@ -45,6 +50,8 @@ private:
     int delay_ms_ = 0;
     int drop_after_ = -1;  // replies still to send before the drop; -1 none
     int lose_records_ = 0; // records still to lose
+    int repeats_ = 0;      // record replies still to send twice
+    int repeat_delay_ms_ = 0;
     QByteArray stray_once_;
     QByteArray stray_every_;
 };

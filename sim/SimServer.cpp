@@ -114,7 +114,14 @@ bool SimServer::Handle(const SimCommand& command) {
         reply = handler_.Answer(command);
     }
     faults_.CountReply();
-    Send(faults_.TakeStray() + reply, faults_.DelayFor(command.word));
+    const int delay = faults_.DelayFor(command.word);
+    Send(faults_.TakeStray() + reply, delay);
+    // A reply delivered twice (a controller that repeats itself, a network that does).
+    if (command.word == "D" && reply.size() > 3 && reply[1] != 'E')
+        if (const std::optional<int> copy_after = faults_.TakeRepeat()) {
+            Log(QStringLiteral("   (reply sent twice)"));
+            Send(reply, delay + *copy_after);
+        }
     UpdateTick();
     return true;
 }

@@ -99,7 +99,13 @@ void CycleRecordProcessor::Log(const QString& line) const {
     if (hooks_.storage_log) hooks_.storage_log(line);
 }
 
+bool CycleRecordProcessor::IsRepeat(const QString& payload) const {
+    return std::find(recent_.begin(), recent_.end(), payload) != recent_.end();
+}
+
 void CycleRecordProcessor::ProcessCycleReply(const QString& payload) {
+    recent_.push_back(payload);
+    if (recent_.size() > kRecentRecords) recent_.pop_front();
     const CycleReplyFields fields = DecodeCycleReply(payload, record_);
     record_.ereignistext =
         hooks_.message_text

@@ -83,6 +83,7 @@ public:
     void ProcessCycleReply(const QString& payload) override;
     // The next record may be fetched: every record handed over is stored or spooled.
     bool ReadyForNext() const override { return handed_.empty() && kept_back_.empty(); }
+    bool IsRepeat(const QString& payload) const override;
     // Records that neither the database nor the spool took, held until one of them does.
     int KeptBack() const { return static_cast<int>(kept_back_.size()); }
     // How often a record kept back is handed over again (tests shorten it).
@@ -119,6 +120,10 @@ private:
     model::TMessdatensatz record_;
     std::deque<Handed> handed_;
     std::deque<Handed> kept_back_;
+    // The last records taken, as received: a copy of one of them is a repeat. A record
+    // carries its order, running number, time and cycle, so no new record equals one.
+    std::deque<QString> recent_;
+    static constexpr size_t kRecentRecords = 64;
     bool held_back_ = false;
     QTimer retry_;
     std::map<uint64_t, QString> header_saves_; // ticket → test number

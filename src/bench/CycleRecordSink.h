@@ -15,6 +15,12 @@ public:
     // controller hands every record out once, so the next one is fetched only when the
     // last one can no longer be lost.
     virtual bool ReadyForNext() const { return true; }
+    // The payload is a record already taken, sent again (by the controller or the network):
+    // it is no reply to the command on the wire and is never stored twice.
+    virtual bool IsRepeat(const QString& payload) const {
+        (void)payload;
+        return false;
+    }
 };
 
 } // namespace prx::bench

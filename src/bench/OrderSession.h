@@ -70,6 +70,7 @@ public:
     // A cycle record: handed to the store worker and charted by the record processing.
     void ProcessCycleReply(const QString& payload) override;
     bool ReadyForNext() const override { return processor_.ReadyForNext(); }
+    bool IsRepeat(const QString& payload) const override { return processor_.IsRepeat(payload); }
 
     // The points of one calibration reply: into the curves and the calibration file; a
     // finished run saves and shows the order.

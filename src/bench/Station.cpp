@@ -46,6 +46,12 @@ Station::Station(StationSettings settings, link::TrafficLog::LogSink log_sink, Q
     connect(&link_, &ControllerLink::RefreshWanted, this, &Station::RefreshStatusDisplay);
     connect(&link_, &ControllerLink::ConnectionLost, this, &Station::OnConnectionLost);
     connect(&link_, &ControllerLink::ReplyTimedOut, this, &Station::OnReplyTimedOut);
+    // A record sent twice is no reply to the next request: it would shift every later
+    // reply by one and store one record twice while another is never asked for.
+    link_.SetReplyCheck([this](const link::Reply& reply) {
+        return !(reply.letter == u'D' && reply.error == link::ReplyError::None &&
+                 cycle_records_ != nullptr && cycle_records_->IsRepeat(reply.payload));
+    });
     connect(&link_, &ControllerLink::TickFinished, this, &Station::WriteStatusFile);
     connect(&mailer_, &MailSender::QueueChanged, this, &Station::MailQueueChanged);
 
@@ -201,7 +207,26 @@ void Station::FeedPreRun(const link::StatusReply& r, bool device_part) {
     emit PreRunSampleReady(sample);
 }
 
+// "Keine Daten" while the controller's count is above the order's: the records between
+// were numbered and never arrived (lost on the way, or counted by a station that died
+// with them in hand). Asking again would only hear the same answer at wire speed; the
+// controller's count is taken as the truth, and the gap is reported once.
+void Station::TakeControllerRecordCount() {
+    const int held = order_.anzahldatensaetze;
+    const int counted = live_.controller_record_count;
+    if (!live_.test_registered || counted <= held) return;
+    traffic_.Write(link::TrafficMark::Storage,
+                   QStringLiteral("Steuerung meldet keine Daten bei Zähler %1 (Station %2): "
+                                  "Zähler der Steuerung übernommen")
+                       .arg(counted)
+                       .arg(held));
+    ReportMissingRecords(held + 1, counted);
+    order_.anzahldatensaetze = counted;
+}
+
 void Station::HandleCycleReply(const link::Reply& reply) {
+    if (reply.error == link::ReplyError::ErrorReport && reply.error_number == kNoDataError)
+        TakeControllerRecordCount();
     if (reply.error == link::ReplyError::None && cycle_records_ != nullptr) {
         try {
             cycle_records_->ProcessCycleReply(reply.payload);

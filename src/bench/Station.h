@@ -179,6 +179,9 @@ private:
     bool ApplyStatusReply(const link::StatusReply& reply);
     void FeedPreRun(const link::StatusReply& reply, bool device_part);
     void HandleCycleReply(const link::Reply& reply);
+    void TakeControllerRecordCount();
+    // The controller's answer to a record request when it holds none.
+    static constexpr int32_t kNoDataError = 107;
     void HandleCalibrationReply(const link::Reply& reply);
 
     StationSettings settings_;

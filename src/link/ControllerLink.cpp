@@ -269,16 +269,38 @@ bool ControllerLink::SendRaw(Command command, int sequence_id) {
     // Onto the wire now, not when the event loop next runs.
     socket_->flush();
     traffic_.Write(TrafficMark::Out, command.text);
-    NoteCommandSent(state_, command.text);
+    LogStrays(NoteCommandSent(state_, command.text));
     in_flight_ = InFlight{std::move(command), sequence_id};
     command_sent_.start();
     late_timer_.start(static_cast<int>(std::min<qint64>(ReplyTimeoutMs(), INT_MAX)));
-    reply_watchdog_.start(static_cast<int>(std::min<qint64>(SilenceLimitMs(), INT_MAX)));
+    if (!unanswered_) {
+        silence_.start();
+        silence_grace_ = false;
+        reply_watchdog_.start(static_cast<int>(std::min<qint64>(SilenceLimitMs(), INT_MAX)));
+    }
     return true;
 }
 
+void ControllerLink::LogStrays(const QByteArray& stale) {
+    for (const QByteArray& frame : stale.split('#')) {
+        const QByteArray text = frame.trimmed();
+        if (text.isEmpty()) continue;
+        if (stray_kinds_.contains(text[0])) continue;
+        stray_kinds_.insert(text[0]);
+        traffic_.Write(TrafficMark::Note, QStringLiteral("Ohne Befehl empfangen, verworfen: ") +
+                                              QString::fromLatin1(text.left(60)));
+    }
+}
+
 void ControllerLink::TakeReply() {
-    const std::optional<Reply> reply = ExtractReply(state_);
+    std::optional<Reply> reply;
+    while ((reply = ExtractReply(state_))) {
+        if (!reply_check_ || reply_check_(*reply)) break;
+        // A copy of what the station already holds: never the reply to this command.
+        traffic_.Write(TrafficMark::Note, QStringLiteral("Doppelt empfangen, verworfen: ") +
+                                              reply->letter + reply->payload.left(60));
+        AwaitAgain(state_, reply->letter);
+    }
     if (!reply) return;
     // One command is on the wire: the reply is that command's, however late it comes.
     std::optional<InFlight> done = std::move(in_flight_);
@@ -286,6 +308,7 @@ void ControllerLink::TakeReply() {
     if (done) round_trip_ms_ = command_sent_.elapsed();
     late_timer_.stop();
     reply_watchdog_.stop();
+    unanswered_ = false;
     try {
         emit ReplyReceived(*reply);
         if (done && done->command.on_reply) done->command.on_reply(*reply);
@@ -310,8 +333,8 @@ qint64 ControllerLink::SilenceLimitMs() const {
     return 3 * static_cast<qint64>(std::max(settings_.reply_timeout_ms, kTickMs));
 }
 
-bool ControllerLink::GraceAfterStall(qint64 due_ms, bool& grace, QTimer& timer) {
-    if (grace || command_sent_.elapsed() - due_ms <= 2 * kTickMs) return false;
+bool ControllerLink::GraceAfterStall(qint64 since_ms, qint64 due_ms, bool& grace, QTimer& timer) {
+    if (grace || since_ms - due_ms <= 2 * kTickMs) return false;
     grace = true;
     timer.start(kTickMs);
     return true;
@@ -319,14 +342,32 @@ bool ControllerLink::GraceAfterStall(qint64 due_ms, bool& grace, QTimer& timer) 
 
 void ControllerLink::OnReplyLate() {
     if (!in_flight_ || in_flight_->late || closing_) return;
-    if (GraceAfterStall(ReplyTimeoutMs(), in_flight_->late_grace, late_timer_)) return;
+    if (GraceAfterStall(command_sent_.elapsed(), ReplyTimeoutMs(), in_flight_->late_grace,
+                        late_timer_))
+        return;
     in_flight_->late = true;
     emit ReplyTimedOut();
+    // A status poll that got nothing usable (silence, garbage, a foreign frame) ends here:
+    // the displays must not freeze until the silence watchdog's three timeouts. Its reply,
+    // should it still come, is discarded when the next command goes out or fits the next
+    // status poll. A record request waits on: its record is already handed out.
+    if (!in_flight_ || in_flight_->sequence_id != 0 || !in_flight_->command.text.startsWith(u'Z'))
+        return;
+    in_flight_.reset();
+    state_.pending_letter.reset();
+    state_.awaiting_reply = false;
+    late_timer_.stop();
+    // The silence watchdog keeps counting: a controller that never answers is given up
+    // after its three timeouts all the same.
+    unanswered_ = true;
+    emit CommandSettled();
+    Pump();
 }
 
 void ControllerLink::OnReplyWatchdog() {
-    if (!in_flight_ || closing_ || !IsLinkUp()) return;
-    if (GraceAfterStall(SilenceLimitMs(), in_flight_->silence_grace, reply_watchdog_)) return;
+    if ((!in_flight_ && !unanswered_) || closing_ || !IsLinkUp()) return;
+    if (GraceAfterStall(silence_.elapsed(), SilenceLimitMs(), silence_grace_, reply_watchdog_))
+        return;
     // A command went out and its reply has not come in three reply timeouts: a controller
     // that vanished without closing (cable pulled, power lost) or one that chatters without
     // answering looks exactly like this. It is treated as the closed connection it is; the
@@ -414,6 +455,7 @@ void ControllerLink::OnSocketStateChanged(QAbstractSocket::SocketState state) {
 
 void ControllerLink::OnConnected() {
     connected_in_attempt_ = true;
+    stray_kinds_.clear();
     outage_.Connected();
     if (closing_) return;
     EnableKeepAlive(*socket_, SilenceLimitMs(), SilenceLimitMs());
@@ -435,6 +477,7 @@ void ControllerLink::OnDisconnected() {
     state_.pending_letter.reset();
     state_.awaiting_reply = false;
     in_flight_.reset();
+    unanswered_ = false;
     calibration_asked_ = false;
     if (!queue_.IsEmpty()) {
         // An action half sent over a lost connection is not resumed on the next one.

@@ -30,6 +30,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTcpSocket>
 #include <QTimer>
@@ -102,6 +103,11 @@ public:
     // Time of last receipt: connect, close and every received block.
     qint64 MsSinceReceipt() const { return last_receipt_.elapsed(); }
 
+    // Whether a frame with the awaited letter really is the reply to the command on the
+    // wire; false for a copy of a reply already taken (a record the station holds, sent
+    // again): it is logged and discarded, and the command goes on waiting for its reply.
+    void SetReplyCheck(std::function<bool(const Reply&)> check) { reply_check_ = std::move(check); }
+
     // Source of "now" for the clock command; tests pin it.
     void SetClock(std::function<QDateTime()> now) { now_ = std::move(now); }
 
@@ -127,12 +133,12 @@ signals:
     void CommandSettled();
 
 private:
+    void LogStrays(const QByteArray& stale);
     struct InFlight {
         Command command;
         int sequence_id = 0; // 0: a poll
         bool late = false;   // `Timeout` passed
         bool late_grace = false;
-        bool silence_grace = false;
     };
 
     void OnTick();
@@ -155,7 +161,7 @@ private:
     qint64 ReplyTimeoutMs() const;
     // A timer of the command on the wire that fires far behind its time was held up by a
     // stalled main thread: the reply may be waiting unread. Gives it one more pass.
-    bool GraceAfterStall(qint64 due_ms, bool& grace, QTimer& timer);
+    bool GraceAfterStall(qint64 since_ms, qint64 due_ms, bool& grace, QTimer& timer);
     void OnReplyLate();
     void OnReplyWatchdog();
 
@@ -174,10 +180,19 @@ private:
     QElapsedTimer last_receipt_;
     QElapsedTimer connect_attempt_;
     QElapsedTimer command_sent_; // when the command in flight went out
-    qint64 round_trip_ms_ = 0;   // send to reply of the last answered command
-    QElapsedTimer link_clock_;   // steady clock of the outage log
+    // Since the first of the status polls in a row that went unanswered (each ended at
+    // `Timeout`): the silence watchdog counts from there, not from the latest poll.
+    QElapsedTimer silence_;
+    bool unanswered_ = false;
+    bool silence_grace_ = false;
+    qint64 round_trip_ms_ = 0; // send to reply of the last answered command
+    QElapsedTimer link_clock_; // steady clock of the outage log
     OutageLog outage_;
     std::function<QDateTime()> now_;
+    std::function<bool(const Reply&)> reply_check_;
+    // Kinds of text received without a command waiting for it (by first character), each
+    // logged once per connection.
+    QSet<char> stray_kinds_;
     bool closing_ = false;
     bool finishing_ = false; // the station closes: nothing new goes out
     bool busy_ = false;

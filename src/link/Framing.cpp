@@ -52,9 +52,19 @@ std::optional<Reply> ExtractReply(LinkState& state) {
     return reply;
 }
 
-void NoteCommandSent(LinkState& state, QStringView command) {
-    if (command.isEmpty()) return;
+QByteArray NoteCommandSent(LinkState& state, QStringView command) {
+    if (command.isEmpty()) return {};
+    QByteArray stale;
+    // A "#" alone closes a reply already handled; it is no stray.
+    if (state.receive_buffer != QByteArrayView("#")) stale = state.receive_buffer;
+    state.receive_buffer.clear();
     state.pending_letter = static_cast<char>(command[0].toLatin1());
+    state.awaiting_reply = true;
+    return stale;
+}
+
+void AwaitAgain(LinkState& state, QChar letter) {
+    state.pending_letter = static_cast<char>(letter.toLatin1());
     state.awaiting_reply = true;
 }
 

@@ -33,12 +33,18 @@ struct Reply {
 // pending or the reply is not complete yet; the buffer then keeps its content.
 std::optional<Reply> ExtractReply(LinkState& state);
 
-// The sending side: a command goes out, its reply letter (the command's first character)
-// is now awaited. An empty command awaits nothing.
-void NoteCommandSent(LinkState& state, QStringView command);
+// A frame taken for the pending letter turned out not to be the reply (a record the
+// station already holds, sent again): the letter is awaited again.
+void AwaitAgain(LinkState& state, QChar letter);
 
-// Appends received bytes. Text that arrives while nothing waits for it piles up until the
-// next reply discards it; past kMaxReceiveBuffer bytes the oldest bytes are dropped, so a
+// The sending side: a command goes out, its reply letter (the command's first character)
+// is now awaited. Whatever was received before it went out cannot be its reply (a reply
+// sent twice, text nobody asked for): it is discarded and returned, so a repeated reply
+// never stands in for the next command's. An empty command awaits nothing.
+QByteArray NoteCommandSent(LinkState& state, QStringView command);
+
+// Appends received bytes. Text that arrives while nothing waits for it stays until the
+// next command goes out; past kMaxReceiveBuffer bytes the oldest bytes are dropped, so a
 // chattering controller cannot grow the buffer without end while the newest data (where
 // an awaited reply would be) stays.
 inline constexpr qsizetype kMaxReceiveBuffer = 64 * 1024;

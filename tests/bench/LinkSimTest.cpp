@@ -8,6 +8,7 @@
 #include "SimProcess.h"
 #include "common/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -279,6 +280,99 @@ TEST_F(LinkSim, ARecordNumberTheControllerSkippedIsLoggedAndMailedOnce) {
     EXPECT_EQ(Stored(key), records - 1);
     EXPECT_EQ(StoredDistinct(key), records - 1);
 }
+
+// ---- the controller has nothing left below the order's count ----
+
+// The order's count fell behind the controller's while the controller has no record left
+// to hand out (a record lost on the way, a header saved before a crash): "Keine Daten" is
+// heard once, the controller's count is taken, the gap is said once, and the station polls
+// at its pace instead of asking for data at wire speed.
+TEST_F(LinkSim, NoDataBelowTheControllersCountSettlesWithoutAStorm) {
+    const int32_t key = MakeOrder(QStringLiteral("STURM-1"), 1);
+    ASSERT_TRUE(StartSim(key));
+    const int records = MakeBacklog(8);
+    ASSERT_GT(records, 0);
+    MakeStation();
+    Connect();
+    ASSERT_TRUE(Drained(key, records, seconds(60))); // the bench stopped: it makes no more
+
+    station_->EditCurrentOrder().anzahldatensaetze -= 3;
+    const int commands = test::SimStatusNumber(sim_->Control("status"), "commands");
+    QElapsedTimer wall;
+    wall.start();
+    test::WaitFor([&] { return wall.elapsed() > 3000; }, seconds(10));
+    const int sent = test::SimStatusNumber(sim_->Control("status"), "commands") - commands;
+    // Five status polls a second and the one record request that settled it.
+    EXPECT_LE(sent, 3 * 5 + 5) << "commands in 3 s";
+    EXPECT_EQ(station_->CurrentOrder().anzahldatensaetze, records);
+    EXPECT_EQ(storage_.filter(QStringLiteral("Zähler der Steuerung übernommen")).size(), 1)
+        << storage_.join('|').toStdString();
+    EXPECT_EQ(storage_.filter(QStringLiteral("fehlen")).size(), 1)
+        << storage_.join('|').toStdString();
+    EXPECT_EQ(Stored(key), records);
+}
+
+// ---- a controller that stops answering the status ----
+
+// Status polls go unanswered: each ends at `Timeout` and the next goes out, so the station
+// asks at least once per timeout (before: one poll, then silence until the watchdog cut the
+// connection after three timeouts).
+TEST_F(LinkSim, UnansweredStatusPollsAreRepeatedEveryTimeout) {
+    ASSERT_TRUE(StartSim());
+    MakeStation(2000);
+    Connect();
+    ASSERT_TRUE(sim_->Control("mute Z").startsWith("ok"));
+    const int commands = test::SimStatusNumber(sim_->Control("status"), "commands");
+    QElapsedTimer wall;
+    wall.start();
+    test::WaitFor([&] { return wall.elapsed() > 8500; }, seconds(20));
+    EXPECT_GE(test::SimStatusNumber(sim_->Control("status"), "commands") - commands, 4);
+    ASSERT_TRUE(sim_->Control("unmute").startsWith("ok"));
+    const QDateTime before = station_->Live().controller_time;
+    EXPECT_TRUE(
+        test::WaitFor([&] { return station_->Live().controller_time != before; }, seconds(10)));
+}
+
+// ---- a reply delivered twice ----
+
+// A controller or network stack that delivers record replies twice during a backlog drain:
+// the copy in the same block as the reply, or late, after the next request went out. Every
+// record is stored once, none is skipped, no false gap is reported.
+class RepeatedReply : public LinkSim, public testing::WithParamInterface<int> {};
+
+TEST_P(RepeatedReply, NeverShiftsTheRepliesNorStoresTwice) {
+    const int copy_after_ms = GetParam();
+    const int32_t key = MakeOrder(QStringLiteral("DOPPELT-%1").arg(copy_after_ms), 1);
+    ASSERT_TRUE(StartSim(key));
+    const int records = MakeBacklog(30);
+    ASSERT_GT(records, 0);
+    ASSERT_TRUE(
+        sim_->Control(QStringLiteral("repeat-reply 5 %1").arg(copy_after_ms)).startsWith("ok"));
+    MakeStation();
+    Connect();
+
+    ASSERT_TRUE(Drained(key, records, seconds(120)))
+        << station_->CurrentOrder().anzahldatensaetze << " of " << records;
+    const QString status = sim_->Control("status");
+    EXPECT_EQ(test::SimStatusNumber(status, "pending"), 0) << status.toStdString();
+    EXPECT_FALSE(status.contains(QStringLiteral("repeat-reply"))) << "every copy went out";
+    EXPECT_EQ(Stored(key), records);
+    EXPECT_EQ(StoredDistinct(key), records);
+    EXPECT_EQ(DbInt(QStringLiteral("SELECT ANZAHLDATENSAETZE FROM AUFTRAEGE WHERE AUFTRAGKEY = %1")
+                        .arg(key)),
+              records);
+    EXPECT_TRUE(storage_.filter(QStringLiteral("fehlt")).isEmpty())
+        << storage_.join('|').toStdString();
+    EXPECT_FALSE(MailText().contains(QStringLiteral("fehl"))) << MailText().toStdString();
+    // The copies were seen and said so.
+    EXPECT_FALSE(notes_.filter(QStringLiteral("verworfen")).isEmpty())
+        << notes_.join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(CopyAfter, RepeatedReply, testing::Values(0, 30),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "Copy" + std::to_string(info.param) + "ms";
+                         });
 
 } // namespace
 } // namespace prx::bench

@@ -249,10 +249,10 @@ TEST_F(StationSimTest, ReconnectsAfterTheControllerRestartsAndMailsTheLossOnce) 
     RecordProperty("reconnect_ms", static_cast<int>(reconnect_ms));
 }
 
-// A controller that leaves one command unanswered: "Timeout" after the reply timeout, and
-// the command stays the only one on the wire (its reply may still come) until the link is
-// given up three reply timeouts after the send; then the station connects afresh.
-TEST_F(StationSimTest, SilentControllerGivesTimeoutAndNothingOvertakesTheCommand) {
+// A controller that leaves its status polls unanswered: "Timeout" after the reply timeout,
+// then the next status poll (the displays stay live) and nothing else; the link is given up
+// three reply timeouts after the first unanswered poll, and the station connects afresh.
+TEST_F(StationSimTest, SilentControllerGivesTimeoutPollsOnAndIsGivenUp) {
     StartConnected();
     ASSERT_TRUE(sim_.Control("mute Z").startsWith("ok")) << "control channel";
     ASSERT_TRUE(test::WaitFor([&] { return messages_.errors.contains("Timeout"); }, seconds(10)));
@@ -260,13 +260,21 @@ TEST_F(StationSimTest, SilentControllerGivesTimeoutAndNothingOvertakesTheCommand
     const int polls_at_timeout = CountSent("Z;");
     ASSERT_TRUE(
         test::WaitFor([&] { return CountEntries("S", "Keine Antwort seit ") >= 1; }, seconds(10)));
-    // Between the timeout and the loss nothing else went out on the old connection.
+    // Between the timeout and the loss only status polls went out on the old connection,
+    // one per timeout.
     qint64 lost_at = -1;
     for (const TrafficEntry& e : traffic_)
         if (e.mark == "S" && e.text.startsWith("Keine Antwort seit ")) lost_at = e.ms;
-    for (const TrafficEntry& e : traffic_)
-        if (e.mark == "O" && e.ms > timeout_at && e.ms < lost_at)
+    int polls_between = 0;
+    for (const TrafficEntry& e : traffic_) {
+        if (e.mark != "O" || e.ms <= timeout_at || e.ms >= lost_at) continue;
+        if (e.text == "Z;")
+            ++polls_between;
+        else
             ADD_FAILURE() << e.text.toStdString();
+    }
+    EXPECT_GE(polls_between, 1);
+    EXPECT_LE(polls_between, 3);
     EXPECT_GE(lost_at - timeout_at, 2 * Settings().link.reply_timeout_ms - 150);
     // The new connection polls again.
     ASSERT_TRUE(test::WaitFor([&] { return CountSent("Z;") > polls_at_timeout; }, seconds(10)));

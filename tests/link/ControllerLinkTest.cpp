@@ -190,7 +190,10 @@ TEST_F(ControllerLinkTest, SilenceCountsFromTheSendNotFromTheLastReceipt) {
     EXPECT_EQ(peer_.connections, 1);
 }
 
-TEST_F(ControllerLinkTest, AControllerThatChattersWithoutAnsweringIsGivenUp) {
+// Garbage instead of replies: each status poll ends at `Timeout` and the next one goes
+// out (the displays stay live), and three timeouts after the first unanswered poll the
+// connection is given up as silent.
+TEST_F(ControllerLinkTest, AControllerThatChattersWithoutAnsweringIsPolledOnThenGivenUp) {
     Make(100, 200);
     peer_.script = [](const QByteArray&) { return Peer::Answer{}; };
     // Bytes keep coming, the reply never does.
@@ -204,9 +207,9 @@ TEST_F(ControllerLinkTest, AControllerThatChattersWithoutAnsweringIsGivenUp) {
     ASSERT_TRUE(test::WaitFor([&] { return lost_ > 0; }, seconds(5)));
     EXPECT_GE(silent.elapsed(), 550);
     EXPECT_EQ(LogLines(QStringLiteral("Keine Antwort seit ")), 1);
-    EXPECT_EQ(late_, 1);
-    // Nothing else went out while the command waited.
-    EXPECT_EQ(commands_at_loss_, sent + 1);
+    EXPECT_GE(late_, 2);
+    EXPECT_GT(commands_at_loss_, sent + 1) << "the status was asked for again";
+    EXPECT_LE(commands_at_loss_, sent + 4) << "one poll per timeout";
 }
 
 TEST_F(ControllerLinkTest, CancelledActionsSendNothingMoreAndSaySo) {

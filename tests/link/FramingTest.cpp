@@ -125,13 +125,14 @@ TEST(FramingTest, RepliesArrivingByteByByteAreTakenWhole) {
     EXPECT_FALSE(state.awaiting_reply);
 }
 
-TEST(FramingTest, TextNobodyWaitedForIsDiscardedByTheNextReply) {
+TEST(FramingTest, TextNobodyWaitedForIsDiscardedWhenTheNextCommandGoesOut) {
     LinkState state;
     AppendReceived(state, "noise 1#noise 2#");
     EXPECT_FALSE(ExtractReply(state).has_value());
     EXPECT_EQ(state.receive_buffer, QByteArray("noise 1#noise 2#"));
 
-    NoteCommandSent(state, u"D;");
+    EXPECT_EQ(NoteCommandSent(state, u"D;"), QByteArray("noise 1#noise 2#"));
+    EXPECT_TRUE(state.receive_buffer.isEmpty());
     AppendReceived(state, "D7,8");
     EXPECT_FALSE(ExtractReply(state).has_value()) << "the reply's \"#\" has not arrived";
     EXPECT_TRUE(state.awaiting_reply);
@@ -143,15 +144,26 @@ TEST(FramingTest, TextNobodyWaitedForIsDiscardedByTheNextReply) {
     EXPECT_TRUE(state.receive_buffer.isEmpty());
 }
 
-TEST(FramingTest, SecondReplyInTheBufferWaitsForItsOwnCommand) {
+// A controller (or a network stack) that delivers a reply twice: the copy arrived before
+// the next command went out, so it is never that command's reply.
+TEST(FramingTest, AReplyReceivedTwiceNeverAnswersTheNextCommand) {
     LinkState state;
-    NoteCommandSent(state, u"Z;");
-    AppendReceived(state, "Z1#Z2#");
-    ASSERT_EQ(ExtractReply(state)->payload, QStringLiteral("1"));
+    NoteCommandSent(state, u"D;");
+    AppendReceived(state, "D1,5#D1,5#");
+    ASSERT_EQ(ExtractReply(state)->payload, QStringLiteral("1,5"));
     EXPECT_FALSE(ExtractReply(state).has_value());
-    EXPECT_EQ(state.receive_buffer, QByteArray("Z2#"));
-    NoteCommandSent(state, u"Z;");
-    ASSERT_EQ(ExtractReply(state)->payload, QStringLiteral("2"));
+    EXPECT_EQ(NoteCommandSent(state, u"D;"), QByteArray("D1,5#"));
+    EXPECT_FALSE(ExtractReply(state).has_value());
+    AppendReceived(state, "D1,6#");
+    ASSERT_EQ(ExtractReply(state)->payload, QStringLiteral("1,6"));
+
+    // A frame refused as the reply leaves the letter awaited; the real reply behind it in
+    // the same block is taken next.
+    NoteCommandSent(state, u"D;");
+    AppendReceived(state, "D1,6#D1,7#");
+    ASSERT_EQ(ExtractReply(state)->payload, QStringLiteral("1,6"));
+    AwaitAgain(state, u'D');
+    ASSERT_EQ(ExtractReply(state)->payload, QStringLiteral("1,7"));
     EXPECT_TRUE(state.receive_buffer.isEmpty());
 }
 
@@ -172,13 +184,13 @@ TEST(FramingTest, SendingSetsTheAwaitedLetter) {
 
 TEST(FramingTest, ReceiveBufferIsBoundedKeepingTheNewestBytes) {
     LinkState state;
+    NoteCommandSent(state, u"Z;");
     const QByteArray chunk(1000, 'x');
     for (int i = 0; i < 200; ++i)
         AppendReceived(state, chunk);
     EXPECT_EQ(state.receive_buffer.size(), kMaxReceiveBuffer);
 
     // A reply arriving after the flood is still found.
-    NoteCommandSent(state, u"Z;");
     AppendReceived(state, "#Z5#");
     EXPECT_EQ(state.receive_buffer.size(), kMaxReceiveBuffer);
     const std::optional<Reply> reply = ExtractReply(state);
