@@ -55,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const QString text = QString(QLatin1Char(kCommands[command])) + u';';
             link::NoteCommandSent(state, text);
             fuzz::Check(state.awaiting_reply, "a command sent awaits its reply");
+            fuzz::Check(state.receive_buffer.isEmpty(),
+                        "nothing received before a command went out can answer it");
         }
         const size_t piece = std::min<size_t>((control >> 3) * 7u + 1u, size - at);
         link::AppendReceived(state, fuzz::Bytes(data + at, piece));
