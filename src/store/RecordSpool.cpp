@@ -73,8 +73,20 @@ bool AppendTo(const QString& path, const QByteArray& line) {
 } // namespace
 
 RecordSpool::RecordSpool(QString path) : path_(std::move(path)) {
-    const std::vector<SpoolEntry> entries = ReadFile(path_);
+    QList<QByteArray> damaged;
+    const std::vector<SpoolEntry> entries = ReadFile(path_, &damaged);
     entries_.assign(entries.begin(), entries.end());
+    damaged_lines_ = static_cast<int>(damaged.size());
+    if (damaged.isEmpty()) return;
+    // Whatever they were, they were records once: an operator or a tool may still make
+    // something of them.
+    QByteArray lines;
+    for (const QByteArray& line : damaged)
+        lines += line + '\n';
+    damaged_kept_ = AppendTo(DamagedPath(), lines);
+    // Kept aside once: the spool file goes on without them, so a later start does not
+    // count them again.
+    if (damaged_kept_) Rewrite();
 }
 
 QByteArray RecordSpool::EncodeLine(const SpoolEntry& entry) {
@@ -134,17 +146,23 @@ bool RecordSpool::DecodeLine(const QByteArray& line, SpoolEntry& entry) {
     return true;
 }
 
-std::vector<SpoolEntry> RecordSpool::ReadFile(const QString& path) {
+std::vector<SpoolEntry> RecordSpool::ReadFile(const QString& path, QList<QByteArray>* damaged) {
     std::vector<SpoolEntry> entries;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return entries;
     const QByteArray content = file.readAll();
     qsizetype start = 0;
     while (start < content.size()) {
-        const qsizetype end = content.indexOf('\n', start);
-        if (end < 0) break; // the last line never got its end: cut short by a crash
+        qsizetype end = content.indexOf('\n', start);
+        // The last line never got its end: cut short by a crash.
+        const bool cut_short = end < 0;
+        if (cut_short) end = content.size();
+        const QByteArray line = content.mid(start, end - start);
         SpoolEntry entry;
-        if (DecodeLine(content.mid(start, end - start), entry)) entries.push_back(entry);
+        if (!cut_short && DecodeLine(line, entry))
+            entries.push_back(entry);
+        else if (damaged != nullptr && !line.trimmed().isEmpty())
+            damaged->append(line);
         start = end + 1;
     }
     return entries;
@@ -171,6 +189,8 @@ bool RecordSpool::Append(const std::vector<SpoolEntry>& entries) {
 }
 
 bool RecordSpool::Rewrite() {
+    // Damaged lines that found no side file stay where they are.
+    if (!damaged_kept_) return true;
     if (entries_.empty()) {
         if (QFile::exists(path_) && !QFile::remove(path_)) return false;
     } else {

@@ -32,6 +32,15 @@ public:
 
     const QString& Path() const { return path_; }
     QString RejectedPath() const { return path_ + QStringLiteral(".rejected"); }
+    // Lines of the file that could not be read back as records (damaged on disk, or cut
+    // short by a crash): kept, as they were, in this side file instead of vanishing with
+    // the next rewrite.
+    QString DamagedPath() const { return path_ + QStringLiteral(".damaged"); }
+    // How many such lines the file held when it was read; they are in DamagedPath().
+    int DamagedLines() const { return damaged_lines_; }
+    // False when the damaged lines could not be kept in the side file (then the spool file
+    // is never rewritten without them: it keeps them too).
+    bool DamagedKept() const { return damaged_kept_; }
     const std::deque<SpoolEntry>& Entries() const { return entries_; }
     int Count() const { return static_cast<int>(entries_.size()); }
     bool IsEmpty() const { return entries_.empty(); }
@@ -63,7 +72,9 @@ public:
     // The line format, exposed for the file's own tests.
     static QByteArray EncodeLine(const SpoolEntry& entry);
     static bool DecodeLine(const QByteArray& line, SpoolEntry& entry);
-    static std::vector<SpoolEntry> ReadFile(const QString& path);
+    // `damaged`, when given, receives the lines that are no record.
+    static std::vector<SpoolEntry> ReadFile(const QString& path,
+                                            QList<QByteArray>* damaged = nullptr);
 
 private:
     bool Rewrite();
@@ -71,6 +82,8 @@ private:
     QString path_;
     std::deque<SpoolEntry> entries_;
     int stored_in_file_ = 0; // leading lines of the file already stored
+    int damaged_lines_ = 0;
+    bool damaged_kept_ = true;
 };
 
 } // namespace prx::store

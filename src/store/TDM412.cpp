@@ -116,6 +116,14 @@ void TDM412::StartStoreWorker() {
     if (!spool->IsEmpty())
         Log(QStringLiteral("Zwischenspeicher: %1 Datensätze aus einem früheren Lauf")
                 .arg(spool->Count()));
+    if (spool->DamagedLines() > 0)
+        Log(spool->DamagedKept()
+                ? QStringLiteral("Zwischenspeicher: %1 unlesbare Zeilen, aufbewahrt in %2")
+                      .arg(spool->DamagedLines())
+                      .arg(spool->DamagedPath())
+                : QStringLiteral("Zwischenspeicher: %1 unlesbare Zeilen, bleiben in %2")
+                      .arg(spool->DamagedLines())
+                      .arg(spool->Path()));
     StoreWorkerSettings settings;
     settings.attach = MakeAttachmentFactory();
     settings.database = config_.database;

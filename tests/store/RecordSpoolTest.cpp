@@ -90,6 +90,32 @@ TEST(RecordSpool, ALineCutShortByACrashDoesNotSwallowTheNextRecord) {
     EXPECT_EQ(reread.Entries()[1].record.zyklusnr, 3);
 }
 
+// Lines that are no record any more (a bad disk block, an editor, a crash) are neither
+// stored nor silently erased by the next rewrite: they go, counted, to a side file.
+TEST(RecordSpool, DamagedLinesAreKeptBesideTheSpoolAndCounted) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x.spool"));
+    const QByteArray garbage = "PRX?\tkaputt";
+    const QByteArray cut = RecordSpool::EncodeLine(Entry(3)).left(40);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(RecordSpool::EncodeLine(Entry(1)));
+        file.write(garbage + '\n');
+        file.write(RecordSpool::EncodeLine(Entry(2)));
+        file.write(cut); // the crash
+    }
+    RecordSpool spool(path);
+    ASSERT_EQ(spool.Count(), 2);
+    EXPECT_EQ(spool.DamagedLines(), 2);
+    EXPECT_TRUE(spool.DamagedKept());
+    ASSERT_TRUE(spool.DropFront(1)); // the file is rewritten
+    EXPECT_EQ(RecordSpool(path).Count(), 1);
+    QFile side(spool.DamagedPath());
+    ASSERT_TRUE(side.open(QIODevice::ReadOnly));
+    EXPECT_EQ(side.readAll(), garbage + '\n' + cut + '\n');
+}
+
 TEST(RecordSpool, RejectedRecordsGoToTheirOwnFile) {
     QTemporaryDir dir;
     RecordSpool spool(dir.filePath(QStringLiteral("x.spool")));
