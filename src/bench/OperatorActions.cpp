@@ -68,7 +68,9 @@ void OperatorActions::Send(ActionButton action, const QStringList& commands,
     // read them from now on.
     for (const QString& command : commands)
         if (IsGateVoltageCommand(command)) station_.EditLive().gate_values_mark = true;
-    station_.Link().StartSequence(std::move(sequence));
+    if (!station_.Link().StartSequence(std::move(sequence)) && !station_.IsLinkUp())
+        station_.ShowError(QStringLiteral("%1 nicht möglich: keine Verbindung zur Steuerung")
+                               .arg(ActionName(action)));
 }
 
 // ---- refusal and the order transfer ----

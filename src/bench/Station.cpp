@@ -53,6 +53,7 @@ Station::Station(StationSettings settings, link::TrafficLog::LogSink log_sink, Q
                  cycle_records_ != nullptr && cycle_records_->IsRepeat(reply.payload));
     });
     connect(&link_, &ControllerLink::TickFinished, this, &Station::WriteStatusFile);
+    connect(&link_, &ControllerLink::SequenceCutShort, this, &Station::ReportCutShortAction);
     connect(&mailer_, &MailSender::QueueChanged, this, &Station::MailQueueChanged);
 
     status_file_.CreateFolder();
@@ -319,6 +320,27 @@ void Station::ReportMissingRecords(int first, int last) {
                       MailLineKind::Alarm);
 }
 
+// The bench may now hold half of what the operator sent: which commands reached it and
+// which did not, on screen and in the log, and what to do about it.
+void Station::ReportCutShortAction(const QString& name, int kind, const QStringList& sent,
+                                   const QStringList& unsent, const QString& why) {
+    // A command by its letter and first fields ("C1,6"): enough to tell which went out.
+    const auto brief = [](const QStringList& commands) {
+        QStringList names;
+        for (const QString& command : commands)
+            names << command.section(u',', 0, 1).section(u';', 0, 0);
+        return names.join(QStringLiteral(", "));
+    };
+    QString text =
+        QStringLiteral("%1 abgebrochen (%2). An die Steuerung gesendet: %3. "
+                       "Nicht gesendet: %4.")
+            .arg(name, why, sent.isEmpty() ? QStringLiteral("nichts") : brief(sent), brief(unsent));
+    if (kind == static_cast<int>(ActionButton::TransferParameters) && !sent.isEmpty())
+        text += QStringLiteral("\nParameter nur teilweise übertragen: bitte erneut senden");
+    traffic_.Write(link::TrafficMark::Note, text);
+    ShowError(text);
+}
+
 void Station::ReportRecordsHeldBack(bool held) {
     if (held == records_held_back_) return;
     records_held_back_ = held;
@@ -455,6 +477,13 @@ void Station::RefreshStatusDisplay() {
         values.devices = GroupDisplaysFor(live_, order_.belegung_aktuell, order_.bauteilart);
         d.live_values = std::move(values);
         live_.new_status = false;
+    }
+    // Every received block asks for a refresh, the status reply's own included: a display
+    // without new live values that reads as the last one reaches no widget.
+    if (!d.live_values) {
+        StatusDisplay shown = display_;
+        shown.live_values.reset();
+        if (shown == d) return;
     }
     display_ = d;
     emit StatusDisplayChanged(display_);

@@ -131,6 +131,8 @@ public:
     // Neither the database nor the spool takes records: fetching pauses (mailed once per
     // occurrence) until one of them does again.
     void ReportRecordsHeldBack(bool held);
+    void ReportCutShortAction(const QString& name, int kind, const QStringList& sent,
+                              const QStringList& unsent, const QString& why);
     bool RecordsHeldBack() const { return records_held_back_; }
     // Text of an event or error number; with `notify` a marked number is also mailed.
     QString MessageText(int number, bool notify);

@@ -131,6 +131,7 @@ struct GroupDisplayArgs {
 struct LiveValuesDisplay {
     std::array<StringDisplay, link::kStrings> strings;
     std::array<GroupDisplayArgs, link::kDevicePositions> devices;
+    bool operator==(const LiveValuesDisplay&) const = default;
 };
 
 inline constexpr std::array<const char16_t*, 7> kStatusGridTitles = {
@@ -149,6 +150,7 @@ struct StatusDisplay {
     TestPanel test_panel;
     CanStatusDisplay can_status;
     std::optional<LiveValuesDisplay> live_values; // only when a new status arrived
+    bool operator==(const StatusDisplay&) const = default;
 };
 
 } // namespace prx::bench

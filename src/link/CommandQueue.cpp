@@ -30,6 +30,9 @@ CommandQueue::Ended CommandQueue::EndOf(Entry& entry) {
     ended.name = entry.sequence.name;
     ended.kind = entry.sequence.kind;
     ended.unsent = static_cast<int>(entry.sequence.commands.size() - entry.next);
+    for (qsizetype i = 0; i < entry.sequence.commands.size(); ++i)
+        (i < entry.next ? ended.sent_commands : ended.unsent_commands)
+            << entry.sequence.commands[i].text;
     ended.on_end = std::move(entry.sequence.on_end);
     return ended;
 }

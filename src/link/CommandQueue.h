@@ -6,6 +6,7 @@
 
 #include "link/Command.h"
 
+#include <QStringList>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -19,6 +20,10 @@ public:
         QString name;
         int kind = -1;
         int unsent = 0; // commands of it that never went out
+        // What of it went out and what did not, as the operator must be told when an
+        // action was cut short (the bench may hold half of it).
+        QStringList sent_commands;
+        QStringList unsent_commands;
         std::function<void()> on_end;
     };
 

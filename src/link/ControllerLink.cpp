@@ -203,6 +203,9 @@ void ControllerLink::EndSequence(const CommandQueue::Ended& ended, const QString
                 .arg(ended.unsent)
                 .arg(ended.unsent == 1 ? QStringLiteral("Befehl") : QStringLiteral("Befehle")));
     if (ended.on_end) ended.on_end();
+    if (ended.unsent > 0 && !why.isEmpty() && !closing_)
+        emit SequenceCutShort(ended.name, ended.kind, ended.sent_commands, ended.unsent_commands,
+                              why);
 }
 
 void ControllerLink::DropSequences(const QString& why) {

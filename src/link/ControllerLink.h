@@ -128,6 +128,10 @@ signals:
     void TickFinished();
     // An operator action started or ended: the buttons follow.
     void SequencesChanged();
+    // An operator action ended before all of its commands went out (cancelled by `why`,
+    // or its connection closed): what reached the controller and what did not.
+    void SequenceCutShort(const QString& name, int kind, const QStringList& sent,
+                          const QStringList& unsent, const QString& why);
 
     // Internal: the command on the wire settled (answered, or the connection closed).
     void CommandSettled();

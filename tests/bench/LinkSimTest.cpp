@@ -197,6 +197,15 @@ TEST_F(LinkSim, StopDuringARecordingStartCancelsTheRestOfIt) {
                   .size(),
               1)
         << notes_.join('|').toStdString();
+    // The operator sees what reached the bench and what did not.
+    const QStringList shown = messages_.errors.filter(
+        QStringLiteral("Aufzeichnung starten abgebrochen (Versuch stoppen)"));
+    ASSERT_EQ(shown.size(), 1) << messages_.errors.join('|').toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("An die Steuerung gesendet: G1,0, C1,1, ")))
+        << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("Nicht gesendet: C1,")) &&
+                shown[0].endsWith(QStringLiteral("C1,36, S1,0.")))
+        << shown[0].toStdString();
     // The bench stopped its pre-run and never started recording.
     ASSERT_TRUE(WaitForMode(kInaktiv));
     EXPECT_TRUE(sim_->Control("status").contains("mode=0"));

@@ -6,8 +6,8 @@
 #include "store/StoreStatus.h"
 
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace prx::bench {
