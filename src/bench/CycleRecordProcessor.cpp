@@ -132,13 +132,15 @@ void CycleRecordProcessor::ProcessCycleReply(const QString& payload) {
     // The controller numbers a test's records without gaps: a jump means records it never
     // handed out, or handed out and lost on the way. Counting up to the new number would
     // hide them.
-    if (fields.order_key > 0 && fields.order_key == order_.auftragkey &&
-        fields.running_record_number > order_.anzahldatensaetze + 1 && hooks_.records_missing)
-        hooks_.records_missing(order_.anzahldatensaetze + 1, fields.running_record_number - 1);
+    const bool own = fields.order_key > 0 && fields.order_key == order_.auftragkey;
+    const int32_t number = fields.running_record_number +
+                           (own && hooks_.record_number_base ? hooks_.record_number_base() : 0);
+    if (own && number > order_.anzahldatensaetze + 1 && hooks_.records_missing)
+        hooks_.records_missing(order_.anzahldatensaetze + 1, number - 1);
     order_.anzahlzyklenbisher = record_.zyklusnr;
     if (order_.anzahldatensaetze == 1) order_.versuchsstart = record_.zeitpunkt;
     // A repeated or older record never lowers the count.
-    order_.anzahldatensaetze = std::max(order_.anzahldatensaetze, fields.running_record_number);
+    order_.anzahldatensaetze = std::max(order_.anzahldatensaetze, number);
     if (hooks_.clear_data_request) hooks_.clear_data_request();
 
     // The record first, then the header that counts it: a header never counts a record

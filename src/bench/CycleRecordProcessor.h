@@ -68,6 +68,9 @@ struct CycleRecordHooks {
     // hands it over again now and then, and fetches nothing more meanwhile; `false` once
     // every record kept back is stored or spooled.
     std::function<void(bool held)> records_held_back;
+    // What the controller's running numbers of the current order add to (a controller
+    // that numbers afresh counts on from the order's count); none: 0.
+    std::function<int32_t()> record_number_base;
 };
 
 class CycleRecordProcessor : public CycleRecordSink {

@@ -40,9 +40,7 @@ CycleRecordHooks HooksFor(Station& station, OrderSession& session) {
     // The last record is on disk (or spooled): while the controller holds more of this test,
     // the next one is fetched at once; otherwise the status comes next and decides.
     hooks.records_settled = [&station] {
-        const bool more =
-            station.Live().test_registered &&
-            station.CurrentOrder().anzahldatensaetze < station.Live().controller_record_count;
+        const bool more = station.ControllerHoldsMore();
         link::PollRequests& requests = station.Link().Requests();
         requests.data_request = more;
         requests.record_settling = false;
@@ -61,6 +59,7 @@ CycleRecordHooks HooksFor(Station& station, OrderSession& session) {
         station.ReportMissingRecords(first, last);
     };
     hooks.records_held_back = [&station](bool held) { station.ReportRecordsHeldBack(held); };
+    hooks.record_number_base = [&station] { return station.RecordNumberBase(); };
     return hooks;
 }
 

@@ -162,6 +162,7 @@ bool Station::ApplyStatusReply(const link::StatusReply& r) {
     live_.controller_cycle_count = r.controller_cycle_count;
     live_.controller_record_count = r.controller_record_count;
     if (live_.test_registered) LoadControllerOrder(live_.controller_order_key);
+    FollowRenumbering();
 
     // A position outside 1 to 36 has no record to write to; its values are dropped.
     if (r.HasValidDevicePosition()) {
@@ -182,8 +183,7 @@ bool Station::ApplyStatusReply(const link::StatusReply& r) {
     FeedPreRun(r, r.HasValidDevicePosition() && r.device_position == live_.active_device);
 
     live_.new_status = true;
-    const bool more_waiting =
-        live_.test_registered && order_.anzahldatensaetze < live_.controller_record_count;
+    const bool more_waiting = ControllerHoldsMore();
     const bool settled = cycle_records_ == nullptr || cycle_records_->ReadyForNext();
     requests.data_request = more_waiting && settled;
     requests.record_settling = more_waiting && !settled;
@@ -212,9 +212,41 @@ void Station::FeedPreRun(const link::StatusReply& r, bool device_part) {
 // were numbered and never arrived (lost on the way, or counted by a station that died
 // with them in hand). Asking again would only hear the same answer at wire speed; the
 // controller's count is taken as the truth, and the gap is reported once.
+int32_t Station::RecordNumberBase() const {
+    return numbering_key_ == order_.auftragkey ? numbering_base_ : 0;
+}
+
+int32_t Station::ControllerRecordNumber() const {
+    return RecordNumberBase() + live_.controller_record_count;
+}
+
+bool Station::ControllerHoldsMore() const {
+    return live_.test_registered && order_.anzahldatensaetze < ControllerRecordNumber();
+}
+
+// A controller that lost its record store (restarted, exchanged) numbers the test's records
+// afresh from 1: its count falls below the order's. Its new numbers count on from the
+// order's count, so fetching goes on at once and nothing waits for the old count.
+void Station::FollowRenumbering() {
+    if (!live_.test_registered || order_.auftragkey == 0 ||
+        live_.controller_order_key != order_.auftragkey)
+        return;
+    if (numbering_key_ != order_.auftragkey) {
+        numbering_key_ = order_.auftragkey;
+        numbering_base_ = 0;
+    }
+    if (ControllerRecordNumber() >= order_.anzahldatensaetze) return;
+    // None of the new numbers can be here yet: the order's count would have followed them.
+    numbering_base_ = order_.anzahldatensaetze;
+    traffic_.Write(link::TrafficMark::Storage,
+                   QStringLiteral("Steuerung zählt Datensätze neu ab %1 (Auftrag bei %2)")
+                       .arg(1)
+                       .arg(order_.anzahldatensaetze));
+}
+
 void Station::TakeControllerRecordCount() {
     const int held = order_.anzahldatensaetze;
-    const int counted = live_.controller_record_count;
+    const int counted = ControllerRecordNumber();
     if (!live_.test_registered || counted <= held) return;
     traffic_.Write(link::TrafficMark::Storage,
                    QStringLiteral("Steuerung meldet keine Daten bei Zähler %1 (Station %2): "
@@ -241,8 +273,7 @@ void Station::HandleCycleReply(const link::Reply& reply) {
     // after an error mark, the status comes next and decides. The next record is asked for
     // only once this one is stored or spooled (the store worker's answer asks for it then):
     // a station that dies must not have a record in hand that the controller handed out.
-    const bool more_waiting = reply.error == link::ReplyError::None && live_.test_registered &&
-                              order_.anzahldatensaetze < live_.controller_record_count;
+    const bool more_waiting = reply.error == link::ReplyError::None && ControllerHoldsMore();
     const bool settled = cycle_records_ == nullptr || cycle_records_->ReadyForNext();
     link_.Requests().data_request = more_waiting && settled;
     link_.Requests().record_settling = more_waiting && !settled;

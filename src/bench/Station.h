@@ -80,7 +80,13 @@ public:
     const model::TVersuchskopfDaten& CurrentOrder() const { return order_; }
     model::TVersuchskopfDaten& EditCurrentOrder() { return order_; }
     // Copies into the same object, so references handed out earlier stay valid.
-    void SetCurrentOrder(const model::TVersuchskopfDaten& order) { order_ = order; }
+    // A loaded order starts in its own numbering; a controller that numbered afresh is
+    // recognised again at the next status.
+    void SetCurrentOrder(const model::TVersuchskopfDaten& order) {
+        order_ = order;
+        numbering_key_ = 0;
+        numbering_base_ = 0;
+    }
     // The trend chart data of the current order.
     model::TChartDaten& Charts() { return charts_; }
     const model::TChartDaten& Charts() const { return charts_; }
@@ -134,6 +140,13 @@ public:
     void ReportCutShortAction(const QString& name, int kind, const QStringList& sent,
                               const QStringList& unsent, const QString& why);
     bool RecordsHeldBack() const { return records_held_back_; }
+    // What the controller's running record numbers add to for the current order: 0, or
+    // the order's count when the controller began numbering afresh.
+    int32_t RecordNumberBase() const;
+    // The controller's record count in the order's numbering.
+    int32_t ControllerRecordNumber() const;
+    // The controller holds records of the current test the station has not fetched.
+    bool ControllerHoldsMore() const;
     // Text of an event or error number; with `notify` a marked number is also mailed.
     QString MessageText(int number, bool notify);
     // The two change operations; each mails a real change when its switch is on. Codes
@@ -182,6 +195,7 @@ private:
     void FeedPreRun(const link::StatusReply& reply, bool device_part);
     void HandleCycleReply(const link::Reply& reply);
     void TakeControllerRecordCount();
+    void FollowRenumbering();
     // The controller's answer to a record request when it holds none.
     static constexpr int32_t kNoDataError = 107;
     void HandleCalibrationReply(const link::Reply& reply);
@@ -212,6 +226,8 @@ private:
     ErrorLabel error_label_;
     StatusDisplay display_;
     bool records_held_back_ = false;
+    int32_t numbering_key_ = 0; // the order `numbering_base_` belongs to
+    int32_t numbering_base_ = 0;
 };
 
 } // namespace prx::bench

@@ -321,6 +321,37 @@ TEST_F(LinkSim, NoDataBelowTheControllersCountSettlesWithoutAStorm) {
     EXPECT_EQ(Stored(key), records);
 }
 
+// ---- a controller that numbers its records afresh ----
+
+// The controller restarts with the test still registered and numbers its records from 1
+// again, far below the order's count: the station says so once and goes on fetching and
+// storing at once, counting on from the order's count, with no false gap.
+TEST_F(LinkSim, AControllerThatNumbersAfreshIsFollowed) {
+    const int32_t key = MakeOrder(QStringLiteral("NEU-1"), 1);
+    ASSERT_TRUE(StartSim(key));
+    const int first = MakeBacklog(20);
+    ASSERT_GT(first, 0);
+    MakeStation();
+    Connect();
+    ASSERT_TRUE(Drained(key, first, seconds(60)));
+
+    sim_->Kill(); // its record store goes with it
+    ASSERT_TRUE(sim_->Start());
+    ASSERT_TRUE(test::WaitFor(
+        [&] { return test::SimStatusNumber(sim_->Control("status"), "records") >= 5; },
+        seconds(30)));
+    const int second = MakeBacklog(5);
+    ASSERT_GT(second, 0);
+    ASSERT_TRUE(Drained(key, first + second, seconds(60)))
+        << station_->CurrentOrder().anzahldatensaetze << " of " << first + second;
+    EXPECT_EQ(test::SimStatusNumber(sim_->Control("status"), "pending"), 0);
+    EXPECT_EQ(Stored(key), first + second);
+    EXPECT_EQ(storage_.filter(QStringLiteral("Steuerung zählt Datensätze neu ab 1")).size(), 1)
+        << storage_.join('|').toStdString();
+    EXPECT_TRUE(storage_.filter(QStringLiteral("fehl")).isEmpty())
+        << storage_.join('|').toStdString();
+}
+
 // ---- a controller that stops answering the status ----
 
 // Status polls go unanswered: each ends at `Timeout` and the next goes out, so the station

@@ -271,8 +271,12 @@ TEST_F(StationFixture, DataRequestFollowsTheRecordCounts) {
         const char* controller_records;
         bool expected;
     } cases[] = {
-        {"42", 788, "789", true}, {"42", 789, "789", false}, {"42", 900, "789", false},
-        {"0", 0, "789", false},   {"42", 0, "0", false},
+        {"42", 788, "789", true},
+        {"42", 789, "789", false},
+        // Below the order's count: the controller numbers afresh, its records are new.
+        {"42", 900, "789", true},
+        {"0", 0, "789", false},
+        {"42", 0, "0", false},
     };
     for (const auto& c : cases) {
         loader_.record_count = c.order_records;
