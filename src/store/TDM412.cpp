@@ -13,10 +13,13 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <future>
 #include <ibase.h>
+#include <thread>
 
 namespace prx::store {
 
@@ -105,10 +108,36 @@ bool TDM412::Open() {
 void TDM412::Close() {
     // What the store worker still holds is stored, or spooled once the deadline passes,
     // before the database goes.
+    // One deadline for both: the store worker's last records, then the window's own
+    // attachment (at least a second, so a healthy server is never left mid-detach).
+    QElapsedTimer closing;
+    closing.start();
     store_->Stop(config_.close_deadline_ms);
     handed_headers_.clear();
-    Disconnect();
+    DisconnectWithin(
+        std::max<int>(config_.close_deadline_ms - static_cast<int>(closing.elapsed()), 1000));
     opened_ = false;
+}
+
+// A server that stopped answering (frozen, its network silent) must not keep the station
+// from ending: the window's attachment is ended on a thread of its own, which is left to
+// finish on its own (or with the process) when the deadline passes first.
+void TDM412::DisconnectWithin(int deadline_ms) {
+    if (!connection_) {
+        writer_.reset();
+        return;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ended = done->get_future();
+    std::thread([writer = std::move(writer_), connection = std::move(connection_), done]() mutable {
+        writer.reset();
+        connection->Detach();
+        connection.reset();
+        done->set_value();
+    }).detach();
+    if (ended.wait_for(std::chrono::milliseconds(std::max(deadline_ms, 0))) !=
+        std::future_status::ready)
+        Log(QStringLiteral("Datenbank antwortet nicht: Verbindung beim Beenden aufgegeben"));
 }
 
 void TDM412::StartStoreWorker() {

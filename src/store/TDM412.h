@@ -154,6 +154,7 @@ public:
 private:
     bool Connect(bool allow_create);
     void Disconnect();
+    void DisconnectWithin(int deadline_ms);
     // A usable connection, reconnecting when it was lost (at most every
     // reconnect_interval_ms). False while closed for maintenance or unreachable. A server
     // database is checked and attached anew in the background: false meanwhile.

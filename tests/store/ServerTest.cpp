@@ -1,3 +1,4 @@
+#include "LoopbackProxy.h"
 #include "PrivateFirebirdServer.h"
 #include "StoreTestSupport.h"
 
@@ -6,6 +7,7 @@
 #include "store/FbClient.h"
 #include "store/ScriptRunner.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
@@ -255,6 +257,42 @@ TEST_F(ServerTest, AServerThatDoesNotAnswerNeverHoldsTheWindow) {
         EXPECT_EQ(rows[static_cast<size_t>(i)][0].toInt(), i + 1);
         EXPECT_EQ(rows[static_cast<size_t>(i)][1].toInt(), 1) << "cycle " << i + 1;
     }
+}
+
+// The network to the server goes silent (or the server hangs) and the station is closed:
+// it ends within its close deadline, its records in the spool, instead of waiting in the
+// end of its attachments for an answer that never comes.
+TEST_F(ServerTest, ClosingAgainstASilentServerEndsWithinTheDeadline) {
+    test::LoopbackProxy proxy(server_.Port());
+    ASSERT_TRUE(proxy.Start());
+    DatabaseConfig config = Config(QStringLiteral("station.fdb"));
+    config.database = QStringLiteral("127.0.0.1/%1:%2")
+                          .arg(proxy.Port())
+                          .arg(server_.DataPath(QStringLiteral("station.fdb")));
+    config.close_deadline_ms = 2000;
+    config.spool_after_ms = 500;
+    auto dm = std::make_unique<TDM412>(config, [this](const QString& l) { local_.Log() << l; });
+    ASSERT_TRUE(dm->Open()) << dm->LastError().toStdString();
+    model::TVersuchskopfDaten order;
+    order.versuchsnr = QStringLiteral("Eingefroren");
+    ASSERT_TRUE(dm->SaveOrderHeader(order, true));
+    ASSERT_EQ(
+        test::StoreAndWait(*dm, SampleRecord(order.auftragkey, 1), RecordKind::Measurement).result,
+        InsertResult::Stored);
+
+    proxy.SetSilent(true);
+    dm->StoreRecord(SampleRecord(order.auftragkey, 2), RecordKind::Measurement);
+    QElapsedTimer closing;
+    closing.start();
+    dm->Close();
+    const qint64 took = closing.elapsed();
+    EXPECT_LE(took, config.close_deadline_ms + 2000) << "ms to close";
+    EXPECT_EQ(RecordSpool(config.spool_file).Count(), 1);
+    // The network comes back: what was left behind ends by itself.
+    proxy.SetSilent(false);
+    dm.reset();
+    std::printf("closing against a silent server took %lld ms (deadline %d ms)\n",
+                static_cast<long long>(took), config.close_deadline_ms);
 }
 
 } // namespace
