@@ -91,8 +91,10 @@ CycleRecordProcessor::~CycleRecordProcessor() {
     // The station closes with records nobody took: one last hand-over (a stopped worker
     // writes them straight to the spool file, or logs them lost).
     for (const Handed& kept : kept_back_)
-        dm_.StoreRecord(kept.record, kept.measurement ? store::RecordKind::Measurement
-                                                      : store::RecordKind::Event);
+        dm_.StoreRecord(kept.record,
+                        kept.measurement ? store::RecordKind::Measurement
+                                         : store::RecordKind::Event,
+                        kept.number);
 }
 
 void CycleRecordProcessor::Log(const QString& line) const {
@@ -146,11 +148,11 @@ void CycleRecordProcessor::ProcessCycleReply(const QString& payload) {
     // The record first, then the header that counts it: a header never counts a record
     // that is neither stored nor spooled.
     const bool measurement = record_.IsMeasurement();
-    const uint64_t ticket = dm_.StoreRecord(record_, measurement ? store::RecordKind::Measurement
-                                                                 : store::RecordKind::Event);
+    const uint64_t ticket = dm_.StoreRecord(
+        record_, measurement ? store::RecordKind::Measurement : store::RecordKind::Event, number);
     if (ticket != 0)
         handed_.push_back(
-            {ticket, measurement, order_.versuchsnr, order_.anzahlzyklenbisher, record_});
+            {ticket, measurement, order_.versuchsnr, order_.anzahlzyklenbisher, record_, number});
     if (const uint64_t header = dm_.QueueOrderHeaderSave(order_); header != 0)
         header_saves_[header] = order_.versuchsnr;
 
@@ -205,9 +207,10 @@ void CycleRecordProcessor::OnRecordSettled(const store::StoreOutcome& outcome) {
 void CycleRecordProcessor::HandOverKeptBack() {
     while (!kept_back_.empty()) {
         Handed& kept = kept_back_.front();
-        const uint64_t ticket =
-            dm_.StoreRecord(kept.record, kept.measurement ? store::RecordKind::Measurement
-                                                          : store::RecordKind::Event);
+        const uint64_t ticket = dm_.StoreRecord(kept.record,
+                                                kept.measurement ? store::RecordKind::Measurement
+                                                                 : store::RecordKind::Event,
+                                                kept.number);
         if (ticket == 0) break; // the store is not running: the next turn tries again
         kept.ticket = ticket;
         handed_.push_back(std::move(kept));

@@ -108,6 +108,7 @@ private:
         QString test_number;
         int32_t cycles = 0;
         model::TMessdatensatz record; // handed over again while nobody takes it
+        int32_t number = 0;           // its running number in the numbering of its order
     };
 
     void Log(const QString& line) const;

@@ -93,7 +93,10 @@ QByteArray RecordSpool::EncodeLine(const SpoolEntry& entry) {
     const TMessdatensatz& r = entry.record;
     QList<QByteArray> fields;
     fields.reserve(kFieldCount);
-    fields << kMagic << (entry.kind == RecordKind::Measurement ? "M" : "E");
+    // The kind, and the running number after a colon when it is known ("M:48").
+    QByteArray kind = entry.kind == RecordKind::Measurement ? "M" : "E";
+    if (entry.running_number > 0) kind += ':' + QByteArray::number(entry.running_number);
+    fields << kMagic << kind;
     for (auto member : kInts)
         fields << QByteArray::number(r.*member);
     fields << (r.zeitpunkt.isValid() ? r.zeitpunkt.toString(QLatin1String(kTimeFormat)).toLatin1()
@@ -114,12 +117,19 @@ bool RecordSpool::DecodeLine(const QByteArray& line, SpoolEntry& entry) {
     if (Checksum(QByteArrayView(line).first(body_length)) != fields.last()) return false;
 
     SpoolEntry decoded;
-    if (fields[1] == "M")
+    const QList<QByteArray> kind = fields[1].split(':');
+    if (kind[0] == "M")
         decoded.kind = RecordKind::Measurement;
-    else if (fields[1] == "E")
+    else if (kind[0] == "E")
         decoded.kind = RecordKind::Event;
     else
         return false;
+    if (kind.size() > 2) return false;
+    if (kind.size() == 2) {
+        int64_t number = 0;
+        if (!ParseInt(kind[1], number) || number <= 0 || number > INT32_MAX) return false;
+        decoded.running_number = static_cast<int32_t>(number);
+    }
     TMessdatensatz& r = decoded.record;
     qsizetype i = 2;
     int64_t value = 0;

@@ -22,6 +22,9 @@ enum class RecordKind { Measurement, Event };
 struct SpoolEntry {
     RecordKind kind = RecordKind::Measurement;
     model::TMessdatensatz record;
+    // The controller's running number of the record in its order's numbering (0: not
+    // known): a station that starts again counts the order's records on from the spool.
+    int32_t running_number = 0;
     bool operator==(const SpoolEntry&) const = default;
 };
 

@@ -49,13 +49,14 @@ void StoreWorker::Stop(int deadline_ms) {
     control_.join();
 }
 
-uint64_t StoreWorker::StoreRecord(const model::TMessdatensatz& record, RecordKind kind) {
+uint64_t StoreWorker::StoreRecord(const model::TMessdatensatz& record, RecordKind kind,
+                                  int32_t running_number) {
     if (record.auftragkey == 0) return 0;
-    if (!IsRunning()) return SpoolAfterStop(record, kind);
+    if (!IsRunning()) return SpoolAfterStop({kind, record, running_number});
     const uint64_t ticket = ++next_ticket_;
     {
         const std::lock_guard lock(shared_->mutex);
-        shared_->queue.push_back(QueuedRecord{ticket, {kind, record}});
+        shared_->queue.push_back(QueuedRecord{ticket, {kind, record, running_number}});
     }
     shared_->wake.notify_all();
     ++unsettled_records_;
@@ -87,20 +88,20 @@ void StoreWorker::RejectReply(const QByteArray& text) {
 
 // A record that arrives after the worker has stopped (the controller's last reply, taken in
 // while the station closes) goes straight to the spool file, which nobody else writes now.
-uint64_t StoreWorker::SpoolAfterStop(const model::TMessdatensatz& record, RecordKind kind) {
+uint64_t StoreWorker::SpoolAfterStop(const SpoolEntry& entry) {
     if (spool_path_.isEmpty()) return 0;
     const uint64_t ticket = ++next_ticket_;
     StoreReport report;
     StoreOutcome outcome;
     outcome.ticket = ticket;
     outcome.result = InsertResult::Failed;
-    outcome.spooled = RecordSpool::AppendToFile(spool_path_, {kind, record});
+    outcome.spooled = RecordSpool::AppendToFile(spool_path_, entry);
     outcome.spool_count = spool_count_ + (outcome.spooled ? 1 : 0);
     report.records.push_back(outcome);
     report.spool_count = outcome.spool_count;
     report.waiting_headers = waiting_headers_;
     if (!outcome.spooled)
-        report.log << RecordName(record) +
+        report.log << RecordName(entry.record) +
                           QStringLiteral(" verloren: Zwischenspeicher %1 nicht beschreibbar")
                               .arg(spool_path_);
     ++unsettled_records_;

@@ -81,7 +81,8 @@ public:
     // Hand-overs; each returns at once with the item's ticket (0: not handed over, the
     // worker is not running). Records of order key 0 are not stored at all; a record that
     // comes after Stop goes straight to the spool file.
-    uint64_t StoreRecord(const model::TMessdatensatz& record, RecordKind kind);
+    uint64_t StoreRecord(const model::TMessdatensatz& record, RecordKind kind,
+                         int32_t running_number = 0);
     uint64_t SaveOrderHeader(const model::TVersuchskopfDaten& header);
     // A controller reply that cannot become a record, kept in the spool's rejected file.
     void RejectReply(const QByteArray& text);
@@ -119,7 +120,7 @@ signals:
     void LogLine(const QString& text);
 
 private:
-    uint64_t SpoolAfterStop(const model::TMessdatensatz& record, RecordKind kind);
+    uint64_t SpoolAfterStop(const SpoolEntry& entry);
     void Post(StoreReport report);
     void TakeReport(const StoreReport& report);
 

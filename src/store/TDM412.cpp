@@ -140,8 +140,37 @@ void TDM412::DisconnectWithin(int deadline_ms) {
         Log(QStringLiteral("Datenbank antwortet nicht: Verbindung beim Beenden aufgegeben"));
 }
 
+void TDM412::CountSpooledRecords(TVersuchskopfDaten& header) {
+    const auto it = spooled_progress_.find(header.auftragkey);
+    if (it == spooled_progress_.end()) return;
+    const SpooledProgress& spooled = it->second;
+    const bool raise = spooled.records > header.anzahldatensaetze ||
+                       spooled.cycles > header.anzahlzyklenbisher ||
+                       (spooled.finished && !header.abgeschlossen);
+    if (!raise) return;
+    header.anzahldatensaetze = std::max(header.anzahldatensaetze, spooled.records);
+    header.anzahlzyklenbisher = std::max(header.anzahlzyklenbisher, spooled.cycles);
+    header.abgeschlossen = header.abgeschlossen || spooled.finished;
+    Log(QStringLiteral("Auftragskopf %1: Zähler aus dem Zwischenspeicher ergänzt (%2 Datensätze, "
+                       "%3 Zyklen)")
+            .arg(header.versuchsnr)
+            .arg(header.anzahldatensaetze)
+            .arg(header.anzahlzyklenbisher));
+    QueueOrderHeaderSave(header);
+}
+
 void TDM412::StartStoreWorker() {
     auto spool = std::make_unique<RecordSpool>(config_.SpoolFile());
+    // Records spooled when the station closed during an outage were counted by header saves
+    // that never reached the database: an order loaded now counts them all the same.
+    spooled_progress_.clear();
+    for (const SpoolEntry& entry : spool->Entries()) {
+        SpooledProgress& p = spooled_progress_[entry.record.auftragkey];
+        p.records = std::max(p.records, entry.running_number);
+        if (entry.kind == RecordKind::Measurement)
+            p.cycles = std::max(p.cycles, entry.record.zyklusnr);
+        p.finished = p.finished || entry.record.ereignisnr == 5 || entry.record.ereignisnr == 6;
+    }
     if (!spool->IsEmpty())
         Log(QStringLiteral("Zwischenspeicher: %1 Datensätze aus einem früheren Lauf")
                 .arg(spool->Count()));
@@ -373,6 +402,7 @@ bool TDM412::LoadOrderHeader(int32_t key, TVersuchskopfDaten& header) {
             newer.eichdaten_vorhanden = header.eichdaten_vorhanden;
             header = std::move(newer);
         }
+        if (found) CountSpooledRecords(header);
         return found && header.auftragkey == key;
     } catch (const FbError& e) {
         NoteFailure(QStringLiteral("Auftragskopf %1 lesen").arg(key), e.Text());
@@ -499,8 +529,9 @@ InsertResult TDM412::Insert(const TMessdatensatz& record, RecordKind kind) {
     }
 }
 
-uint64_t TDM412::StoreRecord(const TMessdatensatz& record, RecordKind kind) {
-    return store_->StoreRecord(record, kind);
+uint64_t TDM412::StoreRecord(const TMessdatensatz& record, RecordKind kind,
+                             int32_t running_number) {
+    return store_->StoreRecord(record, kind, running_number);
 }
 
 uint64_t TDM412::QueueOrderHeaderSave(TVersuchskopfDaten& header) {

@@ -106,7 +106,10 @@ public:
     // Hands a record to the store worker and returns at once with its ticket (0: not
     // handed over — order key 0, or the module is not open). Store().RecordSettled tells
     // what became of it: stored, or spooled until the database takes it.
-    uint64_t StoreRecord(const model::TMessdatensatz& record, RecordKind kind);
+    // `running_number`: the controller's number of the record in its order (0: none), kept
+    // with a spooled record.
+    uint64_t StoreRecord(const model::TMessdatensatz& record, RecordKind kind,
+                         int32_t running_number = 0);
     // Hands a save of `header` (an update of its row) to the store worker, behind the
     // records handed over before it; Store().HeaderSaved tells the result. A history
     // longer than its column loses its oldest lines, in `header` too.
@@ -155,6 +158,14 @@ private:
     bool Connect(bool allow_create);
     void Disconnect();
     void DisconnectWithin(int deadline_ms);
+    // Raises the counts of `header` to what the spool of an earlier run holds of it.
+    void CountSpooledRecords(model::TVersuchskopfDaten& header);
+    struct SpooledProgress {
+        int32_t records = 0; // the highest running number
+        int32_t cycles = 0;
+        bool finished = false;
+    };
+    std::map<int32_t, SpooledProgress> spooled_progress_; // by order key, from the start
     // A usable connection, reconnecting when it was lost (at most every
     // reconnect_interval_ms). False while closed for maintenance or unreachable. A server
     // database is checked and attached anew in the background: false meanwhile.

@@ -26,6 +26,8 @@ TEST(RecordSpool, LineFormatKeepsEveryFieldExactly) {
     model::TMessdatensatz no_time = test::SampleRecord(1, 3);
     no_time.zeitpunkt = QDateTime();
     entries.push_back({RecordKind::Measurement, no_time});
+    entries.push_back({RecordKind::Event, test::SampleRecord(1, 4), 2147483647});
+    entries.push_back({RecordKind::Measurement, test::SampleRecord(1, 5), 48});
     for (const SpoolEntry& entry : entries) {
         const QByteArray line = RecordSpool::EncodeLine(entry);
         EXPECT_TRUE(line.endsWith('\n'));

@@ -49,6 +49,36 @@ TEST(Spool, RecordsLeftByAnEarlierRunAreStoredAtStartUpInOrder) {
     EXPECT_EQ(StoredCycles(store.DatabasePath()), (std::vector<int64_t>{1, 2, 3, 4}));
 }
 
+// The station closed during an outage: its last header saves never reached the database,
+// its records waited in the spool with their running numbers. Started again, the order's
+// counts follow the spooled records (in the loaded header and, saved, in the database), so
+// the controller's next number is no false gap.
+TEST(Spool, AnOrderCountsTheRecordsAnEarlierRunSpooled) {
+    TempStore store;
+    store.OpenModule()->Close();
+    AddOrder(store.DatabasePath(), 1);
+    DbProbe(store.DatabasePath())
+        .Execute(QStringLiteral("UPDATE AUFTRAEGE SET ANZAHLDATENSAETZE = 22, "
+                                "ANZAHLZYKLENBISHER = 220 WHERE AUFTRAGKEY = 1"));
+    {
+        RecordSpool spool(store.Config().SpoolFile());
+        for (int number = 23; number <= 47; ++number)
+            ASSERT_TRUE(spool.Append(
+                {RecordKind::Measurement, SampleRecord(1, number * 10, 1 + number % 12), number}));
+    }
+    auto dm = store.OpenModule();
+    model::TVersuchskopfDaten header;
+    ASSERT_TRUE(dm->LoadOrderHeader(1, header));
+    EXPECT_EQ(header.anzahldatensaetze, 47);
+    EXPECT_EQ(header.anzahlzyklenbisher, 470);
+    ASSERT_TRUE(WaitUntilStored(*dm)) << store.Log().join(u'\n').toStdString();
+    dm->Close();
+    DbProbe db(store.DatabasePath());
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM MESSDATEN WHERE AUFTRAGKEY = 1"), 25);
+    EXPECT_EQ(db.Int("SELECT ANZAHLDATENSAETZE FROM AUFTRAEGE WHERE AUFTRAGKEY = 1"), 47);
+    EXPECT_EQ(db.Int("SELECT ANZAHLZYKLENBISHER FROM AUFTRAEGE WHERE AUFTRAGKEY = 1"), 470);
+}
+
 TEST(Spool, ARecordWhoseCommitWentThroughIsNotStoredTwice) {
     TempStore store;
     store.OpenModule()->Close();
