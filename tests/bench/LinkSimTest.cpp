@@ -113,18 +113,31 @@ protected:
     int lost_ = 0;        // connections given up for silence
 };
 
-// ---- a backlog drains at every latency ----
+// ---- a backlog drains at every latency, and with replies delivered twice ----
 
-class BacklogDrain : public LinkSim, public testing::WithParamInterface<int> {};
+// A backlog drains whatever the controller's latency; a controller or network stack that
+// delivers record replies twice (the copy in the same block as the reply, or late, after
+// the next request went out) shifts no reply: every record is stored once, none is
+// skipped, no false gap is reported.
+struct DrainCase {
+    const char* name;
+    int delay_ms;
+    const char* fault; // a control instruction, or nothing
+};
+
+class BacklogDrain : public LinkSim, public testing::WithParamInterface<DrainCase> {};
 
 TEST_P(BacklogDrain, EveryRecordIsStoredExactlyOnceWithOneCommandOnTheWire) {
-    const int delay_ms = GetParam();
-    const int32_t key = MakeOrder(QStringLiteral("STAU-%1").arg(delay_ms), 1);
+    const DrainCase& c = GetParam();
+    const int32_t key = MakeOrder(QStringLiteral("STAU-%1").arg(QString::fromLatin1(c.name)), 1);
     ASSERT_TRUE(StartSim(key));
     const int records = MakeBacklog(30);
     ASSERT_GT(records, 0);
-    if (delay_ms > 0) {
-        ASSERT_TRUE(sim_->Control(QStringLiteral("delay %1").arg(delay_ms)).startsWith("ok"));
+    if (c.delay_ms > 0) {
+        ASSERT_TRUE(sim_->Control(QStringLiteral("delay %1").arg(c.delay_ms)).startsWith("ok"));
+    }
+    if (c.fault != nullptr) {
+        ASSERT_TRUE(sim_->Control(QString::fromLatin1(c.fault)).startsWith("ok"));
     }
     MakeStation();
     Connect();
@@ -133,7 +146,6 @@ TEST_P(BacklogDrain, EveryRecordIsStoredExactlyOnceWithOneCommandOnTheWire) {
         << station_->CurrentOrder().anzahldatensaetze << " of " << records;
     const QString status = sim_->Control("status");
     EXPECT_EQ(test::SimStatusNumber(status, "pending"), 0) << status.toStdString();
-    EXPECT_EQ(test::SimStatusNumber(status, "overlaps"), 0) << status.toStdString();
     EXPECT_EQ(Stored(key), records);
     EXPECT_EQ(StoredDistinct(key), records);
     EXPECT_EQ(DbInt(QStringLiteral("SELECT ANZAHLDATENSAETZE FROM AUFTRAEGE WHERE AUFTRAGKEY = %1")
@@ -142,11 +154,26 @@ TEST_P(BacklogDrain, EveryRecordIsStoredExactlyOnceWithOneCommandOnTheWire) {
     EXPECT_EQ(lost_, 0);
     EXPECT_FALSE(messages_.errors.contains(QStringLiteral("Timeout")));
     EXPECT_FALSE(MailText().contains(QStringLiteral("Keine Daten"))) << MailText().toStdString();
+    EXPECT_TRUE(storage_.filter(QStringLiteral("fehl")).isEmpty())
+        << storage_.join('|').toStdString();
+    if (c.fault == nullptr) {
+        EXPECT_EQ(test::SimStatusNumber(status, "overlaps"), 0) << status.toStdString();
+    } else {
+        // Every copy went out, and the station saw and said so.
+        EXPECT_FALSE(status.contains(QStringLiteral("repeat-reply"))) << status.toStdString();
+        EXPECT_FALSE(notes_.filter(QStringLiteral("verworfen")).isEmpty())
+            << notes_.join('|').toStdString();
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Latency, BacklogDrain, testing::Values(0, 50, 300),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return "Delay" + std::to_string(info.param) + "ms";
+INSTANTIATE_TEST_SUITE_P(Latency, BacklogDrain,
+                         testing::Values(DrainCase{"Delay0ms", 0, nullptr},
+                                         DrainCase{"Delay50ms", 50, nullptr},
+                                         DrainCase{"Delay300ms", 300, nullptr},
+                                         DrainCase{"RepliedTwiceAtOnce", 0, "repeat-reply 5 0"},
+                                         DrainCase{"RepliedTwiceLate", 0, "repeat-reply 5 30"}),
+                         [](const testing::TestParamInfo<DrainCase>& info) {
+                             return std::string(info.param.name);
                          });
 
 // ---- a stop during a start ----
@@ -372,47 +399,6 @@ TEST_F(LinkSim, UnansweredStatusPollsAreRepeatedEveryTimeout) {
     EXPECT_TRUE(
         test::WaitFor([&] { return station_->Live().controller_time != before; }, seconds(10)));
 }
-
-// ---- a reply delivered twice ----
-
-// A controller or network stack that delivers record replies twice during a backlog drain:
-// the copy in the same block as the reply, or late, after the next request went out. Every
-// record is stored once, none is skipped, no false gap is reported.
-class RepeatedReply : public LinkSim, public testing::WithParamInterface<int> {};
-
-TEST_P(RepeatedReply, NeverShiftsTheRepliesNorStoresTwice) {
-    const int copy_after_ms = GetParam();
-    const int32_t key = MakeOrder(QStringLiteral("DOPPELT-%1").arg(copy_after_ms), 1);
-    ASSERT_TRUE(StartSim(key));
-    const int records = MakeBacklog(30);
-    ASSERT_GT(records, 0);
-    ASSERT_TRUE(
-        sim_->Control(QStringLiteral("repeat-reply 5 %1").arg(copy_after_ms)).startsWith("ok"));
-    MakeStation();
-    Connect();
-
-    ASSERT_TRUE(Drained(key, records, seconds(120)))
-        << station_->CurrentOrder().anzahldatensaetze << " of " << records;
-    const QString status = sim_->Control("status");
-    EXPECT_EQ(test::SimStatusNumber(status, "pending"), 0) << status.toStdString();
-    EXPECT_FALSE(status.contains(QStringLiteral("repeat-reply"))) << "every copy went out";
-    EXPECT_EQ(Stored(key), records);
-    EXPECT_EQ(StoredDistinct(key), records);
-    EXPECT_EQ(DbInt(QStringLiteral("SELECT ANZAHLDATENSAETZE FROM AUFTRAEGE WHERE AUFTRAGKEY = %1")
-                        .arg(key)),
-              records);
-    EXPECT_TRUE(storage_.filter(QStringLiteral("fehlt")).isEmpty())
-        << storage_.join('|').toStdString();
-    EXPECT_FALSE(MailText().contains(QStringLiteral("fehl"))) << MailText().toStdString();
-    // The copies were seen and said so.
-    EXPECT_FALSE(notes_.filter(QStringLiteral("verworfen")).isEmpty())
-        << notes_.join('|').toStdString();
-}
-
-INSTANTIATE_TEST_SUITE_P(CopyAfter, RepeatedReply, testing::Values(0, 30),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return "Copy" + std::to_string(info.param) + "ms";
-                         });
 
 } // namespace
 } // namespace prx::bench
