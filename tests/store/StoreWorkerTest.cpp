@@ -110,7 +110,8 @@ TEST_P(CloseTest, RecordsStillQueuedAreStoredOrSpooledEachOnce) {
     dm_ = store_.MakeModule(config_);
     ASSERT_TRUE(dm_->Open());
     // A chart load taking its snapshot holds the fence; the worker starts no commit
-    // meanwhile. The hold ends while this thread waits in the close.
+    // meanwhile. The hold ends while this thread waits in the close (long enough that
+    // handing the records over fits in it on a loaded machine too).
     const std::shared_ptr<ChartLoadFence> fence = dm_->Store().Fence();
     std::atomic<bool> holding{false};
     std::thread snapshot;
@@ -118,7 +119,7 @@ TEST_P(CloseTest, RecordsStillQueuedAreStoredOrSpooledEachOnce) {
         snapshot = std::thread([&] {
             const std::lock_guard hold(fence->mutex);
             holding = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         });
         while (!holding)
             std::this_thread::yield();
