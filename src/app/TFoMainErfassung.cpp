@@ -310,6 +310,7 @@ void TFoMainErfassung::AttachDataModule(store::TDM412& dm) {
             &TFoMainErfassung::ShowStoreStatus);
     connect(station_.get(), &bench::Station::RecordsHeldBackChanged, this,
             [this, &dm] { ShowStoreStatus(dm.SpoolCount()); });
+    if (!dm.DamagedSpoolText().isEmpty()) station_->ShowInfo(dm.DamagedSpoolText());
 
     // The service page takes the place the window kept for it.
     auto* service = new ServicePage(*maintenance_, dm, station_->CurrentOrder());

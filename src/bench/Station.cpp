@@ -96,6 +96,7 @@ void Station::HandleReply() {
 
 void Station::DispatchReply(const link::Reply& reply) {
     if (link_.IsClosing()) return;
+    timeout_shown_ = false;
     // The letter alone answers a command that has nothing to report.
     if (reply.error == link::ReplyError::None && reply.payload.isEmpty()) return;
     HandleErrorMark(reply);
@@ -459,6 +460,10 @@ void Station::OnConnectionLost() {
 }
 
 void Station::OnReplyTimedOut() {
+    // A controller that stays silent lets one status poll after the other time out: the
+    // operator hears of it once, until the controller answers again.
+    if (timeout_shown_) return;
+    timeout_shown_ = true;
     ShowError(QStringLiteral("Timeout"));
 }
 

@@ -226,7 +226,8 @@ private:
     ErrorLabel error_label_;
     StatusDisplay display_;
     bool records_held_back_ = false;
-    int32_t numbering_key_ = 0; // the order `numbering_base_` belongs to
+    bool timeout_shown_ = false; // since the last reply
+    int32_t numbering_key_ = 0;  // the order `numbering_base_` belongs to
     int32_t numbering_base_ = 0;
 };
 

@@ -174,14 +174,17 @@ void TDM412::StartStoreWorker() {
     if (!spool->IsEmpty())
         Log(QStringLiteral("Zwischenspeicher: %1 Datensätze aus einem früheren Lauf")
                 .arg(spool->Count()));
+    damaged_spool_text_.clear();
     if (spool->DamagedLines() > 0)
-        Log(spool->DamagedKept()
+        damaged_spool_text_ =
+            spool->DamagedKept()
                 ? QStringLiteral("Zwischenspeicher: %1 unlesbare Zeilen, aufbewahrt in %2")
                       .arg(spool->DamagedLines())
                       .arg(spool->DamagedPath())
                 : QStringLiteral("Zwischenspeicher: %1 unlesbare Zeilen, bleiben in %2")
                       .arg(spool->DamagedLines())
-                      .arg(spool->Path()));
+                      .arg(spool->Path());
+    if (!damaged_spool_text_.isEmpty()) Log(damaged_spool_text_);
     StoreWorkerSettings settings;
     settings.attach = MakeAttachmentFactory();
     settings.database = config_.database;

@@ -123,6 +123,9 @@ public:
     // An attempt to reach a lost database server runs in the background.
     bool IsReconnecting() const;
     int SpoolCount() const { return store_->SpoolCount(); }
+    // What the spool of an earlier run held that was no record any more (empty: nothing),
+    // for the operator to see once.
+    const QString& DamagedSpoolText() const { return damaged_spool_text_; }
     QString SpoolPath() const { return config_.SpoolFile(); }
     QString RejectedPath() const { return SpoolPath() + QStringLiteral(".rejected"); }
     StoreWorker& Store() { return *store_; }
@@ -158,6 +161,7 @@ private:
     bool Connect(bool allow_create);
     void Disconnect();
     void DisconnectWithin(int deadline_ms);
+    QString damaged_spool_text_;
     // Raises the counts of `header` to what the spool of an earlier run holds of it.
     void CountSpooledRecords(model::TVersuchskopfDaten& header);
     struct SpooledProgress {

@@ -394,6 +394,9 @@ TEST_F(LinkSim, UnansweredStatusPollsAreRepeatedEveryTimeout) {
     wall.start();
     test::WaitFor([&] { return wall.elapsed() > 8500; }, seconds(20));
     EXPECT_GE(test::SimStatusNumber(sim_->Control("status"), "commands") - commands, 4);
+    // Every one of them timed out; the operator heard of it once.
+    EXPECT_EQ(messages_.errors.count(QStringLiteral("Timeout")), 1)
+        << messages_.errors.join('|').toStdString();
     ASSERT_TRUE(sim_->Control("unmute").startsWith("ok"));
     const QDateTime before = station_->Live().controller_time;
     EXPECT_TRUE(
