@@ -117,6 +117,13 @@ TFoMainErfassung::TFoMainErfassung(QWidget* parent) : QMainWindow(parent) {
     station_->Mailer().StartSendTimer();
 
     using bench::Station;
+    live_values_timer_.setSingleShot(true);
+    connect(&live_values_timer_, &QTimer::timeout, this, [this] {
+        if (!live_values_waiting_) return;
+        bench_values_->ApplyLiveValues(*live_values_waiting_);
+        live_values_waiting_.reset();
+        live_values_timer_.start(kLiveValuesMs);
+    });
     connect(station_.get(), &Station::StatusDisplayChanged, this,
             &TFoMainErfassung::ApplyStatusDisplay);
     connect(station_.get(), &Station::ErrorLabelChanged, this, &TFoMainErfassung::ApplyErrorLabel);
@@ -487,7 +494,15 @@ void TFoMainErfassung::ApplyStatusDisplay(const bench::StatusDisplay& d) {
     SetBackground(*order_area, d.test_panel.state_colour);
 
     logging_->ApplyCanStatus(d.can_status);
-    if (d.live_values) bench_values_->ApplyLiveValues(*d.live_values);
+    if (!d.live_values) return;
+    // Five status replies a second each move a temperature by a tenth; the displays are
+    // read by a person and follow at a pace one can read.
+    if (live_values_timer_.isActive()) {
+        live_values_waiting_ = d.live_values;
+        return;
+    }
+    bench_values_->ApplyLiveValues(*d.live_values);
+    live_values_timer_.start(kLiveValuesMs);
 }
 
 void TFoMainErfassung::ApplyTestIdentification(const bench::TestIdentification& t) {

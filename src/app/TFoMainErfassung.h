@@ -14,8 +14,10 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <QTimer>
 #include <array>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -169,6 +171,11 @@ private:
     std::array<QWidget*, kPageCount> page_widgets_{};
     store::ui::ParameterPanel* panel_ = nullptr;
     BenchValuesPage* bench_values_ = nullptr;
+    // The string and device displays follow the status at most every kLiveValuesMs: the
+    // first change at once, the newest one at the end of the interval.
+    static constexpr int kLiveValuesMs = 500;
+    QTimer live_values_timer_;
+    std::optional<bench::LiveValuesDisplay> live_values_waiting_;
     CalibrationPage* calibration_ = nullptr;
     LoggingPage* logging_ = nullptr;
     MailPage* mail_ = nullptr;

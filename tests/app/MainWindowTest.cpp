@@ -7,6 +7,7 @@
 #include "app/LifetimePage.h"
 #include "app/TFoMainErfassung.h"
 #include "bench/Station.h"
+#include "common/TestSupport.h"
 #include "link/TrafficLog.h"
 #include "store/TDM412.h"
 #include "store/ui/OptionalNumberEdit.h"
@@ -283,7 +284,10 @@ TEST_F(MainWindow, StatusDisplayReachesTheWidgets) {
     EXPECT_EQ(error->palette().color(QPalette::Window), QColor(Qt::red));
     EXPECT_EQ(error->palette().color(QPalette::WindowText), QColor(Qt::white));
     EXPECT_EQ(Find<QLabel>("Canstatus")->text(), QStringLiteral("0000000000 +"));
-    EXPECT_EQ(Find<QLabel>("Vorlauf_S1")->text(), QStringLiteral("25,5"));
+    // The string and device displays follow at a readable pace: within half a second.
+    ASSERT_TRUE(prx::test::WaitFor(
+        [&] { return Find<QLabel>("Vorlauf_S1")->text() == QStringLiteral("25,5"); },
+        std::chrono::seconds(2)));
     EXPECT_EQ(Find<QLabel>("BA_S2")->text(), QStringLiteral("V"));
     EXPECT_TRUE(Find<QLabel>("Alarm_S1")->isVisible());
     EXPECT_EQ(Find<QLabel>("Alarm_S1")->text(), QStringLiteral("012C"));

@@ -109,9 +109,14 @@ TEST_P(CloseTest, RecordsStillQueuedAreStoredOrSpooledEachOnce) {
     config_.close_deadline_ms = c.deadline_ms;
     dm_ = store_.MakeModule(config_);
     ASSERT_TRUE(dm_->Open());
+    // The worker has its attachment (a header save went through): records handed over now
+    // go to a commit, not to the spool for want of a database, which the attachment, once
+    // made, would drain before the close.
+    model::TVersuchskopfDaten header = order_;
+    ASSERT_NE(dm_->QueueOrderHeaderSave(header), 0u);
+    ASSERT_TRUE(WaitUntilStored(*dm_)) << store_.Log().join(u'\n').toStdString();
     // A chart load taking its snapshot holds the fence; the worker starts no commit
-    // meanwhile. The hold ends while this thread waits in the close (long enough that
-    // handing the records over fits in it on a loaded machine too).
+    // meanwhile. The hold ends while this thread waits in the close.
     const std::shared_ptr<ChartLoadFence> fence = dm_->Store().Fence();
     std::atomic<bool> holding{false};
     std::thread snapshot;
@@ -119,7 +124,7 @@ TEST_P(CloseTest, RecordsStillQueuedAreStoredOrSpooledEachOnce) {
         snapshot = std::thread([&] {
             const std::lock_guard hold(fence->mutex);
             holding = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
         });
         while (!holding)
             std::this_thread::yield();
