@@ -240,8 +240,7 @@ void Station::FollowRenumbering() {
     // None of the new numbers can be here yet: the order's count would have followed them.
     numbering_base_ = order_.anzahldatensaetze;
     traffic_.Write(link::TrafficMark::Storage,
-                   QStringLiteral("Steuerung zählt Datensätze neu ab %1 (Auftrag bei %2)")
-                       .arg(1)
+                   QStringLiteral("Steuerung zählt Datensätze neu ab 1 (Auftrag bei %1)")
                        .arg(order_.anzahldatensaetze));
 }
 

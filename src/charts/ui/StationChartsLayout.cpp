@@ -12,17 +12,16 @@ namespace prx::charts::ui {
 
 void StationCharts::LayoutTab(ChartTab* tab, const std::vector<StationPlot*>& charts,
                               const std::vector<int>& numbers) {
+    // Only LayoutCharts calls this, never during a printout.
     std::vector<StationPlot*> shown;
     for (size_t i = 0; i < charts.size(); ++i) {
-        const bool on = settings_.show_chart[size_t(numbers[i] - 1)] || in_output_;
-        if (on && !in_output_) shown.push_back(charts[i]);
-        if (in_output_) continue;
+        const bool on = settings_.show_chart[size_t(numbers[i] - 1)];
+        if (on) shown.push_back(charts[i]);
         // A chart switched on shows what happened while it was off.
         const bool switched_on = on && charts[i]->isHidden();
         charts[i]->setVisible(on);
         if (switched_on) charts[i]->replot(QCustomPlot::rpQueuedReplot);
     }
-    if (in_output_) return;
     // Sizes and which chart carries the bottom axis' labels may have changed.
     align_stale_[tab == trend_page_ ? 0 : 1] = true;
     if (shown.empty()) return;
