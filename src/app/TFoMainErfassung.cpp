@@ -119,15 +119,24 @@ TFoMainErfassung::TFoMainErfassung(QWidget* parent) : QMainWindow(parent) {
     using bench::Station;
     live_values_timer_.setSingleShot(true);
     connect(&live_values_timer_, &QTimer::timeout, this, [this] {
-        if (!live_values_waiting_) return;
-        bench_values_->ApplyLiveValues(*live_values_waiting_);
-        live_values_waiting_.reset();
+        if (!values_waiting_) return;
+        const bench::StatusDisplay waiting = std::move(*values_waiting_);
+        values_waiting_.reset();
+        ApplyStatusValues(waiting);
         live_values_timer_.start(kLiveValuesMs);
     });
     connect(station_.get(), &Station::StatusDisplayChanged, this,
             &TFoMainErfassung::ApplyStatusDisplay);
-    connect(station_.get(), &Station::ErrorLabelChanged, this, &TFoMainErfassung::ApplyErrorLabel);
-    connect(station_.get(), &Station::ButtonsChanged, this, &TFoMainErfassung::ApplyButtons);
+    // A blink step or a button disabled at a click reaches the widget between two status
+    // displays; what is on screen is remembered so the next display compares against it.
+    connect(station_.get(), &Station::ErrorLabelChanged, this, [this](const bench::ErrorLabel& l) {
+        ApplyErrorLabel(l);
+        if (shown_) shown_->error_label = l;
+    });
+    connect(station_.get(), &Station::ButtonsChanged, this, [this](const bench::ButtonEnabling& b) {
+        ApplyButtons(b);
+        if (shown_) shown_->buttons = b;
+    });
     connect(station_.get(), &Station::MailQueueChanged, mail_, &MailPage::ShowQueue);
     chart_wiring_ = std::make_unique<ChartsWiring>(*charts_, *station_, *pages_, *logging_, *mail_);
 
@@ -473,36 +482,61 @@ void TFoMainErfassung::ShowStoreStatus(int spool_count) {
 }
 
 void TFoMainErfassung::ApplyStatusDisplay(const bench::StatusDisplay& d) {
-    status_label_->setText(d.labels.status_text);
-    SetBackground(*status_label_, d.labels.status_colour);
-    mode_label_->setText(d.labels.mode_text);
-    clock_label_->setEnabled(d.labels.clock_enabled);
-    clock_label_->setText(d.labels.clock_text);
-
-    SetBackground(*status_grid_, d.status_grid_colour);
-    for (int column = 0; column < status_grid_->columnCount(); ++column)
-        status_grid_->item(1, column)->setText(d.status_grid_values[static_cast<size_t>(column)]);
-
-    ApplyTestIdentification(d.test_identification);
-    ApplyButtons(d.buttons);
-    power_supply_button_->setVisible(d.power_supply_button.visible);
-    power_supply_button_->setText(d.power_supply_button.caption);
-    ApplyErrorLabel(d.error_label);
-
-    QWidget* order_area = panel_->OrderArea();
-    order_area->setVisible(d.test_panel.visible);
-    SetBackground(*order_area, d.test_panel.state_colour);
-
-    logging_->ApplyCanStatus(d.can_status);
-    if (!d.live_values) return;
-    // Five status replies a second each move a temperature by a tenth; the displays are
-    // read by a person and follow at a pace one can read.
+    // Every status reply asks for a refresh; a widget is touched only when its part changed,
+    // so a standby station does not relayout and repaint what stays the same.
+    const bench::StatusDisplay* was = shown_ ? &*shown_ : nullptr;
+    const auto changed = [was, &d](auto part) {
+        return was == nullptr || !(was->*part == d.*part);
+    };
+    const bench::StatusLabels& labels = d.labels;
+    if (was == nullptr || was->labels.status_text != labels.status_text ||
+        was->labels.status_colour != labels.status_colour) {
+        status_label_->setText(labels.status_text);
+        SetBackground(*status_label_, labels.status_colour);
+    }
+    if (was == nullptr || was->labels.mode_text != labels.mode_text)
+        mode_label_->setText(labels.mode_text);
+    if (changed(&bench::StatusDisplay::status_grid_colour))
+        SetBackground(*status_grid_, d.status_grid_colour);
+    if (changed(&bench::StatusDisplay::test_identification))
+        ApplyTestIdentification(d.test_identification);
+    if (changed(&bench::StatusDisplay::buttons)) ApplyButtons(d.buttons);
+    if (changed(&bench::StatusDisplay::power_supply_button)) {
+        power_supply_button_->setVisible(d.power_supply_button.visible);
+        power_supply_button_->setText(d.power_supply_button.caption);
+    }
+    if (changed(&bench::StatusDisplay::error_label)) ApplyErrorLabel(d.error_label);
+    if (changed(&bench::StatusDisplay::test_panel)) {
+        QWidget* order_area = panel_->OrderArea();
+        order_area->setVisible(d.test_panel.visible);
+        SetBackground(*order_area, d.test_panel.state_colour);
+    }
+    if (changed(&bench::StatusDisplay::can_status)) logging_->ApplyCanStatus(d.can_status);
+    // The clock and the live values arrive with every reply; a display between two turns of
+    // the pace keeps the live values of the one before it unless it brings newer ones.
+    std::optional<bench::LiveValuesDisplay> live = d.live_values;
+    if (!live && values_waiting_) live = std::move(values_waiting_->live_values);
+    shown_ = d;
+    shown_->live_values.reset();
+    bench::StatusDisplay values = *shown_;
+    values.live_values = std::move(live);
     if (live_values_timer_.isActive()) {
-        live_values_waiting_ = d.live_values;
+        values_waiting_ = std::move(values);
         return;
     }
-    bench_values_->ApplyLiveValues(*d.live_values);
+    ApplyStatusValues(values);
     live_values_timer_.start(kLiveValuesMs);
+}
+
+void TFoMainErfassung::ApplyStatusValues(const bench::StatusDisplay& d) {
+    clock_label_->setEnabled(d.labels.clock_enabled);
+    clock_label_->setText(d.labels.clock_text);
+    for (int column = 0; column < status_grid_->columnCount(); ++column) {
+        QTableWidgetItem* item = status_grid_->item(1, column);
+        const QString& text = d.status_grid_values[static_cast<size_t>(column)];
+        if (item->text() != text) item->setText(text);
+    }
+    if (d.live_values) bench_values_->ApplyLiveValues(*d.live_values);
 }
 
 void TFoMainErfassung::ApplyTestIdentification(const bench::TestIdentification& t) {

@@ -171,11 +171,15 @@ private:
     std::array<QWidget*, kPageCount> page_widgets_{};
     store::ui::ParameterPanel* panel_ = nullptr;
     BenchValuesPage* bench_values_ = nullptr;
-    // The string and device displays follow the status at most every kLiveValuesMs: the
-    // first change at once, the newest one at the end of the interval.
+    // The values that move with every status reply (the clock, the status grid's row, the
+    // string and device displays) follow the status at most every kLiveValuesMs: the first
+    // change at once, the newest one at the end of the interval. States the operator acts on
+    // (texts, colours, buttons) are shown at once, and only when they changed.
     static constexpr int kLiveValuesMs = 500;
     QTimer live_values_timer_;
-    std::optional<bench::LiveValuesDisplay> live_values_waiting_;
+    std::optional<bench::StatusDisplay> values_waiting_;
+    std::optional<bench::StatusDisplay> shown_;
+    void ApplyStatusValues(const bench::StatusDisplay& display);
     CalibrationPage* calibration_ = nullptr;
     LoggingPage* logging_ = nullptr;
     MailPage* mail_ = nullptr;

@@ -274,20 +274,21 @@ TEST_F(MainWindow, StatusDisplayReachesTheWidgets) {
     EXPECT_EQ(Find<QLabel>("LabStatus")->text(), QStringLiteral("Störung"));
     EXPECT_EQ(Find<QLabel>("LabStatus")->palette().color(QPalette::Window), QColor(Qt::red));
     EXPECT_EQ(Find<QLabel>("LabBetriebsart")->text(), QStringLiteral("Vorlauf"));
-    EXPECT_TRUE(Find<QLabel>("Uhrzeit")->isEnabled());
-    EXPECT_EQ(Find<QLabel>("Uhrzeit")->text(), QStringLiteral("12:34:56"));
-    auto* grid = Find<QTableWidget>("StatusAnzeige");
-    for (int c = 0; c < 7; ++c)
-        EXPECT_EQ(grid->item(1, c)->text(), display.status_grid_values[static_cast<size_t>(c)]);
     auto* error = Find<QLabel>("LABFehler");
     EXPECT_EQ(error->text(), QStringLiteral("Delta I 5"));
     EXPECT_EQ(error->palette().color(QPalette::Window), QColor(Qt::red));
     EXPECT_EQ(error->palette().color(QPalette::WindowText), QColor(Qt::white));
     EXPECT_EQ(Find<QLabel>("Canstatus")->text(), QStringLiteral("0000000000 +"));
-    // The string and device displays follow at a readable pace: within half a second.
+    // The clock, the status grid's values and the string and device displays follow at a
+    // readable pace: within half a second.
     ASSERT_TRUE(prx::test::WaitFor(
         [&] { return Find<QLabel>("Vorlauf_S1")->text() == QStringLiteral("25,5"); },
         std::chrono::seconds(2)));
+    EXPECT_TRUE(Find<QLabel>("Uhrzeit")->isEnabled());
+    EXPECT_EQ(Find<QLabel>("Uhrzeit")->text(), QStringLiteral("12:34:56"));
+    auto* grid = Find<QTableWidget>("StatusAnzeige");
+    for (int c = 0; c < 7; ++c)
+        EXPECT_EQ(grid->item(1, c)->text(), display.status_grid_values[static_cast<size_t>(c)]);
     EXPECT_EQ(Find<QLabel>("BA_S2")->text(), QStringLiteral("V"));
     EXPECT_TRUE(Find<QLabel>("Alarm_S1")->isVisible());
     EXPECT_EQ(Find<QLabel>("Alarm_S1")->text(), QStringLiteral("012C"));
