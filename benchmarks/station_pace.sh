@@ -201,10 +201,12 @@ make_backlog() {
   control "$control_port" "fail 102" >/dev/null
 }
 
-# Records/s of the station draining the backlog of the simulator on control port $1: from
-# the first record fetched to the last, read from the simulator's count of records waiting.
+# Records/s of the station (pid $2) draining the backlog of the simulator on control port $1:
+# from the first record fetched to the last, read from the simulator's count of records
+# waiting; and the station's CPU per record over the same stretch (every thread, the embedded
+# database engine's included).
 drain_rate() {
-  local control_port=$1 start t0 pending first
+  local control_port=$1 pid=$2 start t0 pending first s0
   start=$(sim_number "$control_port" pending)
   for _ in $(seq 600); do
     pending=$(sim_number "$control_port" pending)
@@ -213,13 +215,15 @@ drain_rate() {
   done
   first=$pending
   t0=$(date +%s.%N)
+  s0=$(ticks "$pid")
   while :; do
     pending=$(sim_number "$control_port" pending)
     [ "$pending" -eq 0 ] && break
     sleep 0.02
   done
-  awk -v n=$((first - pending)) -v t0="$t0" -v t1="$(date +%s.%N)" \
-    'BEGIN { printf "%.1f records/s (%d records in %.1f s)", n / (t1 - t0), n, t1 - t0 }'
+  awk -v n=$((first - pending)) -v t0="$t0" -v t1="$(date +%s.%N)" -v d=$(($(ticks "$pid") - s0)) \
+    -v hz="$(getconf CLK_TCK)" \
+    'BEGIN { printf "%.1f records/s (%d records in %.1f s), %.0f us of station cpu per record", n / (t1 - t0), n, t1 - t0, 1e6 * d / hz / n }'
 }
 
 catchup_one() {
@@ -232,7 +236,7 @@ catchup_one() {
   make_backlog "$control_port" "$records"
   [ "$delay" -gt 0 ] && control "$control_port" "delay $delay" >/dev/null
   start_station "$dir" 5
-  echo "catch-up, controller delay ${delay} ms, trend page: station $(drain_rate "$control_port");" \
+  echo "catch-up, controller delay ${delay} ms, trend page: station $(drain_rate "$control_port" "$station_pid");" \
     "overlaps $(sim_number "$control_port" overlaps)"
   stop_station
   kill "$sim_pid" 2>/dev/null || true
