@@ -128,7 +128,11 @@ MailPage::MailPage(bench::MailQueue& queue, bench::MailSender& sender, QWidget* 
     connect(authentication_, &QComboBox::currentIndexChanged, this, &MailPage::PushSettings);
     transfer_mark_->setChecked(sender_.IsTransferring());
     ShowRefusal(sender_.Refusal());
-    ShowQueue();
+    queue_timer_.setSingleShot(true);
+    connect(&queue_timer_, &QTimer::timeout, this, [this] {
+        if (queue_stale_ && isVisible()) ShowQueue();
+    });
+    RefreshQueue();
 }
 
 void MailPage::ShowRefusal(const QString& reason) {
@@ -175,8 +179,21 @@ SmtpSettings MailPage::Settings() const {
 }
 
 void MailPage::ShowQueue() {
+    queue_stale_ = true;
+    if (!isVisible() || queue_timer_.isActive()) return;
+    RefreshQueue();
+    queue_timer_.start(kQueueRefreshMs);
+}
+
+void MailPage::RefreshQueue() {
+    queue_stale_ = false;
     subject_->setText(queue_.Subject());
     body_->setPlainText(queue_.BodyLines().join(u'\n'));
+}
+
+void MailPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (queue_stale_) RefreshQueue();
 }
 
 void MailPage::AddInfoLine(const QString& line) {

@@ -7,6 +7,7 @@
 
 #include "app/MainWindowSettings.h"
 
+#include <QTimer>
 #include <QWidget>
 
 class QAction;
@@ -36,7 +37,8 @@ public:
     void ShowSettings(const SmtpSettings& smtp);
     SmtpSettings Settings() const;
 
-    // The queue changed: subject and body follow it.
+    // The queue changed: subject and body follow it while the page can be seen (at most
+    // every kQueueRefreshMs), and when it is shown.
     void ShowQueue();
     // One line in the info log; the oldest lines go first beyond kInfoLogLines.
     void AddInfoLine(const QString& line);
@@ -51,7 +53,14 @@ public:
     // "Löschen" beside the refusal: discards the waiting mail.
     QPushButton* DiscardButton() const { return discard_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // A catch-up of event records queues a mail line per record; rewriting the whole text
+    // for each would cost more than storing the record.
+    static constexpr int kQueueRefreshMs = 500;
+    void RefreshQueue();
     void PushSettings();
     void ShowRefusal(const QString& reason);
 
@@ -76,6 +85,8 @@ private:
     QPlainTextEdit* info_log_ = nullptr;
     QLabel* refusal_label_ = nullptr;
     QPushButton* discard_ = nullptr;
+    QTimer queue_timer_;
+    bool queue_stale_ = true;
 };
 
 } // namespace prx::app
