@@ -32,10 +32,23 @@ public:
                 std::unique_lock<std::mutex> hold(fence_->mutex);
                 fence_->commit_over.wait_for(hold, ChartLoadFence::kLongestWait,
                                              [&] { return !fence_->commit_in_flight; });
+                ++fence_->snapshots_starting;
+            }
+            // The snapshot's start is a round trip to the database: the fence is not held
+            // meanwhile, commits that begin now count as maybe in it.
+            const auto numbered = [&] {
+                const std::lock_guard hold(fence_->mutex);
+                --fence_->snapshots_starting;
+                return ++fence_->snapshots;
+            };
+            try {
                 snapshot =
                     std::make_unique<FbTransaction>(*connection, FbTransactionKind::Snapshot);
-                snapshot_number = ++fence_->snapshots;
+            } catch (...) {
+                numbered();
+                throw;
             }
+            snapshot_number = numbered();
             QElapsedTimer since_report;
             since_report.start();
             const ChartReadResult result =

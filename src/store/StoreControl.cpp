@@ -277,8 +277,8 @@ void StoreControl::StartBatch(std::vector<QueuedRecord> records) {
         busy.snapshots_before = fence_->snapshots;
         busy.fence_held = true;
     }
-    // A snapshot may have held the fence for a while: a close whose deadline passed
-    // meanwhile starts nothing new.
+    // The fence may have been held for a while: a close whose deadline passed meanwhile
+    // starts nothing new.
     if (PastStop()) {
         busy_ = std::move(busy);
         SpoolBusyRecords();
@@ -438,7 +438,7 @@ void StoreControl::FinishBatch() {
             outcome.result = InsertResult::Stored;
             outcome.spool_count = spool_->Count();
             outcome.snapshots_before = busy.snapshots_before;
-            outcome.snapshots_after = fence_->snapshots;
+            outcome.snapshots_after = fence_->SnapshotsAfterCommit();
             report_.records.push_back(outcome);
         }
         // Handed to the window's thread before the next snapshot can be taken, so the window

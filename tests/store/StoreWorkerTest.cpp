@@ -158,6 +158,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, CloseTest, testing::ValuesIn(kCloseCases),
                              return std::string(info.param.name);
                          });
 
+// A chart load whose snapshot start waits on the database (a server that stopped answering
+// just then) holds nothing of the worker's: records are stored meanwhile, and read as maybe
+// in that snapshot, so the charts neither lose nor double them; once the snapshot has its
+// number, a record stored after it is outside it.
+TEST_F(StoreWorkerTest, ASnapshotStillStartingHoldsUpNoCommit) {
+    const std::shared_ptr<ChartLoadFence> fence = dm_->Store().Fence();
+    uint64_t snapshot = 0;
+    {
+        const std::lock_guard hold(fence->mutex);
+        ++fence->snapshots_starting;
+        snapshot = fence->snapshots + 1;
+    }
+    const StoreOutcome during =
+        test::StoreAndWait(*dm_, SampleRecord(order_.auftragkey, 1), RecordKind::Measurement);
+    ASSERT_EQ(during.result, InsertResult::Stored) << store_.Log().join(u'\n').toStdString();
+    EXPECT_EQ(PlaceOf(during.snapshots_before, during.snapshots_after, snapshot),
+              SnapshotPlace::Unknown);
+    {
+        const std::lock_guard hold(fence->mutex);
+        --fence->snapshots_starting;
+        ASSERT_EQ(++fence->snapshots, snapshot);
+    }
+    const StoreOutcome after =
+        test::StoreAndWait(*dm_, SampleRecord(order_.auftragkey, 2), RecordKind::Measurement);
+    ASSERT_EQ(after.result, InsertResult::Stored);
+    EXPECT_EQ(PlaceOf(after.snapshots_before, after.snapshots_after, snapshot),
+              SnapshotPlace::Outside);
+}
+
 // The controller's last reply can arrive while the station closes, after the worker has
 // stopped: the record goes straight to the spool and is stored at the next start.
 TEST_F(StoreWorkerTest, ARecordAfterTheCloseGoesToTheSpool) {
