@@ -90,12 +90,10 @@ ChartDataLoader::ChartDataLoader(TDM412::AttachmentFactory attach,
                                  std::shared_ptr<ChartLoadFence> fence, QObject* parent)
     : QObject(parent), current_(std::make_shared<std::atomic<quint64>>(0)) {
     qRegisterMetaType<ChartDataPtr>();
-    thread_.setObjectName(QStringLiteral("Trenddaten"));
     worker_ = new ChartLoadWorker(std::move(attach), std::move(fence), current_);
-    worker_->moveToThread(&thread_);
     connect(worker_, &ChartLoadWorker::Progress, this, &ChartDataLoader::OnProgress);
     connect(worker_, &ChartLoadWorker::Loaded, this, &ChartDataLoader::OnLoaded);
-    thread_.start();
+    thread_.Start(worker_);
 }
 
 ChartDataLoader::~ChartDataLoader() {
@@ -137,9 +135,9 @@ void ChartDataLoader::Shutdown() {
     if (shut_down_) return;
     shut_down_ = true;
     Cancel();
-    thread_.quit();
-    thread_.wait();
-    delete worker_;
+    // A load held in a round trip by a server that stopped answering is left behind: the
+    // station's close does not wait for it.
+    thread_.End(veklib::WorkerThread::kEndWaitMs);
     worker_ = nullptr;
 }
 

@@ -13,10 +13,10 @@
 #include "model/TChartDaten.h"
 #include "store/ChartLoadFence.h"
 #include "store/TDM412.h"
+#include "veklib/WorkerThread.h"
 
 #include <QObject>
 #include <QString>
-#include <QThread>
 #include <atomic>
 #include <memory>
 
@@ -61,8 +61,8 @@ private:
     void OnLoaded(quint64 ticket, int32_t key, const prx::store::ChartDataPtr& data, bool any_row,
                   quint64 snapshot, const QString& error);
 
-    QThread thread_;
-    ChartLoadWorker* worker_ = nullptr; // lives on thread_
+    veklib::WorkerThread thread_{QStringLiteral("Trenddaten")};
+    ChartLoadWorker* worker_ = nullptr; // lives on thread_, owned by it
     // The ticket of the load that counts; the worker stops a load whose ticket is stale.
     std::shared_ptr<std::atomic<quint64>> current_;
     quint64 ticket_ = 0;

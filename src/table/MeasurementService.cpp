@@ -80,13 +80,11 @@ MeasurementService::MeasurementService(store::TDM412::AttachmentFactory attach, 
     qRegisterMetaType<TableSnapshot>();
     qRegisterMetaType<ExportResult>();
     qRegisterMetaType<CsvFormat>();
-    thread_.setObjectName(QStringLiteral("Messdaten"));
     worker_ = new MeasurementWorker(std::move(attach), abort_, cancel_export_);
-    worker_->moveToThread(&thread_);
     connect(worker_, &MeasurementWorker::Loaded, this, &MeasurementService::OnLoaded);
     connect(worker_, &MeasurementWorker::Progress, this, &MeasurementService::ExportProgress);
     connect(worker_, &MeasurementWorker::Exported, this, &MeasurementService::OnExported);
-    thread_.start();
+    thread_.Start(worker_);
 }
 
 MeasurementService::~MeasurementService() {
@@ -162,9 +160,9 @@ void MeasurementService::Close() {
     cancel_export_->store(true);
     MeasurementWorker* worker = worker_;
     QMetaObject::invokeMethod(worker_, [worker] { worker->Release(); });
-    thread_.quit();
-    thread_.wait();
-    delete worker_;
+    // A read held in a round trip by a server that stopped answering is left behind: the
+    // station's close does not wait for it.
+    thread_.End(veklib::WorkerThread::kEndWaitMs);
     worker_ = nullptr;
 }
 

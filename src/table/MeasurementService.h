@@ -12,10 +12,10 @@
 #include "store/TDM412.h"
 #include "table/MeasurementExport.h"
 #include "table/MeasurementTable.h"
+#include "veklib/WorkerThread.h"
 
 #include <QObject>
 #include <QString>
-#include <QThread>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -63,8 +63,8 @@ private:
     void OnExported(const prx::table::ExportResult& result);
     void StartLoad(int32_t key);
 
-    QThread thread_;
-    MeasurementWorker* worker_ = nullptr; // lives on thread_
+    veklib::WorkerThread thread_{QStringLiteral("Messdaten")};
+    MeasurementWorker* worker_ = nullptr; // lives on thread_, owned by it
     std::shared_ptr<std::atomic<bool>> abort_;
     std::shared_ptr<std::atomic<bool>> cancel_export_;
     bool loading_ = false;

@@ -3,6 +3,7 @@
 #include "StoreTestSupport.h"
 
 #include "common/TestSupport.h"
+#include "store/ChartDataLoader.h"
 #include "store/DatabaseMaintenance.h"
 #include "store/FbClient.h"
 #include "store/ScriptRunner.h"
@@ -261,7 +262,8 @@ TEST_F(ServerTest, AServerThatDoesNotAnswerNeverHoldsTheWindow) {
 
 // The network to the server goes silent (or the server hangs) and the station is closed:
 // it ends within its close deadline, its records in the spool, instead of waiting in the
-// end of its attachments for an answer that never comes.
+// end of its attachments for an answer that never comes — the attachment of an order's
+// chart load that waits on the server just then included.
 TEST_F(ServerTest, ClosingAgainstASilentServerEndsWithinTheDeadline) {
     test::LoopbackProxy proxy(server_.Port());
     ASSERT_TRUE(proxy.Start());
@@ -280,13 +282,17 @@ TEST_F(ServerTest, ClosingAgainstASilentServerEndsWithinTheDeadline) {
         test::StoreAndWait(*dm, SampleRecord(order.auftragkey, 1), RecordKind::Measurement).result,
         InsertResult::Stored);
 
+    ChartDataLoader loader(dm->MakeAttachmentFactory(), dm->Store().Fence());
     proxy.SetSilent(true);
     dm->StoreRecord(SampleRecord(order.auftragkey, 2), RecordKind::Measurement);
+    ASSERT_TRUE(loader.Start(order.auftragkey));
     QElapsedTimer closing;
     closing.start();
+    loader.Shutdown();
     dm->Close();
     const qint64 took = closing.elapsed();
-    EXPECT_LE(took, config.close_deadline_ms + 2000) << "ms to close";
+    EXPECT_LE(took, config.close_deadline_ms + veklib::WorkerThread::kEndWaitMs + 2000)
+        << "ms to close";
     EXPECT_EQ(RecordSpool(config.spool_file).Count(), 1);
     // The network comes back: what was left behind ends by itself.
     proxy.SetSilent(false);
