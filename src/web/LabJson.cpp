@@ -54,6 +54,23 @@ QJsonObject LiveValuesJson(const DeviceLiveValues& d) {
     return o;
 }
 
+// The state for the pages' colours; the station's own words are in "state".
+QString LifeStateName(lifetime::LifeState state) {
+    switch (state) {
+    case lifetime::LifeState::Running:
+        return QStringLiteral("running");
+    case lifetime::LifeState::Stopped:
+        return QStringLiteral("stopped");
+    case lifetime::LifeState::Removed:
+        return QStringLiteral("removed");
+    case lifetime::LifeState::Failed:
+        return QStringLiteral("failed");
+    case lifetime::LifeState::Empty:
+        break;
+    }
+    return QStringLiteral("empty");
+}
+
 bool LifeBelongs(const LifetimeView* life, const BenchSnapshot& s) {
     return life != nullptr && s.order && life->order_key == s.order->auftragkey &&
            life->order_key > 0;
@@ -140,6 +157,7 @@ QJsonObject PositionsJson(const BenchSnapshot& s, const LifetimeView* life) {
             for (size_t i = 0; i < summary.positions.size(); ++i) {
                 const lifetime::PositionLife& pl = summary.positions[i];
                 if (pl.position != p) continue;
+                o.insert(QStringLiteral("life_state"), LifeStateName(pl.state));
                 o.insert(QStringLiteral("state"), lifetime::StateText(pl));
                 o.insert(QStringLiteral("records"), pl.records);
                 o.insert(QStringLiteral("last_cycle"), pl.last_cycle);
