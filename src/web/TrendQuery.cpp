@@ -73,24 +73,23 @@ TrendResult ReadTrend(store::FbConnection& connection, const TrendRequest& reque
     for (int p : request.positions)
         positions.append(QString::number(p)); // checked 1..36 by the caller
     // The bucket of each row is computed in the engine; the engine groups and sorts only
-    // the rows of the chosen positions. Positions are whole numbers the caller checked, so
-    // they are written into the statement; everything else is bound.
+    // the rows of the chosen positions. The positions, the first cycle and the bucket width
+    // are whole numbers checked or computed here, so they are written into the statement
+    // (the grouping then sees one expression); the order and the range are bound.
     const QString sql =
-        QStringLiteral("SELECT BAUTEILNR, (ZYKLUSNR - ?) / ? AS BUCKET, MIN(ZYKLUSNR), "
+        QStringLiteral("SELECT BAUTEILNR, (ZYKLUSNR - %4) / %5 AS BUCKET, MIN(ZYKLUSNR), "
                        "MAX(ZYKLUSNR), MIN(%1), MAX(%1), COUNT(*) FROM MESSDATEN "
                        "WHERE AUFTRAGKEY = ? AND ZYKLUSNR BETWEEN ? AND ? AND %2 "
                        "AND BAUTEILNR IN (%3) AND %1 IS NOT NULL "
                        "GROUP BY 1, 2 ORDER BY 1, 2")
-            .arg(*column, QLatin1String(kValueEvents), positions.join(QLatin1Char(',')));
+            .arg(*column, QLatin1String(kValueEvents), positions.join(QLatin1Char(',')))
+            .arg(result.first_cycle)
+            .arg(result.bucket_cycles);
     FbStatement statement(connection, transaction, sql);
-    FbMessage params(
-        connection.Client(),
-        {{FbType::Int32}, {FbType::Int32}, {FbType::Int32}, {FbType::Int32}, {FbType::Int32}});
-    params.SetInt(0, result.first_cycle);
-    params.SetInt(1, result.bucket_cycles);
-    params.SetInt(2, request.order_key);
-    params.SetInt(3, result.first_cycle);
-    params.SetInt(4, result.last_cycle);
+    FbMessage params(connection.Client(), {{FbType::Int32}, {FbType::Int32}, {FbType::Int32}});
+    params.SetInt(0, request.order_key);
+    params.SetInt(1, result.first_cycle);
+    params.SetInt(2, result.last_cycle);
     auto cursor = statement.Open(transaction, &params,
                                  {FbType::Int32, FbType::Int64, FbType::Int32, FbType::Int32,
                                   FbType::Double, FbType::Double, FbType::Int64});
