@@ -61,10 +61,20 @@ function renderStatus(s) {
   if (records !== trendRecordsAt && !trendBusy) loadTrend();
 }
 
+let eventsBusy = false;
 async function loadEvents() {
-  const e = await getJson("/api/events", { since: lastEventId });
+  // One read at a time: two status events close together would read the same events twice.
+  if (eventsBusy) return;
+  eventsBusy = true;
+  let e;
+  try {
+    e = await getJson("/api/events", { since: lastEventId });
+  } finally {
+    eventsBusy = false;
+  }
   const list = $("events");
   for (const ev of e.events) {
+    if (ev.id <= lastEventId) continue;
     const li = document.createElement("li");
     li.dataset.id = ev.id;
     const t = document.createElement("span");
@@ -75,6 +85,7 @@ async function loadEvents() {
   }
   while (list.children.length > 200) list.lastChild.remove();
   lastEventId = Math.max(lastEventId, e.last_id);
+  if (status && status.last_event_id > lastEventId) loadEvents();
 }
 
 function cellClass(p) {
