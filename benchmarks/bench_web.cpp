@@ -3,7 +3,7 @@
 // for one position, twelve and all 36, on the reader's own attachment; and the whole
 // answer as the browser gets it (JSON) for all 36.
 //
-// The million-row database is generated once into the build folder and reused.
+// The million-row database is the one the measurement table's benchmark reads.
 
 #include "MillionRecords.h"
 #include "store/TDM412.h"
@@ -21,40 +21,15 @@ namespace {
 
 using namespace prx;
 
-constexpr int kMillion = 1'000'000;
 constexpr int kOrderKey = 1;
-
-QString DatabasePath() {
-    return QDir(QStringLiteral(PRX_BINARY_DIR))
-        .filePath(QStringLiteral("bench_web_data/million.fdb"));
-}
-
-store::DatabaseConfig Config() {
-    store::DatabaseConfig config;
-    config.database = DatabasePath();
-    config.forced_writes = false;
-    return config;
-}
 
 // The reader's attachment to 1,000,000 cycle records of one order.
 std::unique_ptr<store::FbConnection> Attach() {
-    const QString path = DatabasePath();
-    const QString done = path + QStringLiteral(".complete");
-    const bool ready = QFile::exists(path) && QFile::exists(done);
-    if (!ready) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile::remove(path);
-    }
-    store::TDM412 dm(Config());
+    if (!benchmarks::MakeMillionRecordsDatabase()) return nullptr;
+    store::TDM412 dm(benchmarks::MillionRecordsConfig());
     if (!dm.Open()) return nullptr;
     auto connection = dm.MakeAttachmentFactory()();
     dm.Close();
-    if (!ready) {
-        benchmarks::InsertCycleRecords(*connection, kMillion, kOrderKey,
-                                       QStringLiteral("Zyklusdaten"));
-        QFile marker(done);
-        if (!marker.open(QIODevice::WriteOnly)) return nullptr;
-    }
     return connection;
 }
 

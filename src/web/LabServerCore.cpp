@@ -78,12 +78,15 @@ HttpConnection::HttpConnection(QTcpSocket* socket, LabServerCore& server)
 HttpConnection::~HttpConnection() = default;
 
 void HttpConnection::OnReadyRead() {
-    const QByteArray bytes = socket_->readAll();
-    if (closing_ || stream_) return; // nothing more is taken from this client
-    in_ += bytes;
+    if (closing_ || stream_) {
+        socket_->readAll(); // nothing more is taken from this client
+        return;
+    }
+    // While an answer waits for the reader, what the client sends on stays in the socket's
+    // bounded buffer (and then in the network): reading resumes after the answer.
+    if (waiting_) return;
+    in_ += socket_->readAll();
     TakeRequests();
-    // A client that sends faster than it is answered keeps its bytes in the socket's
-    // bounded buffer; reading resumes after the answer.
 }
 
 void HttpConnection::TakeRequests() {

@@ -181,6 +181,16 @@ class LabPages(unittest.TestCase):
     def test_5_status_change_on_the_bench_shows(self):
         self.open_bench()
         self.assertTrue(wait_for(lambda: self.text("#plant-status") not in ("", "–"), 20))
+        # Clients that stall beside the page: a live-update stream nobody reads, and a
+        # request head that never ends. Neither holds up the station or the page.
+        stalled = socket.socket()
+        stalled.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        stalled.connect(("127.0.0.1", self.a.lab_port))
+        stalled.sendall(b"GET /api/stream HTTP/1.1\r\n\r\n")
+        unfinished = socket.create_connection(("127.0.0.1", self.a.lab_port))
+        unfinished.sendall(b"GET /api/status HTTP/1.1\r\nX-Slow: ")
+        self.addCleanup(stalled.close)
+        self.addCleanup(unfinished.close)
         start = time.monotonic()
         self.assertTrue(control(self.a.control_port, "fail 124").startswith("ok"))
         shown = wait_for(lambda: "Störung" in self.text("#plant-status"), 15, 0.05)
