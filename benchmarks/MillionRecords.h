@@ -5,7 +5,11 @@
 
 #include "store/FbConnection.h"
 #include "store/FbTransaction.h"
+#include "store/TDM412.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 namespace prx::benchmarks {
@@ -33,6 +37,37 @@ inline void InsertCycleRecords(store::FbConnection& connection, int count, int o
             .arg(order_key)
             .arg(event_text));
     transaction.Commit();
+}
+
+// The database of the month-long order (1,000,000 records, order key 1) in the build
+// folder, generated once and reused by every benchmark that reads it.
+inline QString MillionRecordsDatabase() {
+    return QDir(QStringLiteral(PRX_BINARY_DIR))
+        .filePath(QStringLiteral("bench_measurements_data/million.fdb"));
+}
+
+inline store::DatabaseConfig MillionRecordsConfig() {
+    store::DatabaseConfig config;
+    config.database = MillionRecordsDatabase();
+    config.forced_writes = false;
+    return config;
+}
+
+// Generates the database unless a complete one is there; false when it cannot.
+inline bool MakeMillionRecordsDatabase() {
+    const QString path = MillionRecordsDatabase();
+    const QString done = path + QStringLiteral(".complete");
+    if (QFile::exists(path) && QFile::exists(done)) return true;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::remove(path);
+    store::TDM412 dm(MillionRecordsConfig());
+    if (!dm.Open()) return false;
+    auto connection = dm.MakeAttachmentFactory()();
+    dm.Close();
+    InsertCycleRecords(*connection, 1'000'000, 1, QStringLiteral("Zyklusdaten"));
+    connection->Detach();
+    QFile marker(done);
+    return marker.open(QIODevice::WriteOnly);
 }
 
 } // namespace prx::benchmarks

@@ -32,36 +32,15 @@ namespace {
 
 using namespace prx;
 
-constexpr int kMillion = 1'000'000;
 constexpr int kOrderKey = 1;
 
-QString DatabasePath() {
-    return QDir(QStringLiteral(PRX_BINARY_DIR))
-        .filePath(QStringLiteral("bench_measurements_data/million.fdb"));
-}
-
 store::DatabaseConfig Config() {
-    store::DatabaseConfig config;
-    config.database = DatabasePath();
-    config.forced_writes = false;
-    return config;
+    return benchmarks::MillionRecordsConfig();
 }
 
 // 1,000,000 cycle records of one order with every column filled.
 bool MakeDatabase() {
-    const QString path = DatabasePath();
-    const QString done = path + QStringLiteral(".complete");
-    if (QFile::exists(path) && QFile::exists(done)) return true;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile::remove(path);
-    store::TDM412 dm(Config());
-    if (!dm.Open()) return false;
-    auto connection = dm.MakeAttachmentFactory()();
-    dm.Close();
-    benchmarks::InsertCycleRecords(*connection, kMillion, kOrderKey, QStringLiteral("Zyklusdaten"));
-    connection->Detach();
-    QFile marker(done);
-    return marker.open(QIODevice::WriteOnly);
+    return benchmarks::MakeMillionRecordsDatabase();
 }
 
 // The data module's attachment factory; the module itself stays closed.
@@ -213,7 +192,8 @@ void BM_IsqlWritesRows_MillionRows(benchmark::State& state) {
         isql.setStandardOutputFile(out);
         isql.start(QStringLiteral("isql-fb"),
                    {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("WIN1252"),
-                    QStringLiteral("-user"), QStringLiteral("SYSDBA"), DatabasePath()});
+                    QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                    benchmarks::MillionRecordsDatabase()});
         if (!isql.waitForStarted()) return state.SkipWithError("isql-fb does not start");
         isql.write(script);
         isql.closeWriteChannel();

@@ -6,6 +6,8 @@
 # The window shows the page it opens with, "Prüfstandwerte" with its 36 device displays.
 # A start parameter lets it run beside a station already open on this machine.
 # Prints one line per process: "<name> <cpu seconds> over <wall seconds> s = <percent> % of a core".
+# PRX_IDLE_LAB=off measures the station with its lab view switched off (on by default; it
+# then listens on a free loopback port with no client).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -36,6 +38,9 @@ station="$work/veksoft/station"
 mkdir -p "$station/Config"
 printf '[PRX412]\r\nIPAdresse=127.0.0.1\r\nPort=%s\r\n[Programm]\r\nShowMaximized=ja\r\n' "$port" \
   > "$station/Config/MERIDANT.INI"
+lab_enabled=ja
+[ "${PRX_IDLE_LAB:-on}" = off ] && lab_enabled=nein
+printf '[Laboransicht]\r\nAktiv=%s\r\nPort=0\r\n' "$lab_enabled" >> "$station/Config/MERIDANT.INI"
 
 "$build/sim/prx412-sim" --port "$port" > "$work/sim.log" 2>&1 &
 sim_pid=$!

@@ -3,6 +3,7 @@
 #include "app/BenchValuesPage.h"
 #include "app/CalibrationPage.h"
 #include "app/ChartsWiring.h"
+#include "app/LabViewWiring.h"
 #include "app/LifetimePage.h"
 #include "app/LoggingPage.h"
 #include "app/MailPage.h"
@@ -404,6 +405,7 @@ void TFoMainErfassung::AttachDataModule(store::TDM412& dm) {
     connect(session_.get(), &bench::OrderSession::ChartDataChanged, lifetime_,
             &LifetimePage::RecordsChanged);
     connect(panel_->Form(), &store::ui::OrderForm::Edited, lifetime_, &LifetimePage::OrderEdited);
+    lab_view_ = std::make_unique<LabViewWiring>(*station_, dm, settings_.lifetime_reference);
 }
 
 void TFoMainErfassung::AttachDialogs(store::ui::TFoDoku& documentation,
@@ -455,6 +457,7 @@ void TFoMainErfassung::Shutdown() {
     shut_down_ = true;
     // Nothing is sent, parsed or polled from here on.
     station_->BeginClosing();
+    if (lab_view_) lab_view_->Shutdown();
     // An edit still waiting for its delayed save is written before the database goes.
     panel_->FlushPendingSave();
     table_->Shutdown();

@@ -49,6 +49,7 @@ namespace prx::app {
 class BenchValuesPage;
 class CalibrationPage;
 class ChartsWiring;
+class LabViewWiring;
 class LifetimePage;
 class LoggingPage;
 class MailPage;
@@ -165,6 +166,7 @@ private:
     std::unique_ptr<store::ui::WidgetOrderDialogs> order_dialogs_;
     std::unique_ptr<charts::ui::StationCharts> charts_;
     std::unique_ptr<ChartsWiring> chart_wiring_;
+    std::unique_ptr<LabViewWiring> lab_view_;
     store::TDM412* dm_ = nullptr;
 
     QTabWidget* pages_ = nullptr;
