@@ -21,6 +21,7 @@
 #include "charts/ui/StationCharts.h"
 #include "charts/ui/StationPlot.h"
 #include "store/DatabaseMaintenance.h"
+#include "store/DatabaseSettings.h"
 #include "store/NewOrderFlow.h"
 #include "store/StoreStatus.h"
 #include "store/TDM412.h"
@@ -321,6 +322,8 @@ void TFoMainErfassung::AttachDataModule(store::TDM412& dm) {
     session_->SetOrderPanel(panel_bridge_.get());
     actions_ = std::make_unique<bench::OperatorActions>(*station_, *session_);
     maintenance_ = std::make_unique<store::DatabaseMaintenance>(dm);
+    connect(maintenance_.get(), &store::DatabaseMaintenance::DatabaseSwitched, this,
+            [](const QString& database) { store::WriteDatabaseName(database); });
     ShowStoreStatus(dm.SpoolCount());
     connect(&dm.Store(), &store::StoreWorker::SpoolCountChanged, this,
             &TFoMainErfassung::ShowStoreStatus);
