@@ -469,7 +469,7 @@ void TFoMainErfassung::Shutdown() {
     if (dm_ != nullptr) dm_->Close();
     charts_->SaveSettings();
     charts_->ClearPreRun(false);
-    WriteSmtpSettings(mail_->Settings());
+    WriteSmtpSettings(mail_->Settings(), settings_.smtp);
     emit Closed();
 }
 
