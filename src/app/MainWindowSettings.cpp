@@ -59,19 +59,28 @@ MainWindowSettings ReadMainWindowSettings() {
     return s;
 }
 
-void WriteSmtpSettings(const SmtpSettings& smtp) {
-    veklib::WriteIniString(kSmtpSection, QStringLiteral("HostName"), smtp.host);
-    veklib::WriteIniString(kSmtpSection, QStringLiteral("Port"), smtp.port);
-    veklib::WriteIniString(kSmtpSection, QStringLiteral("From"), smtp.from);
-    veklib::WriteIniString(kSmtpSection, QStringLiteral("To"), smtp.to);
-    veklib::WriteIniString(kSmtpSection, QStringLiteral("Cc"), smtp.cc);
-    veklib::WriteIniInteger(kSmtpSection, QStringLiteral("Authentification"), smtp.authentication);
-    // Not a field of the page: the value read at start goes back unchanged, so the key is
-    // in the file for the plant to fill in.
-    veklib::WriteIniString(kSmtpSection, QStringLiteral("Passwort"), smtp.password);
-    veklib::WriteIniInteger(kSmtpSection, QStringLiteral("TLS_Modus"), smtp.tls_mode);
-    veklib::WriteIniString(kSmtpSection, QStringLiteral("TLS_CAFile"), smtp.tls_ca_file);
-    veklib::WriteIniBool(kSmtpSection, QStringLiteral("TLS_Zertifikat_pruefen"), smtp.tls_verify);
+void WriteSmtpSettings(const SmtpSettings& now, const SmtpSettings& at_start) {
+    // Only what the operator changed on the page, and keys missing from the file (so the
+    // plant finds them to fill in): a key changed in the file meanwhile (an update file,
+    // an edit) keeps its new value. The password and the TLS keys are no fields of the page.
+    QStringList present;
+    for (const QString& line : veklib::SettingsSectionLines(kSmtpSection))
+        present << line.section(u'=', 0, 0).trimmed().toLower();
+    const auto write = [&present](const char* key, const QString& value, bool changed) {
+        if (changed || !present.contains(QString::fromLatin1(key).toLower()))
+            veklib::WriteIniString(kSmtpSection, QLatin1String(key), value);
+    };
+    write("HostName", now.host, now.host != at_start.host);
+    write("Port", now.port, now.port != at_start.port);
+    write("From", now.from, now.from != at_start.from);
+    write("To", now.to, now.to != at_start.to);
+    write("Cc", now.cc, now.cc != at_start.cc);
+    write("Authentification", QString::number(now.authentication),
+          now.authentication != at_start.authentication);
+    write("Passwort", at_start.password, false);
+    write("TLS_Modus", QString::number(at_start.tls_mode), false);
+    write("TLS_CAFile", at_start.tls_ca_file, false);
+    write("TLS_Zertifikat_pruefen", veklib::BooleanText(at_start.tls_verify), false);
 }
 
 } // namespace prx::app

@@ -31,8 +31,8 @@ struct MainWindowSettings {
 
 MainWindowSettings ReadMainWindowSettings();
 SmtpSettings ReadSmtpSettings();
-// At shutdown: the mail page's fields back into section SMTP_System, and the password as
-// it was read (no field of the page shows it).
-void WriteSmtpSettings(const SmtpSettings& smtp);
+// At shutdown: the mail page's fields the operator changed since `at_start` back into
+// section SMTP_System; nothing else.
+void WriteSmtpSettings(const SmtpSettings& now, const SmtpSettings& at_start);
 
 } // namespace prx::app

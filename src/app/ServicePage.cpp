@@ -2,6 +2,7 @@
 
 #include "app/ServiceQuestions.h"
 #include "model/TVersuchskopfDaten.h"
+#include "store/DatabaseLocation.h"
 #include "store/DatabaseMaintenance.h"
 #include "store/DatabaseSettings.h"
 #include "store/TDM412.h"
@@ -9,7 +10,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QPlainTextEdit>
@@ -26,17 +26,20 @@ QPushButton* MakeButton(const QString& caption, const char* name) {
     return button;
 }
 
-// The database file the station works on; a server database has no file to offer here.
-QString LocalDatabaseFile(const store::TDM412& dm) {
-    const QString database = dm.Config().database;
-    return database.contains(u':') && !QFileInfo(database).isAbsolute() ? QString() : database;
-}
-
 bool SameFile(const QString& a, const QString& b) {
     const QFileInfo fa(a);
     const QFileInfo fb(b);
     if (fa.exists() && fb.exists()) return fa.canonicalFilePath() == fb.canonicalFilePath();
     return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
+}
+
+// Whether `chosen` names the database the station works on: a file here, or on a server
+// the path there (typed as a path or in the setting's "host/port:path" form).
+bool IsDatabaseInUse(const store::TDM412& dm, const QString& chosen) {
+    const store::DatabaseLocation& location = dm.Location();
+    if (!location.remote) return SameFile(chosen, location.path);
+    const store::DatabaseLocation named = store::LocateDatabase(chosen);
+    return QDir::cleanPath(named.path) == QDir::cleanPath(location.path);
 }
 
 } // namespace
@@ -67,7 +70,7 @@ ServicePage::ServicePage(store::DatabaseMaintenance& maintenance, store::TDM412&
     connect(&maintenance_, &store::DatabaseMaintenance::BusyChanged, this,
             [this](bool busy) { SetButtonsEnabled(!busy); });
     connect(&maintenance_, &store::DatabaseMaintenance::Finished, this,
-            [this] { emit OrderListChanged(); });
+            &ServicePage::OnMaintenanceFinished);
 }
 
 namespace {
@@ -77,88 +80,111 @@ const QString kBackupFailedText =
 
 } // namespace
 
-void ServicePage::DeleteTestData() {
-    if (questions_ == nullptr || maintenance_.IsBusy()) return;
-    // Records of the registered test keep arriving: deleted under them they would be
-    // stored under a key no order has, invisible to every view.
-    if (order_.auftragkey > 0 && bench_order_key_ && bench_order_key_() == order_.auftragkey) {
-        const QString text =
-            QStringLiteral("Der Versuch %1 ist an der Anlage angemeldet und kann nicht "
-                           "gelöscht werden. Bitte melden Sie ihn zuerst ab.")
-                .arg(order_.versuchsnr);
-        log_->appendPlainText(text);
-        questions_->ShowMaintenanceError(text);
-        return;
-    }
-    // The backup must be complete before anything is deleted, or the operator's safety
-    // copy would miss the very test being removed.
-    const bool backup_wanted =
-        questions_->ConfirmWarning(QStringLiteral("Bitte erstellen Sie zuerst ein Backup"));
-    if (backup_wanted && (!Backup(true) || !maintenance_.LastSucceeded())) {
-        // Without the safety copy the operator asked for, nothing is deleted.
-        log_->appendPlainText(kBackupFailedText);
-        questions_->ShowMaintenanceError(kBackupFailedText);
-        return;
-    }
-    const int32_t key = order_.auftragkey;
-    const QString test_number = order_.versuchsnr;
-    const std::optional<QString> password = questions_->AskPassword(
-        QStringLiteral("Daten von ") + test_number + QStringLiteral(" löschen?"));
-    if (key <= 0 || !password || !store::CheckServicePassword(*password)) return;
-
-    emit TestDeleted();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool deleted = maintenance_.DeleteTestData(key, test_number, backup_wanted);
-    emit OrderListChanged();
-    QApplication::restoreOverrideCursor();
-    if (!deleted) {
-        const QString text = QStringLiteral("Die Daten von %1 konnten nicht gelöscht werden; "
-                                            "die Datenbank ist unverändert.")
-                                 .arg(test_number);
-        log_->appendPlainText(text);
-        questions_->ShowMaintenanceError(text);
-    }
+bool ServicePage::IsBusy() const {
+    return maintenance_.IsBusy() || pending_delete_.has_value();
 }
 
-bool ServicePage::Backup(bool wait) {
-    if (questions_ == nullptr || maintenance_.IsBusy()) return false;
-    const QStringList databases = questions_->ChooseDatabaseFiles(true, LocalDatabaseFile(dm_));
-    if (databases.isEmpty()) return false;
-    const QFileInfo database(databases.first());
-    const QStringList backups = questions_->ChooseBackupFiles(
-        true, database.absolutePath(), database.completeBaseName() + QStringLiteral(".fbk"));
-    if (backups.isEmpty()) return false;
-    if (!maintenance_.StartBackup(databases.first(), backups)) return false;
-    if (wait) WaitUntilIdle();
+void ServicePage::ShowRefusal(const QString& text) {
+    log_->appendPlainText(text);
+    questions_->ShowMaintenanceError(text);
+}
+
+bool ServicePage::RefuseRegistered(const DeleteChoice& choice) {
+    // Records of the registered test keep arriving: deleted under them they would be
+    // stored under a key no order has, invisible to every view.
+    if (choice.key <= 0 || !bench_order_key_ || bench_order_key_() != choice.key) return false;
+    ShowRefusal(QStringLiteral("Der Versuch %1 ist an der Anlage angemeldet und kann nicht "
+                               "gelöscht werden. Bitte melden Sie ihn zuerst ab.")
+                    .arg(choice.test_number));
     return true;
 }
 
-bool ServicePage::Restore(bool wait) {
+void ServicePage::DeleteTestData() {
+    if (questions_ == nullptr || maintenance_.IsBusy() || pending_delete_) return;
+    // The test loaded now is the one the operator means; whatever is loaded while the
+    // backup runs does not change that.
+    const DeleteChoice choice{order_.auftragkey, order_.versuchsnr};
+    if (RefuseRegistered(choice)) return;
+    // The backup must be complete before anything is deleted, or the operator's safety
+    // copy would miss the very test being removed.
+    if (!questions_->ConfirmWarning(QStringLiteral("Bitte erstellen Sie zuerst ein Backup")))
+        return FinishDelete(choice, false);
+    pending_delete_ = choice;
+    if (!Backup()) {
+        pending_delete_.reset();
+        ShowRefusal(kBackupFailedText);
+    }
+    // Goes on in OnMaintenanceFinished once the backup has ended.
+}
+
+void ServicePage::OnMaintenanceFinished(bool ok) {
+    emit OrderListChanged();
+    if (!pending_delete_) return;
+    const DeleteChoice choice = *pending_delete_;
+    pending_delete_.reset();
+    // Without the safety copy the operator asked for, nothing is deleted.
+    if (!ok) return ShowRefusal(kBackupFailedText);
+    FinishDelete(choice, true);
+}
+
+void ServicePage::FinishDelete(const DeleteChoice& choice, bool keep_log) {
+    // Checked again: the test may have been registered at the bench meanwhile.
+    if (RefuseRegistered(choice)) return;
+    const std::optional<QString> password = questions_->AskPassword(
+        QStringLiteral("Daten von ") + choice.test_number + QStringLiteral(" löschen?"));
+    if (choice.key <= 0 || !password || !store::CheckServicePassword(*password)) return;
+
+    if (choice.key == order_.auftragkey) emit TestDeleted();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool deleted = maintenance_.DeleteTestData(choice.key, choice.test_number, keep_log);
+    emit OrderListChanged();
+    QApplication::restoreOverrideCursor();
+    if (!deleted)
+        ShowRefusal(QStringLiteral("Die Daten von %1 konnten nicht gelöscht werden; "
+                                   "die Datenbank ist unverändert.")
+                        .arg(choice.test_number));
+}
+
+bool ServicePage::Backup() {
     if (questions_ == nullptr || maintenance_.IsBusy()) return false;
-    const QString live = LocalDatabaseFile(dm_);
+    const QStringList databases = questions_->ChooseDatabaseFiles(true, dm_.Location().path);
+    if (databases.isEmpty()) return false;
+    const QFileInfo database(databases.first());
+    // A name no earlier backup has: accepting the proposal never overwrites one.
+    const QString proposed = QFileInfo(store::DatabaseMaintenance::StampedName(
+                                           database.path() + u'/' + database.completeBaseName() +
+                                           QStringLiteral(".fbk")))
+                                 .fileName();
+    const QStringList backups =
+        questions_->ChooseBackupFiles(true, database.absolutePath(), proposed);
+    if (backups.isEmpty()) return false;
+    return maintenance_.StartBackup(databases.first(), backups);
+}
+
+bool ServicePage::Restore() {
+    if (questions_ == nullptr || maintenance_.IsBusy()) return false;
+    const QString live = dm_.Location().path;
     const QStringList databases = questions_->ChooseDatabaseFiles(false, live);
     if (databases.isEmpty()) return false;
     const QFileInfo database(databases.first());
     const QStringList backups = questions_->ChooseBackupFiles(
         false, database.absolutePath(), database.completeBaseName() + QStringLiteral(".fbk"));
     if (backups.isEmpty()) return false;
-    const bool over_live =
-        !live.isEmpty() && std::any_of(databases.begin(), databases.end(),
-                                       [&](const QString& f) { return SameFile(f, live); });
-    if (over_live) {
-        if (!ConfirmRestoreOverLive(live, databases)) return false;
-        if (!maintenance_.StartRestoreOverLive(live, backups)) return false;
-    } else if (!maintenance_.StartRestore(databases, backups)) {
+    const bool over_live = std::any_of(databases.begin(), databases.end(),
+                                       [&](const QString& f) { return IsDatabaseInUse(dm_, f); });
+    if (!over_live) return maintenance_.StartRestore(databases, backups);
+    // The registered test's records would go on into a database about to be replaced.
+    if (bench_order_key_ && bench_order_key_() > 0) {
+        ShowRefusal(QStringLiteral("An der Anlage ist ein Versuch angemeldet: die laufende "
+                                   "Datenbank kann erst nach dem Abmelden ersetzt werden."));
         return false;
     }
-    if (wait) WaitUntilIdle();
-    return true;
+    return ConfirmRestoreOverLive(live, databases) && maintenance_.StartRestoreOverLive(backups);
 }
 
 bool ServicePage::ConfirmRestoreOverLive(const QString& live, const QStringList& databases) {
     const auto refuse = [this](const QString& text) {
-        log_->appendPlainText(text);
-        questions_->ShowMaintenanceError(text);
+        ShowRefusal(text);
         return false;
     };
     // The new database takes the live file's place as a whole; secondary files of a
@@ -191,13 +217,6 @@ void ServicePage::SetButtonsEnabled(bool enabled) {
     delete_button_->setEnabled(enabled);
     backup_button_->setEnabled(enabled);
     restore_button_->setEnabled(enabled);
-}
-
-void ServicePage::WaitUntilIdle() {
-    if (!maintenance_.IsBusy()) return;
-    QEventLoop loop;
-    connect(&maintenance_, &store::DatabaseMaintenance::Finished, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 } // namespace prx::app

@@ -19,13 +19,16 @@ void KeepStatusGridWidths(QTableWidget& grid, charts::ui::StationCharts& charts)
             header->setSectionResizeMode(column, QHeaderView::Interactive);
             header->resizeSection(column, widths[i]);
         } else {
-            widths[i] = header->sectionSize(column);
+            widths[i] = 0; // shares the grid's width, whatever the window's size
         }
     }
-    // The settings follow the grid; the connection ends with the charts.
+    // The settings follow the widths set for a column; a column that shares the grid's
+    // width changes with the window and keeps no width of its own, or the next start
+    // would freeze it.
     QObject::connect(header, &QHeaderView::sectionResized, &charts,
-                     [&widths](int column, int, int size) {
-                         if (column >= 0 && size_t(column) < widths.size())
+                     [&widths, header](int column, int, int size) {
+                         if (column < 0 || size_t(column) >= widths.size()) return;
+                         if (header->sectionResizeMode(column) == QHeaderView::Interactive)
                              widths[size_t(column)] = size;
                      });
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The column widths of the status grid `StatusAnzeige` as the operator left them: read at
-// start-up (a column without a stored width keeps sharing the grid's width), kept in the
-// chart settings whenever a column changes its width, so every save of the chart settings
-// writes the widths the grid shows.
+// The column widths of the status grid `StatusAnzeige` as the operator set them: read at
+// start-up (a column without a stored width, or with 0, shares the grid's width and follows
+// the window), kept in the chart settings whenever a column with a width of its own changes
+// it, so every save of the chart settings writes those widths and 0 for the others.
 
 class QTableWidget;
 

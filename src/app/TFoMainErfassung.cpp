@@ -22,6 +22,7 @@
 #include "charts/ui/StationCharts.h"
 #include "charts/ui/StationPlot.h"
 #include "store/DatabaseMaintenance.h"
+#include "store/DatabaseSettings.h"
 #include "store/NewOrderFlow.h"
 #include "store/StoreStatus.h"
 #include "store/TDM412.h"
@@ -322,6 +323,8 @@ void TFoMainErfassung::AttachDataModule(store::TDM412& dm) {
     session_->SetOrderPanel(panel_bridge_.get());
     actions_ = std::make_unique<bench::OperatorActions>(*station_, *session_);
     maintenance_ = std::make_unique<store::DatabaseMaintenance>(dm);
+    connect(maintenance_.get(), &store::DatabaseMaintenance::DatabaseSwitched, this,
+            [](const QString& database) { store::WriteDatabaseName(database); });
     ShowStoreStatus(dm.SpoolCount());
     connect(&dm.Store(), &store::StoreWorker::SpoolCountChanged, this,
             &TFoMainErfassung::ShowStoreStatus);
@@ -469,7 +472,7 @@ void TFoMainErfassung::Shutdown() {
     if (dm_ != nullptr) dm_->Close();
     charts_->SaveSettings();
     charts_->ClearPreRun(false);
-    WriteSmtpSettings(mail_->Settings());
+    WriteSmtpSettings(mail_->Settings(), settings_.smtp);
     emit Closed();
 }
 

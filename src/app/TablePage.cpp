@@ -247,6 +247,8 @@ void TablePage::OnExportFinished(const table::ExportResult& result) {
     case table::ExportStatus::Cancelled:
         break;
     }
+    // A test loaded while the export ran is what the table shows now.
+    if (isVisible() && refresh_.RowsOfAnotherTest()) ShowTable();
     emit ExportEnded(result.status);
 }
 

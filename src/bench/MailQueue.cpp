@@ -1,6 +1,5 @@
 #include "bench/MailQueue.h"
 
-#include <QHash>
 #include <algorithm>
 
 namespace prx::bench {
@@ -16,40 +15,44 @@ QString FoldedLine(const QString& text, int count) {
 bool MailQueue::Queue(const QString& subject, const QString& line, MailLineKind kind) {
     if (!enabled_) return false;
     subject_ = subject;
+    const quint64 sequence = ++sequence_;
     if (static_cast<int>(entries_.size()) < kMaxLines) {
-        entries_.push_back({line, 1, kind});
+        entries_.push_back({line, 1, kind, sequence});
         return true;
     }
-    // Full: a repeat of a queued text costs no line.
-    const auto same = std::find_if(entries_.begin(), entries_.end(),
-                                   [&](const Entry& e) { return e.text == line; });
-    if (same != entries_.end()) {
-        ++same->count;
-        if (kind == MailLineKind::Alarm) same->kind = kind;
+    // Full: a repeat of the line before costs no line.
+    if (!entries_.empty() && CanFold(entries_.back(), line, sequence)) {
+        Entry& last = entries_.back();
+        ++last.count;
+        last.sequence = sequence;
+        if (kind == MailLineKind::Alarm) last.kind = kind;
         return true;
     }
     if (FoldRepeats() || (kind == MailLineKind::Alarm && DropOldestRoutine()) ||
         kind == MailLineKind::Alarm) {
-        entries_.push_back({line, 1, kind});
+        entries_.push_back({line, 1, kind, sequence});
         return true;
     }
     ++omitted_;
     return true;
 }
 
+bool MailQueue::CanFold(const Entry& e, const QString& later_text, quint64 later_sequence) const {
+    return e.text == later_text &&
+           (e.sequence <= taken_sequence_) == (later_sequence <= taken_sequence_);
+}
+
 bool MailQueue::FoldRepeats() {
-    QHash<QString, size_t> first;
     std::vector<Entry> folded;
     folded.reserve(entries_.size());
     for (Entry& e : entries_) {
-        const auto it = first.constFind(e.text);
-        if (it == first.cend()) {
-            first.insert(e.text, folded.size());
+        if (folded.empty() || !CanFold(folded.back(), e.text, e.sequence)) {
             folded.push_back(std::move(e));
             continue;
         }
-        Entry& into = folded[*it];
+        Entry& into = folded.back();
         into.count += e.count;
+        into.sequence = e.sequence;
         if (e.kind == MailLineKind::Alarm) into.kind = e.kind;
     }
     const bool freed = folded.size() < entries_.size();
@@ -63,6 +66,7 @@ bool MailQueue::DropOldestRoutine() {
     });
     if (routine == entries_.end()) return false;
     omitted_ += routine->count;
+    if (routine->sequence <= taken_sequence_) pushed_out_of_taken_ += routine->count;
     entries_.erase(routine);
     return true;
 }
@@ -87,7 +91,7 @@ void MailQueue::Clear() {
     omitted_ = 0;
 }
 
-MailQueue::Taken MailQueue::Take() const {
+MailQueue::Taken MailQueue::Take() {
     Taken taken;
     taken.subject = subject_;
     taken.body = BodyLines();
@@ -95,20 +99,19 @@ MailQueue::Taken MailQueue::Take() const {
     for (const Entry& e : entries_)
         taken.lines.emplace_back(e.text, e.count);
     taken.omitted = omitted_;
+    taken.last_sequence = sequence_;
+    taken_sequence_ = sequence_;
+    pushed_out_of_taken_ = 0;
     return taken;
 }
 
 void MailQueue::RemoveSent(const Taken& taken) {
-    // By text, oldest first: lines may have been folded or pushed out while the mail was
-    // on its way, so positions are no guide.
-    for (const auto& line : taken.lines) {
-        const auto it = std::find_if(entries_.begin(), entries_.end(),
-                                     [&](const Entry& e) { return e.text == line.first; });
-        if (it == entries_.end()) continue;
-        it->count -= line.second;
-        if (it->count <= 0) entries_.erase(it);
-    }
-    omitted_ = std::max(0, omitted_ - taken.omitted);
+    // Lines are never folded across the start of the transfer: every line up to its
+    // newest notification was in the mail.
+    std::erase_if(entries_, [&](const Entry& e) { return e.sequence <= taken.last_sequence; });
+    const int pushed_out = taken.last_sequence == taken_sequence_ ? pushed_out_of_taken_ : 0;
+    omitted_ = std::max(0, omitted_ - taken.omitted - pushed_out);
+    pushed_out_of_taken_ = 0;
     if (entries_.empty() && omitted_ == 0) subject_.clear();
 }
 

@@ -7,8 +7,10 @@
 // meanwhile goes with the next mail. Over a test of weeks with no mail server the queue
 // must not grow without end, yet an alarm must never be lost behind hundreds of routine
 // lines. So once kMaxLines lines wait:
-// - a line whose text is already queued is folded into that line, which then carries a
-//   count ("Zyklusdaten (37 mal)"), and repeats already queued are folded the same way;
+// - a line that repeats the line before it is folded into that line, which then carries a
+//   count ("Zyklusdaten (37 mal)"), and runs of repeats already queued are folded the same
+//   way; only consecutive repeats, so the mail keeps the order in which things happened
+//   ("Störung", "Betrieb", "Störung" stay three lines);
 // - a line of an error or a plant fault (an alarm) that still finds no room pushes out the
 //   oldest routine line, and is queued beyond the bound when only alarms wait;
 // - a routine line that finds no room is only counted, and the mail ends with one line
@@ -16,6 +18,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <utility>
 #include <vector>
 
@@ -53,10 +56,14 @@ public:
         QStringList body;
         std::vector<std::pair<QString, int>> lines; // text and how many notifications
         int omitted = 0;
+        quint64 last_sequence = 0; // the newest notification in the mail
     };
-    Taken Take() const;
-    // The server accepted the mail of `taken`: its notifications go (lines folded meanwhile
-    // keep what came after the transfer started); the subject goes with the last line.
+    // The lines taken are not folded together with later ones while the mail is on its
+    // way, so that what the server accepts can leave exactly.
+    Taken Take();
+    // The server accepted the mail of `taken`: its notifications go, also those pushed out
+    // of the queue meanwhile (they are no longer counted as left out); what came after the
+    // transfer started stays. The subject goes with the last line.
     void RemoveSent(const Taken& taken);
 
 private:
@@ -64,8 +71,12 @@ private:
         QString text;
         int count = 1;
         MailLineKind kind = MailLineKind::Routine;
+        quint64 sequence = 0; // of its newest notification
     };
-    // Folds every later repeat of a text into its first line; true when a line was freed.
+    // Whether `later` may be folded into `e`: the same text, and both on the same side of
+    // the mail on its way.
+    bool CanFold(const Entry& e, const QString& later_text, quint64 later_sequence) const;
+    // Folds every run of consecutive repeats into one line; true when a line was freed.
     bool FoldRepeats();
     // Drops the oldest routine line, counting it as left out; false when there is none.
     bool DropOldestRoutine();
@@ -74,6 +85,9 @@ private:
     QString subject_;
     std::vector<Entry> entries_;
     int omitted_ = 0;
+    quint64 sequence_ = 0;        // of the newest notification queued
+    quint64 taken_sequence_ = 0;  // the newest notification of the mail on its way
+    int pushed_out_of_taken_ = 0; // its notifications pushed out meanwhile
 };
 
 // "... 37 weitere Meldungen ausgelassen"

@@ -61,7 +61,12 @@ void MailSender::Stop() {
 
 void MailSender::OnSendTick() {
     // After a refusal the same mail would be refused again: it waits for the operator.
-    if (!queue_.IsEmpty() && refusal_.isEmpty()) Send();
+    if (!refusal_.isEmpty()) return;
+    retries_due_ = static_cast<int>(retries_.size());
+    if (!queue_.IsEmpty())
+        Send();
+    else
+        SendDueRetry();
 }
 
 void MailSender::Send() {
@@ -75,8 +80,6 @@ void MailSender::Send() {
     const notify::RecipientList list = notify::BuildRecipients(settings_.to, settings_.cc);
     for (int i = 0; i < list.skipped_empty; ++i)
         AddInfo(QStringLiteral("Leerer Empfänger übersprungen"));
-    const std::optional<int> port = notify::SmtpPortNumber(settings_.port);
-    if (!port) return Fail(QStringLiteral("Ungültiger Port \"%1\"").arg(settings_.port), true);
     if (list.recipients.isEmpty()) return Fail(QStringLiteral("Kein Empfänger angegeben"), true);
 
     notify::MailText mail;
@@ -87,13 +90,32 @@ void MailSender::Send() {
     mail.lines = taken_.body;
     mail.date = now_();
     mail.message_id = notify::NewMessageId(settings_.from);
+    StartTransfer(list.recipients, notify::ComposeMessage(mail));
+}
 
+void MailSender::SendDueRetry() {
+    if (transferring_ || stopped_ || retries_due_ <= 0 || retries_.empty()) return;
+    --retries_due_;
+    SetMark(true);
+    send_timer_.stop();
+    sending_retry_ = std::move(retries_.front());
+    retries_.erase(retries_.begin());
+    AddInfo(QStringLiteral("Erneuter Versuch für %1").arg(sending_retry_->recipients.join(u' ')));
+    StartTransfer(sending_retry_->recipients, sending_retry_->message);
+}
+
+bool MailSender::StartTransfer(const QStringList& recipients, const QByteArray& message) {
+    const std::optional<int> port = notify::SmtpPortNumber(settings_.port);
+    if (!port) {
+        Fail(QStringLiteral("Ungültiger Port \"%1\"").arg(settings_.port), true);
+        return false;
+    }
     notify::SmtpJob job;
     job.host = settings_.host.trimmed();
     job.port = *port;
     job.sign_on = notify::SignOnName(settings_.from);
-    job.sender = settings_.from;
-    job.user = settings_.from;
+    job.sender = notify::SenderAddress(settings_.from);
+    job.user = job.sender;
     job.password = settings_.password;
     job.auth = notify::AuthenticationOf(settings_.authentication);
     job.tls = notify::TlsModeOf(settings_.tls_mode);
@@ -108,16 +130,25 @@ void MailSender::Send() {
         AddInfo(warning);
         log_sink_(kLogCategory, warning);
     }
-    job.recipients = list.recipients;
-    job.message = notify::ComposeMessage(mail);
+    if (job.auth != notify::SmtpAuth::None && job.tls == notify::SmtpTls::Off)
+        AddInfo(QStringLiteral("Hinweis: die Anmeldung geht unverschlüsselt zum Mailserver "
+                               "(TLS_Modus=0)"));
+    job.recipients = recipients;
+    job.message = message;
+    message_on_way_ = message;
     job.timeout = transfer_timeout_;
     smtp_.Start(std::move(job));
     watchdog_.start(transfer_timeout_ + kWatchdogGrace);
+    return true;
 }
 
 void MailSender::Abort() {
     smtp_.Abort();
     watchdog_.stop();
+    if (sending_retry_) {
+        retries_.insert(retries_.begin(), std::move(*sending_retry_));
+        sending_retry_.reset();
+    }
     if (!transferring_) return;
     AddInfo(QStringLiteral("Übertragung abgebrochen, die Meldungen bleiben erhalten"));
     EndTransfer();
@@ -137,10 +168,7 @@ void MailSender::OnFinished(const notify::SmtpOutcome& outcome) {
     using Kind = notify::SmtpOutcome::Kind;
     switch (outcome.kind) {
     case Kind::Accepted:
-        queue_.RemoveSent(taken_);
-        emit QueueChanged();
-        AddInfo(QStringLiteral("send complete"));
-        EndTransfer();
+        Accepted(outcome);
         return;
     case Kind::TimedOut:
         return Fail(QStringLiteral("Zeitüberschreitung nach %1 s, Übertragung abgebrochen")
@@ -148,6 +176,53 @@ void MailSender::OnFinished(const notify::SmtpOutcome& outcome) {
     case Kind::Failed:
         return Fail(outcome.reason, outcome.permanent);
     }
+}
+
+void MailSender::Accepted(const notify::SmtpOutcome& outcome) {
+    if (sending_retry_) {
+        RetryMail& mail = *sending_retry_;
+        mail.recipients.clear();
+        for (const notify::SmtpRefusal& r : outcome.refused_for_now)
+            mail.recipients << r.recipient;
+        if (!mail.recipients.isEmpty()) retries_.push_back(std::move(mail));
+        sending_retry_.reset();
+    } else {
+        queue_.RemoveSent(taken_);
+        emit QueueChanged();
+        if (!outcome.refused_for_now.empty()) {
+            // The same mail, to them alone, at the next ticks.
+            RetryMail mail;
+            mail.subject = taken_.subject;
+            mail.message = message_on_way_;
+            for (const notify::SmtpRefusal& r : outcome.refused_for_now)
+                mail.recipients << r.recipient;
+            retries_.push_back(std::move(mail));
+        }
+    }
+    for (const notify::SmtpRefusal& r : outcome.refused_for_now)
+        AddInfo(QStringLiteral("Empfänger %1 vorläufig abgewiesen (%2): er erhält die Mail "
+                               "beim nächsten Versuch")
+                    .arg(r.recipient, r.reply));
+    for (const notify::SmtpRefusal& r : outcome.refused_for_good) {
+        const QString line = QStringLiteral("Empfänger %1 abgewiesen (%2): die Mail erreicht "
+                                            "ihn nicht")
+                                 .arg(r.recipient, r.reply);
+        AddInfo(line);
+        log_sink_(kLogCategory, line);
+    }
+    while (static_cast<int>(retries_.size()) > kMaxRetryMails) {
+        const QString line =
+            QStringLiteral("Mail \"%1\" an %2 nach wiederholter Abweisung "
+                           "aufgegeben")
+                .arg(retries_.front().subject, retries_.front().recipients.join(u' '));
+        AddInfo(line);
+        log_sink_(kLogCategory, line);
+        retries_.erase(retries_.begin());
+    }
+    AddInfo(QStringLiteral("send complete"));
+    EndTransfer();
+    // The mails waiting for recipients that refused them for now follow in this round.
+    SendDueRetry();
 }
 
 void MailSender::OnWatchdog() {
@@ -165,6 +240,12 @@ void MailSender::Fail(const QString& why, bool permanent) {
                    : QStringLiteral(" - die Meldungen bleiben für den nächsten Versuch"));
     AddInfo(line);
     log_sink_(kLogCategory, line);
+    if (sending_retry_) {
+        retries_.insert(retries_.begin(), std::move(*sending_retry_));
+        sending_retry_.reset();
+    }
+    // The server is in trouble: the rest of this round waits for the next tick.
+    retries_due_ = 0;
     if (permanent) SetRefusal(why);
     EndTransfer();
 }

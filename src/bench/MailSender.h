@@ -5,10 +5,14 @@
 // lines). The station's thread never waits for the mail server.
 //
 // A notification leaves the queue only when the server accepted its mail; a failed or
-// timed-out transfer is logged and the queue is sent again at the next tick. A mail that
-// can never succeed (no recipient, a refused login, a 5xx refusal) is not sent again every
-// minute: the sender stops retrying and shows why (Refusal) until the operator presses
-// "Senden" (tries again), discards the queue, or changes the settings.
+// timed-out transfer is logged and the queue is sent again at the next tick, also after a
+// refusal for now (4xx) at any step, the login's included. A recipient refused for now
+// while others took the mail gets that same mail at the following ticks (RetryCount); one
+// refused for good (5xx) is logged. A mail that can never succeed (no recipient, a login
+// refused for good, every recipient refused for good, a login without encryption that
+// TLS_Modus=0 does not allow) is not sent again every minute: the sender stops retrying
+// and shows why (Refusal) until the operator presses "Senden" (tries again), discards the
+// queue, or changes the settings.
 
 #include "bench/MailQueue.h"
 #include "notify/SmtpSettings.h"
@@ -20,6 +24,8 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace prx::bench {
 
@@ -66,6 +72,10 @@ public:
     const QString& Refusal() const { return refusal_; }
 
     bool IsTransferring() const { return transferring_; }
+    // Mails waiting to be sent again to recipients that refused them for now.
+    int RetryCount() const { return static_cast<int>(retries_.size()); }
+    // At most this many such mails wait; beyond, the oldest is given up (and logged).
+    static constexpr int kMaxRetryMails = 50;
     bool IsSendTimerActive() const { return send_timer_.isActive(); }
     const QStringList& InfoLog() const { return info_log_; }
 
@@ -79,7 +89,20 @@ signals:
     void RefusalChanged(const QString& reason);
 
 private:
+    // A mail the server took for some recipients and refused for now for these.
+    struct RetryMail {
+        QString subject;
+        QStringList recipients;
+        QByteArray message;
+    };
     void OnSendTick();
+    // Starts the next mail waiting for recipients that refused it for now, if one is due
+    // in this round.
+    void SendDueRetry();
+    // The settings as a transfer to `recipients` of `message`; false (and failed) when the
+    // port is unusable.
+    bool StartTransfer(const QStringList& recipients, const QByteArray& message);
+    void Accepted(const notify::SmtpOutcome& outcome);
     void OnRequestDone(notify::SmtpRequest request, int error);
     void OnFinished(const notify::SmtpOutcome& outcome);
     void OnWatchdog();
@@ -101,6 +124,10 @@ private:
     std::chrono::milliseconds transfer_timeout_ = kTransferTimeout;
     std::function<QDateTime()> now_;
     MailQueue::Taken taken_;
+    std::vector<RetryMail> retries_;
+    std::optional<RetryMail> sending_retry_; // the retry mail on its way
+    QByteArray message_on_way_;
+    int retries_due_ = 0; // retry mails still to try in this round
     bool timer_started_ = false;
     bool stopped_ = false;
     bool transferring_ = false;

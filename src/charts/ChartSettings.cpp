@@ -60,16 +60,17 @@ constexpr ColourKey kColourKeys[] = {
     {"Farbe_TempExtern", &ChartSettings::water_temperature_color},
 };
 
-// The first installation's colours: each string its own, and the twelve positions of a
-// string twelve hues apart from each other, all dark enough to read on the white back wall
-// and the light panels. Positions 1, 13 and 25 are near neighbours in hue on purpose:
-// they are told apart by their strings' charts and colours.
+// The first installation's colours: each string its own, and the 36 positions, which one
+// chart may show all at once, chosen so that any two are told apart at a glance (the
+// smallest CIE76 colour difference between two of them is 30; equal lightness and hue
+// differ by about 2 where a reader just notices a difference) and all dark enough to read
+// on the white back wall and the light panels.
 constexpr std::uint32_t kDefaultStringRgb[model::kStringCount] = {0xBE0000, 0x008000, 0x0000CD};
 constexpr std::uint32_t kDefaultPositionRgb[model::kPositionCount] = {
-    0xFF0000, 0xB5712D, 0x878700, 0x5B9124, 0x009600, 0x25945C, 0x009191, 0x3584D4, 0x0000FF,
-    0x9F40FF, 0xE500E5, 0xE83A91, 0xFC2A00, 0xA37A29, 0x758C00, 0x499124, 0x009619, 0x24916D,
-    0x008EAB, 0x3E7DFA, 0x2A00FF, 0xBF40FF, 0xED00C6, 0xED3B77, 0xE84D00, 0x948125, 0x5F8F00,
-    0x379425, 0x009632, 0x24917F, 0x0088CC, 0x4060FF, 0x5500FF, 0xCD3BEB, 0xF700A5, 0xF03C5A};
+    0x2020C8, 0x700058, 0xA01008, 0x401028, 0x788800, 0xD05098, 0x888048, 0x0088D0, 0x505850,
+    0xF80040, 0x900098, 0x0000F8, 0xA00040, 0x004098, 0x685888, 0xA858F8, 0xF80078, 0x100040,
+    0x1090A0, 0xC86800, 0x009800, 0xE000F0, 0x083810, 0x483000, 0x0068F8, 0xF04000, 0x580000,
+    0xB07080, 0x006000, 0xA05838, 0xA068C8, 0x009068, 0x002848, 0x101000, 0x200078, 0xF000B8};
 constexpr std::uint32_t kDefaultTotalCurrentRgb = 0xC85A00;
 
 veklib::ColorValue FromRgb(std::uint32_t rgb) {

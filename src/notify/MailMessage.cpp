@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace prx::notify {
 
 namespace {
@@ -52,14 +54,60 @@ QByteArray EncodedWord(const QByteArray& charset, const QByteArray& bytes) {
 
 } // namespace
 
+QStringList SplitAddressList(const QString& typed) {
+    QStringList pieces;
+    QString piece;
+    bool quoted = false;
+    bool bracket = false;
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        const QChar c = typed[i];
+        if (quoted && c == u'\\' && i + 1 < typed.size()) {
+            piece += c;
+            piece += typed[++i];
+            continue;
+        }
+        if (c == u'"' && !bracket) quoted = !quoted;
+        if (!quoted && c == u'<') bracket = true;
+        if (!quoted && c == u'>') bracket = false;
+        if (!quoted && !bracket && (c == u';' || c == u',')) {
+            pieces.append(piece.trimmed());
+            piece.clear();
+            continue;
+        }
+        piece += c;
+    }
+    pieces.append(piece.trimmed());
+    return pieces;
+}
+
+MailAddress ParseAddress(const QString& typed) {
+    MailAddress result;
+    const QString text = OneLine(typed).trimmed();
+    const qsizetype open = text.lastIndexOf(u'<');
+    const qsizetype close = text.indexOf(u'>', open + 1);
+    if (open < 0 || close < 0) {
+        result.address = text;
+        return result;
+    }
+    result.address = text.mid(open + 1, close - open - 1).trimmed();
+    QString name = text.left(open).trimmed();
+    if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"')) {
+        name = name.mid(1, name.size() - 2);
+        name.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+        name.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+    }
+    result.name = name;
+    return result;
+}
+
 RecipientList BuildRecipients(const QString& to, const QString& cc) {
     QString list = to.trimmed();
     const QString copies = cc.trimmed();
     if (!copies.isEmpty()) list += u';' + copies;
-    if (list.startsWith(u';')) list = list.mid(1).trimmed();
+    if (list.startsWith(u';') || list.startsWith(u',')) list = list.mid(1).trimmed();
     RecipientList result;
-    for (const QString& piece : list.split(u';')) {
-        const QString address = piece.trimmed();
+    for (const QString& piece : SplitAddressList(list)) {
+        const QString address = ParseAddress(piece).address;
         if (address.isEmpty())
             ++result.skipped_empty;
         else
@@ -68,15 +116,36 @@ RecipientList BuildRecipients(const QString& to, const QString& cc) {
     return result;
 }
 
+namespace {
+
+// "Name <address>" as a header shows it: a plain name as it is (quoted when it holds a
+// character with a meaning in addresses), any other as encoded words.
+QByteArray HeaderAddress(const MailAddress& a) {
+    const QByteArray address = a.address.toLatin1();
+    if (a.name.isEmpty()) return address;
+    if (!IsPlainAscii(a.name)) return EncodeHeaderText(a.name) + " <" + address + '>';
+    static const QString kSpecials = QStringLiteral("()<>[]:;@\\,.\"");
+    const bool special =
+        std::any_of(a.name.begin(), a.name.end(), [](QChar c) { return kSpecials.contains(c); });
+    if (!special) return a.name.toLatin1() + " <" + address + '>';
+    QString quoted = a.name;
+    quoted.replace(u'\\', QStringLiteral("\\\\"));
+    quoted.replace(u'"', QStringLiteral("\\\""));
+    return '"' + quoted.toLatin1() + "\" <" + address + '>';
+}
+
+} // namespace
+
 QByteArray AddressListHeader(const QString& typed) {
-    // "Cc: " is the longer name; folding from there keeps both headers within 78.
-    constexpr qsizetype kNameWidth = 4;
+    // "From: " is the longest name; folding from there keeps every header within 78.
+    constexpr qsizetype kNameWidth = 6;
     constexpr qsizetype kLineWidth = 78;
     QByteArray value;
     qsizetype line_length = kNameWidth;
-    for (const QString& piece : OneLine(typed).split(u';')) {
-        const QByteArray address = Latin1(piece.trimmed());
-        if (address.isEmpty()) continue;
+    for (const QString& piece : SplitAddressList(OneLine(typed))) {
+        const MailAddress parsed = ParseAddress(piece);
+        if (parsed.address.isEmpty()) continue;
+        const QByteArray address = HeaderAddress(parsed);
         if (!value.isEmpty()) {
             value += ',';
             ++line_length;
@@ -88,14 +157,20 @@ QByteArray AddressListHeader(const QString& typed) {
             ++line_length;
         }
         value += address;
-        line_length += address.size();
+        const qsizetype last_break = address.lastIndexOf('\n');
+        line_length = last_break < 0 ? line_length + address.size() : address.size() - last_break;
     }
     return value;
 }
 
+QString SenderAddress(const QString& from) {
+    return ParseAddress(from).address;
+}
+
 QString SignOnName(const QString& from) {
-    const qsizetype at = from.indexOf(u'@');
-    return at < 0 ? QString() : from.left(at);
+    const QString address = SenderAddress(from);
+    const qsizetype at = address.indexOf(u'@');
+    return at < 0 ? QString() : address.left(at);
 }
 
 QByteArray EncodeHeaderText(const QString& text) {
@@ -141,24 +216,28 @@ QByteArray ComposeMessage(const MailText& mail) {
         m += kCrLf;
     };
     header("Date", MailDate(mail.date));
-    header("From", Latin1(OneLine(mail.from)));
+    const QByteArray from = AddressListHeader(mail.from);
+    header("From", from.isEmpty() ? Latin1(OneLine(mail.from)) : from);
     if (const QByteArray to = AddressListHeader(mail.to); !to.isEmpty()) header("To", to);
     if (const QByteArray cc = AddressListHeader(mail.cc); !cc.isEmpty()) header("Cc", cc);
     header("Subject", EncodeHeaderText(mail.subject));
     header("Message-ID", '<' + Latin1(OneLine(mail.message_id)) + '>');
     header("MIME-Version", "1.0");
-    header("Content-Type", "text/plain; charset=ISO-8859-1");
-    header("Content-Transfer-Encoding", "8bit");
-    m += kCrLf;
+    QStringList body;
     for (const QString& line : mail.lines) {
         // A notification text with a line break of its own becomes several mail lines.
         QString text = line;
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         text.replace(u'\r', u'\n');
-        for (const QString& part : text.split(u'\n')) {
-            m += Latin1(part);
-            m += kCrLf;
-        }
+        body.append(text.split(u'\n'));
+    }
+    const bool latin1 = std::all_of(body.begin(), body.end(), IsLatin1);
+    header("Content-Type", latin1 ? "text/plain; charset=ISO-8859-1" : "text/plain; charset=UTF-8");
+    header("Content-Transfer-Encoding", "8bit");
+    m += kCrLf;
+    for (const QString& part : body) {
+        m += latin1 ? Latin1(part) : part.toUtf8();
+        m += kCrLf;
     }
     return m;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The mail as it goes to the server: who receives it, the name the station signs on
-// with, and the message itself (ISO-8859-1 plain text with CRLF line ends, a subject mail
-// programs can show with umlauts, Date and Message-ID).
+// with, and the message itself (plain text with CRLF line ends, a subject and display
+// names mail programs can show with umlauts, Date and Message-ID).
 
 #include <QByteArray>
 #include <QDateTime>
@@ -17,18 +17,34 @@ struct RecipientList {
     int skipped_empty = 0;
 };
 
-// "An" and "Cc" as typed: both trimmed, Cc appended after ";", a leading ";" dropped,
-// then every piece between the ";" trimmed, the piece after the last ";" included.
+// One address as typed: "h@x.test", "Hans Müller <h@x.test>" or
+// "\"Müller, Hans\" <h@x.test>".
+struct MailAddress {
+    QString name;    // the display name, without quotes; empty when none
+    QString address; // what goes to the server
+};
+MailAddress ParseAddress(const QString& typed);
+
+// An address list as typed: pieces separated by ";" or "," (outside quotes and angle
+// brackets), each trimmed; empty pieces stay (as empty texts).
+QStringList SplitAddressList(const QString& typed);
+
+// "An" and "Cc" as typed: both trimmed, Cc appended after ";", a leading separator
+// dropped, then every piece (SplitAddressList) by its address, the piece after the last
+// separator included.
 RecipientList BuildRecipients(const QString& to, const QString& cc);
 
-// A To or Cc header value: the ";"-separated addresses as typed, each trimmed, empty ones
-// left out, written as the address list mail programs read (", " between them, folded
-// onto continuation lines before a line grows past 78 characters). Empty when no address
-// is left, and then the header is left out.
+// A To, Cc or From header value: the addresses as typed, empty ones left out, written as
+// the address list mail programs read (display names kept, encoded when they are not
+// plain ASCII; ", " between them, folded onto continuation lines before a line grows past
+// 78 characters). Empty when no address is left, and then the header is left out.
 QByteArray AddressListHeader(const QString& typed);
 
-// The name the station signs on with: the "Von" text before its first "@", empty when
-// it has none.
+// The address the station sends from: the address part of the "Von" text.
+QString SenderAddress(const QString& from);
+
+// The name the station signs on with: the sender address before its first "@", empty
+// when it has none.
 QString SignOnName(const QString& from);
 
 // A header text as RFC 2047 encoded words ("=?ISO-8859-1?B?...?=", UTF-8 when a
@@ -49,7 +65,8 @@ struct MailText {
 // A fresh Message-ID for a mail from `from`: unique, with the sender's domain.
 QString NewMessageId(const QString& from);
 
-// Headers and body, every line ended by CRLF.
+// Headers and body, every line ended by CRLF. The body is ISO-8859-1 when every character
+// fits, otherwise UTF-8, so every Windows-1252 character („“ € –) arrives as it was.
 QByteArray ComposeMessage(const MailText& mail);
 
 } // namespace prx::notify

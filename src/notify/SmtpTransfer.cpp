@@ -85,9 +85,27 @@ public:
 
     bool MailStarted() const { return mail_started_; }
     bool QuitSent() const { return quit_sent_; }
-    const QString& LastRefusal() const { return last_refusal_; }
+    // The server took the message: its reply to the end of the data was 2xx.
+    bool Delivered() const { return data_reply_.startsWith(u'2'); }
+    const std::vector<SmtpRefusal>& RecipientReplies() const { return recipient_replies_; }
+
+    // The server's reply to the step the transfer stopped at; empty when it gave none (a
+    // dropped connection). When every recipient was refused, a refusal for now among them
+    // speaks for the mail: sent again, it may still reach that one.
+    QString FailedStepReply() const {
+        if (step_ == Step::Recipient) {
+            for (const SmtpRefusal& r : recipient_replies_)
+                if (r.reply.startsWith(u'2')) return step_reply_;
+            for (const SmtpRefusal& r : recipient_replies_)
+                if (r.reply.startsWith(u'4')) return r.reply;
+        }
+        return step_reply_;
+    }
 
 private:
+    // What the last command asked for, so each reply is judged as the answer to its step.
+    enum class Step { Greeting, Command, Login, Recipient, Data, Message };
+
     void Sent(const QString& line) {
         const QString upper = line.toUpper();
         QString shown = line;
@@ -97,10 +115,23 @@ private:
             shown = words.mid(0, 2).join(u' ') +
                     (words.size() > 2 ? QStringLiteral(" *****") : QString());
             in_login_ = true;
+            step_ = Step::Login;
         } else if (in_login_) {
             // Every answer to a "334" challenge is a piece of the login.
             shown = QStringLiteral("*****");
+        } else if (upper.startsWith(QLatin1String("RCPT TO"))) {
+            step_ = Step::Recipient;
+            const qsizetype open = line.indexOf(u'<');
+            const qsizetype close = line.indexOf(u'>', open + 1);
+            recipient_ = open >= 0 && close > open ? line.mid(open + 1, close - open - 1)
+                                                   : line.mid(8).trimmed();
+        } else if (upper == QLatin1String("DATA")) {
+            step_ = Step::Data;
+        } else if (!upper.startsWith(QLatin1String("QUIT"))) {
+            // (The goodbye after a failed step says nothing about that step.)
+            step_ = Step::Command;
         }
+        if (!upper.startsWith(QLatin1String("QUIT"))) step_reply_.clear();
         if (upper.startsWith(QLatin1String("MAIL FROM")) && !mail_started_) {
             mail_started_ = true;
             report_.request_done(SmtpRequest::Open, 0);
@@ -110,9 +141,25 @@ private:
     }
 
     void Received(const QString& line) {
-        if (in_login_ && !line.startsWith(QLatin1String("334"))) in_login_ = false;
-        if (line.startsWith(u'4') || line.startsWith(u'5')) last_refusal_ = line;
         report_.line(QStringLiteral("< ") + line);
+        if (in_login_ && !line.startsWith(QLatin1String("334"))) in_login_ = false;
+        // "250-..." lines continue a reply; the one with a blank after the code ends it.
+        if (quit_sent_ || (line.size() >= 4 && line[3] == u'-')) return;
+        step_reply_ = line;
+        switch (step_) {
+        case Step::Recipient:
+            recipient_replies_.push_back({recipient_, line});
+            break;
+        case Step::Data:
+            // "354": the message goes out; the next reply is the server's word on it.
+            if (line.startsWith(QLatin1String("354"))) step_ = Step::Message;
+            break;
+        case Step::Message:
+            data_reply_ = line;
+            break;
+        default:
+            break;
+        }
     }
 
     QByteArray message_;
@@ -122,7 +169,11 @@ private:
     bool in_login_ = false;
     bool mail_started_ = false;
     bool quit_sent_ = false;
-    QString last_refusal_;
+    Step step_ = Step::Greeting;
+    QString step_reply_;
+    QString recipient_;
+    std::vector<SmtpRefusal> recipient_replies_;
+    QString data_reply_;
 };
 
 QByteArray AngleAddress(const QString& address) {
@@ -131,13 +182,16 @@ QByteArray AngleAddress(const QString& address) {
 
 } // namespace
 
-bool IsPermanentFailure(int error, const QString& last_refusal) {
+bool IsPermanentFailure(int error, const QString& step_reply) {
     switch (static_cast<CURLcode>(error)) {
     case CURLE_OK:
     case CURLE_OPERATION_TIMEDOUT:
     case CURLE_ABORTED_BY_CALLBACK:
         return false;
     case CURLE_LOGIN_DENIED:
+        // libcurl says "login denied" for "454 Temporary authentication failure" as well;
+        // without any reply no mechanism of ours was offered.
+        return !step_reply.startsWith(u'4');
     case CURLE_URL_MALFORMAT:
     case CURLE_USE_SSL_FAILED:
     case CURLE_PEER_FAILED_VERIFICATION:
@@ -148,7 +202,7 @@ bool IsPermanentFailure(int error, const QString& last_refusal) {
         break;
     }
     // A 4xx reply means "try later"; a 5xx reply is the server's final word.
-    return last_refusal.startsWith(u'5');
+    return step_reply.startsWith(u'5');
 }
 
 struct SmtpTransfer::Worker {
@@ -234,7 +288,10 @@ SmtpOutcome SmtpTransfer::Worker::Run(const SmtpJob& job, const Reporter& report
         curl_easy_setopt(easy, CURLOPT_LOGIN_OPTIONS, options);
     }
     const QByteArray ca_file = job.ca_file.toLocal8Bit();
-    switch (job.tls) {
+    // A password goes to the server only encrypted, unless TLS_Modus=0 allows it in clear.
+    const bool login = LoginOptions(job.auth) != nullptr;
+    const bool tls_for_login = login && job.tls == SmtpTls::IfOffered;
+    switch (tls_for_login ? SmtpTls::Required : job.tls) {
     case SmtpTls::Off:
         curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
         break;
@@ -306,19 +363,31 @@ SmtpOutcome SmtpTransfer::Worker::Run(const SmtpJob& job, const Reporter& report
     report.request_done(SmtpRequest::Quit, conversation.QuitSent() ? 0 : code);
 
     outcome.error = code;
-    if (result == CURLE_OK) {
+    for (const SmtpRefusal& r : conversation.RecipientReplies()) {
+        if (r.reply.startsWith(u'4')) outcome.refused_for_now.push_back(r);
+        if (r.reply.startsWith(u'5')) outcome.refused_for_good.push_back(r);
+    }
+    // Taken for some recipients: a failure after that (the Quit) changes nothing.
+    if (result == CURLE_OK || conversation.Delivered()) {
         outcome.kind = SmtpOutcome::Kind::Accepted;
         return outcome;
     }
     outcome.kind = result == CURLE_OPERATION_TIMEDOUT ? SmtpOutcome::Kind::TimedOut
                                                       : SmtpOutcome::Kind::Failed;
+    if (result == CURLE_USE_SSL_FAILED && tls_for_login) {
+        outcome.reason = QStringLiteral(
+            "Der Mailserver bietet keine Verschlüsselung (STARTTLS) an: die Anmeldung mit "
+            "Passwort wird nicht unverschlüsselt gesendet (nur TLS_Modus=0 erlaubt das)");
+        outcome.permanent = true;
+        return outcome;
+    }
     outcome.reason = QString::fromLatin1(curl_easy_strerror(result));
     const QString detail = QString::fromLatin1(error_text).trimmed();
     if (!detail.isEmpty() && detail != outcome.reason)
         outcome.reason += QStringLiteral(": ") + detail;
-    if (!conversation.LastRefusal().isEmpty())
-        outcome.reason += QStringLiteral(" (") + conversation.LastRefusal() + u')';
-    outcome.permanent = IsPermanentFailure(code, conversation.LastRefusal());
+    const QString step_reply = conversation.FailedStepReply();
+    if (!step_reply.isEmpty()) outcome.reason += QStringLiteral(" (") + step_reply + u')';
+    outcome.permanent = IsPermanentFailure(code, step_reply);
     return outcome;
 }
 

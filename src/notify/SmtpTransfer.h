@@ -38,20 +38,33 @@ struct SmtpJob {
     std::chrono::milliseconds timeout{std::chrono::seconds(60)};
 };
 
+// A recipient the server did not take, with its reply ("451 ...", "550 ...").
+struct SmtpRefusal {
+    QString recipient;
+    QString reply;
+};
+
 struct SmtpOutcome {
+    // Accepted: the server took the message for at least one recipient.
     enum class Kind { Accepted, Failed, TimedOut };
     Kind kind = Kind::Failed;
     int error = 0;  // libcurl's result code; 0 when accepted
-    QString reason; // libcurl's text and the server's last refusal
-    // Sending the same mail again cannot succeed: the server refused it for good (a 5xx
-    // reply, a refused login) or the settings cannot work (no encryption where it is
-    // required, a certificate that does not check out, a malformed host).
+    QString reason; // libcurl's text and the server's refusal of the step that failed
+    // Sending the same mail again cannot succeed: the server refused the step it failed at
+    // for good (a 5xx reply, a login no mechanism fits) or the settings cannot work (no
+    // encryption where it is required, a certificate that does not check out, a malformed
+    // host). A 4xx reply at any step, the login's included, is a refusal for now.
     bool permanent = false;
+    // Recipients the server refused, each judged by its own reply: for now (4xx), to be
+    // sent the mail again later, and for good (5xx).
+    std::vector<SmtpRefusal> refused_for_now;
+    std::vector<SmtpRefusal> refused_for_good;
 };
 
-// Whether a transfer that ended with libcurl's `error` and the server's `last_refusal`
-// ("550 ...", empty when the server refused nothing) can succeed when sent again.
-bool IsPermanentFailure(int error, const QString& last_refusal);
+// Whether a transfer that ended with libcurl's `error` and the server's reply to the step
+// it failed at (`step_reply`: "550 ...", "454 ...", empty when there was none) can succeed
+// when sent again.
+bool IsPermanentFailure(int error, const QString& step_reply);
 
 class SmtpTransfer : public QObject {
     Q_OBJECT

@@ -15,13 +15,14 @@ const QString kPathSection = QStringLiteral("Path");
 const QString kDatabaseSection = QStringLiteral("Datenbank");
 const QString kStationSection = QStringLiteral("PRX412");
 const QString kServicePasswordKey = QStringLiteral("Servicepasswort");
+constexpr const char* kDatabaseKey = "PRX412DB";
 
 } // namespace
 
 DatabaseConfig ReadDatabaseConfig() {
     using namespace veklib;
     DatabaseConfig config;
-    const QString database_key = QStringLiteral("PRX412DB");
+    const QString database_key = QLatin1String(kDatabaseKey);
     bool key_written_before = false;
     for (const QString& line : SettingsSectionLines(kPathSection)) {
         if (line.section(u'=', 0, 0).trimmed().compare(database_key, Qt::CaseInsensitive) == 0)
@@ -67,6 +68,10 @@ bool CheckServicePassword(const QString& entered) {
     return PasswordMatches(entered,
                            veklib::ReadIniString(kStationSection, kServicePasswordKey,
                                                  QLatin1String(kDefaultServicePasswordHash)));
+}
+
+void WriteDatabaseName(const QString& database) {
+    veklib::WriteIniString(kPathSection, QLatin1String(kDatabaseKey), database);
 }
 
 void WriteServicePassword(const QString& password) {

@@ -28,5 +28,8 @@ DatabaseConfig ReadDatabaseConfig();
 bool CheckServicePassword(const QString& entered);
 // Stores a new service password (as a salted hash).
 void WriteServicePassword(const QString& password);
+// The database the station works on from now on (after a restore on a server), so the
+// next start opens it too.
+void WriteDatabaseName(const QString& database);
 
 } // namespace prx::store

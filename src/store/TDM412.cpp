@@ -605,12 +605,27 @@ void TDM412::ResetOrderHeader(TVersuchskopfDaten& header, bool full) const {
 TDM412::AttachmentFactory TDM412::MakeAttachmentFactory() const {
     if (client_ == nullptr || !opened_) return {};
     const FbClient* client = client_;
-    const QString database = config_.database.trimmed();
+    {
+        const std::lock_guard lock(attach_name_->mutex);
+        attach_name_->database = config_.database.trimmed();
+    }
     const FbLogin login{config_.user, config_.password, config_.role};
     const int timeout_s = config_.connect_timeout_s;
-    return [client, database, login, timeout_s] {
+    return [client, name = attach_name_, login, timeout_s] {
+        QString database;
+        {
+            const std::lock_guard lock(name->mutex);
+            database = name->database;
+        }
         return FbConnection::Attach(*client, database, login, timeout_s);
     };
+}
+
+void TDM412::SwitchDatabase(const QString& database) {
+    config_.database = database;
+    location_ = LocateDatabase(database);
+    const std::lock_guard lock(attach_name_->mutex);
+    attach_name_->database = database.trimmed();
 }
 
 void TDM412::CloseForMaintenance() {

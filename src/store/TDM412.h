@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace prx::store {
@@ -141,6 +142,10 @@ public:
     // Backup and restore: the connections are closed meanwhile; records go to the spool.
     void CloseForMaintenance();
     bool ReopenAfterMaintenance();
+    // A restore on a server made a new database the station's (the old one cannot be
+    // renamed there): the module, its store worker and every attachment factory, also
+    // those handed out before, use `database` from now on. While closed for maintenance.
+    void SwitchDatabase(const QString& database);
 
     const DatabaseConfig& Config() const { return config_; }
     const DatabaseLocation& Location() const { return location_; }
@@ -204,6 +209,12 @@ private:
     QElapsedTimer since_reconnect_;
     QString last_error_;
     std::unique_ptr<BackgroundAttach> attach_;
+    // The database the attachment factories reach, followed by those already handed out.
+    struct SharedName {
+        std::mutex mutex;
+        QString database;
+    };
+    std::shared_ptr<SharedName> attach_name_ = std::make_shared<SharedName>();
     std::unique_ptr<StoreWorker> store_;
     // Header saves handed over and not yet confirmed, newest per order.
     struct HandedHeader {

@@ -102,6 +102,22 @@ void QuoteFieldIfNeeded(std::string& out, size_t start, char separator) {
     out.replace(start, std::string::npos, quoted);
 }
 
+// A spreadsheet evaluates a cell beginning with one of these as a formula.
+bool LooksLikeAFormula(std::string_view text) {
+    if (text.empty()) return false;
+    switch (text.front()) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+        return true;
+    default:
+        return false;
+    }
+}
+
 constexpr size_t kFlushBytes = size_t{1} << 20;
 constexpr size_t kProgressRows = 4096;
 
@@ -215,9 +231,12 @@ void AppendCsvLine(const MeasurementTable& table, size_t row, const CsvFormat& f
         case FieldKind::Double:
             AppendGeneralFloat(table.Double(row, field), format.decimal, out);
             break;
-        case FieldKind::Text:
-            out += table.Text(row);
+        case FieldKind::Text: {
+            const std::string_view text = table.Text(row);
+            if (LooksLikeAFormula(text)) out.push_back('\'');
+            out += text;
             break;
+        }
         }
         QuoteFieldIfNeeded(out, start, format.separator);
     }

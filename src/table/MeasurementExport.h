@@ -5,8 +5,12 @@
 // Field separator and decimal mark are the station's (settings CSV_Trennzeichen_Wert and
 // CSV_Kommazeichen_Wert); reals in general form with up to 15 significant digits, times
 // as "DD.MM.YYYY hh:mm:ss" (the time left out at exactly midnight), NULL as an empty
-// field, event texts as stored. A field holding the separator, a double quote or a line
-// break is written in double quotes with inner quotes doubled; every other field as is.
+// field, event texts as stored — except that a text beginning with "=", "+", "-", "@", a
+// tab or a CR gets a leading apostrophe, so a spreadsheet shows it as the text it is
+// instead of evaluating it as a formula ("-Strang 2 getauscht" would read #NAME?, a
+// "=HYPERLINK(...)" would become a live link); numbers and times are never changed. A
+// field holding the separator, a double quote or a line break is written in double quotes
+// with inner quotes doubled; every other field as is.
 //
 // The file is written to a temporary file beside the target, which replaces the target
 // only when every line is on disk: a full disk, a refused folder or a cancel never leave

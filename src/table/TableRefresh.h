@@ -40,6 +40,9 @@ public:
         loaded_ = -1;
     }
 
+    // The rows on hand (or on their way) belong to another test than the current one.
+    bool RowsOfAnotherTest() const { return (requested_ >= 0 ? requested_ : loaded_) != key_; }
+
     bool Mark() const { return mark_; }
     int32_t CurrentKey() const { return key_; }
     bool LoadPending() const { return requested_ >= 0; }

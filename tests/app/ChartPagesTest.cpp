@@ -9,7 +9,6 @@
 #include "charts/ui/StationCharts.h"
 #include "charts/ui/StationPlot.h"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -45,13 +44,17 @@ TEST_F(ChartPages, StatusGridColumnWidthsComeFromTheSettingsAndGoBackOnClosing) 
 
     window().show();
     grid->horizontalHeader()->resizeSection(1, 95);
+    // A column without a width of its own shares the grid's width and follows the window.
     const int third = grid->columnWidth(2);
     EXPECT_GT(third, 0);
+    grid->resize(grid->width() + 300, grid->height());
+    EXPECT_GT(grid->columnWidth(2), third);
     station_.Stop();
     const QString ini = station_.Home().ReadIni();
     EXPECT_TRUE(ini.contains(QStringLiteral("Columnwidth_00=123\r\n"))) << ini.toStdString();
     EXPECT_TRUE(ini.contains(QStringLiteral("Columnwidth_01=95\r\n")));
-    EXPECT_TRUE(ini.contains(QStringLiteral("Columnwidth_02=%1\r\n").arg(third)));
+    // It keeps following the window after the next start.
+    EXPECT_TRUE(ini.contains(QStringLiteral("Columnwidth_02=0\r\n"))) << ini.toStdString();
 }
 
 TEST_F(ChartPages, PrintoutsTakeTheChartOfThePageShown) {

@@ -2,11 +2,13 @@
 // guards it, the test is gone from the database and from the test selection afterwards.
 
 #include "app/ServicePage.h"
+#include "ScriptedServiceQuestions.h"
 #include "StationFixture.h"
 #include "app/ServiceQuestions.h"
 #include "app/TFoMainErfassung.h"
 #include "bench/OrderSession.h"
 #include "bench/Station.h"
+#include "common/TestSupport.h"
 #include "store/DatabaseMaintenance.h"
 #include "store/StoreTestSupport.h"
 #include "store/TDM412.h"
@@ -22,34 +24,8 @@
 namespace prx::app {
 namespace {
 
-class ScriptedQuestions final : public ServiceQuestions {
-public:
-    bool backup_wanted = false;
-    std::optional<QString> password;
-    int warnings = 0;
-    int passwords = 0;
-    QString password_caption;
-
-    bool ConfirmWarning(const QString& text) override {
-        ++warnings;
-        warning_text = text;
-        return backup_wanted;
-    }
-    QString warning_text;
-    std::optional<QString> AskPassword(const QString& caption) override {
-        ++passwords;
-        password_caption = caption;
-        return password;
-    }
-    QStringList database_files;
-    QStringList backup_files;
-    QStringList errors;
-    QStringList ChooseDatabaseFiles(bool, const QString&) override { return database_files; }
-    QStringList ChooseBackupFiles(bool, const QString&, const QString&) override {
-        return backup_files;
-    }
-    void ShowMaintenanceError(const QString& text) override { errors << text; }
-};
+using service_test::ScriptedQuestions;
+using service_test::WaitIdle;
 
 // The real main window on an embedded database in a temporary station folder, its link
 // pointed at a port where no controller listens: the service page without a bench.
@@ -104,6 +80,7 @@ TEST_P(ServiceDelete, OnlyTheServicePasswordDeletesTheCurrentTest) {
     questions.password = c.password;
     window.Service()->SetQuestions(&questions);
     window.Service()->DeleteTestData();
+    ASSERT_TRUE(WaitIdle(*window.Service()));
 
     // The backup is offered first; declining it still leads to the password.
     EXPECT_EQ(questions.warnings, 1);
@@ -157,6 +134,64 @@ TEST(ServiceDeleteGuard, TheTestRegisteredAtTheBenchIsNotDeleted) {
     EXPECT_EQ(questions.passwords, 1);
     dm.LoadOrderList();
     EXPECT_TRUE(dm.OrderList().empty());
+}
+
+// The deletion removes the test loaded at the click. Its backup runs in the background
+// with the window at work; another order loaded meanwhile is not what gets deleted.
+TEST(ServiceDeleteGuard, ADeleteDuringWhoseBackupAnotherOrderIsLoadedDeletesTheChosenOne) {
+    ServiceStation station;
+    ASSERT_TRUE(station.Start());
+    TFoMainErfassung& window = station.Window();
+    store::TDM412& dm = station.Data();
+    const int32_t chosen = station.StoreTest(QStringLiteral("D-1"));
+    const int32_t other = station.StoreTest(QStringLiteral("D-2"));
+    window.Session()->LoadOrder(chosen);
+    ASSERT_TRUE(store::test::WaitUntilStored(dm));
+
+    ScriptedQuestions questions;
+    questions.backup_wanted = true;
+    questions.password = QStringLiteral("quillbend");
+    questions.database_files = {dm.Location().path};
+    questions.backup_files = {station.Root() + QStringLiteral("/vor-dem-loeschen.fbk")};
+    window.Service()->SetQuestions(&questions);
+    window.Service()->DeleteTestData();
+    // No nested wait: the click has returned and the backup is still running.
+    ASSERT_TRUE(window.Service()->IsBusy());
+    EXPECT_EQ(questions.passwords, 0);
+    window.Session()->LoadOrder(other);
+    ASSERT_TRUE(WaitIdle(*window.Service()));
+
+    EXPECT_EQ(questions.password_caption, QStringLiteral("Daten von D-1 löschen?"));
+    dm.LoadOrderList();
+    ASSERT_EQ(dm.OrderList().size(), 1u);
+    EXPECT_EQ(dm.OrderList()[0].auftragkey, other);
+    const QString log = window.Service()->Log()->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Backup ended"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("D-1 Daten werden gelöscht."))) << log.toStdString();
+}
+
+// While a test is registered at the bench its records keep arriving: the database in use
+// is not replaced under them, and nothing is asked.
+TEST(ServiceDeleteGuard, NoRestoreOverTheDatabaseInUseWhileATestIsRegistered) {
+    ServiceStation station;
+    ASSERT_TRUE(station.Start());
+    TFoMainErfassung& window = station.Window();
+    store::TDM412& dm = station.Data();
+    const int32_t key = station.StoreTest(QStringLiteral("A-1"));
+    window.Core().EditLive().controller_order_key = key;
+    ScriptedQuestions questions;
+    questions.backup_wanted = true;
+    questions.password = QStringLiteral("quillbend");
+    questions.database_files = {dm.Location().path};
+    questions.backup_files = {station.Root() + QStringLiteral("/irgendein.fbk")};
+    QFile(questions.backup_files[0]).open(QIODevice::WriteOnly);
+    window.Service()->SetQuestions(&questions);
+    EXPECT_FALSE(window.Service()->Restore());
+    EXPECT_EQ(questions.warnings, 0);
+    EXPECT_EQ(questions.passwords, 0);
+    ASSERT_EQ(questions.errors.size(), 1);
+    EXPECT_TRUE(questions.errors[0].contains(QStringLiteral("Abmelden")));
+    EXPECT_TRUE(dm.IsOpen());
 }
 
 // A deletion the database refuses is shown to the operator and in the log field; the test
@@ -220,7 +255,8 @@ TEST_P(RestoreOverLive, AsksAndReplacesOnlyWithACompletedRestore) {
     const QString backup = station.Root() + QStringLiteral("/sicherung.fbk");
     questions.database_files = {live};
     questions.backup_files = {backup};
-    ASSERT_TRUE(window.Service()->Backup(true));
+    ASSERT_TRUE(window.Service()->Backup());
+    ASSERT_TRUE(WaitIdle(*window.Service()));
     ASSERT_TRUE(QFileInfo::exists(backup));
     if (c.damaged_backup) {
         ASSERT_TRUE(QFile::resize(backup, QFileInfo(backup).size() / 2));
@@ -235,7 +271,8 @@ TEST_P(RestoreOverLive, AsksAndReplacesOnlyWithACompletedRestore) {
 
     questions.backup_wanted = c.confirmed;
     questions.password = c.password;
-    const bool started = window.Service()->Restore(true);
+    const bool started = window.Service()->Restore();
+    ASSERT_TRUE(WaitIdle(*window.Service()));
     EXPECT_EQ(questions.warnings, 1);
     EXPECT_TRUE(questions.warning_text.contains(QDir::toNativeSeparators(live)))
         << questions.warning_text.toStdString();
@@ -248,10 +285,12 @@ TEST_P(RestoreOverLive, AsksAndReplacesOnlyWithACompletedRestore) {
     dm.LoadOrderList();
     EXPECT_EQ(dm.OrderList().size(), c.replaced ? 1u : 2u)
         << window.Service()->Log()->toPlainText().toStdString();
-    const QString kept = store::DatabaseMaintenance::LiveFileBeforeRestore(live);
-    EXPECT_EQ(QFileInfo::exists(kept), c.replaced);
-    if (c.replaced) {
-        store::test::DbProbe before(kept); // the replaced database, whole
+    const QStringList kept_files =
+        QFileInfo(live).absoluteDir().entryList({QStringLiteral("*.vor_restore-*.fdb")});
+    EXPECT_EQ(kept_files.size(), c.replaced ? 1 : 0);
+    if (c.replaced && !kept_files.isEmpty()) {
+        // The replaced database, whole.
+        store::test::DbProbe before(QFileInfo(live).absoluteDir().filePath(kept_files[0]));
         EXPECT_EQ(before.Int(QStringLiteral("SELECT COUNT(*) FROM AUFTRAEGE")), 2);
     }
     if (started && !c.replaced) {
@@ -300,6 +339,7 @@ TEST_P(BackupBeforeDelete, OnlyAFinishedBackupLetsTheDeletionGoOn) {
     }
     window.Service()->SetQuestions(&questions);
     window.Service()->DeleteTestData();
+    ASSERT_TRUE(WaitIdle(*window.Service()));
 
     dm.LoadOrderList();
     EXPECT_EQ(dm.OrderList().empty(), c.deleted);

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -234,6 +235,37 @@ TEST(StationStartup, MailFieldsComeFromTheSettingsAndGoBackAtClose) {
     EXPECT_EQ(Value(*file, "SMTP_System", "Cc"), QStringLiteral("c@example.org"));
     EXPECT_EQ(Value(*file, "SMTP_System", "Authentification"), QStringLiteral("3"));
     EXPECT_EQ(Value(*file, "SMTP_System", "HostName"), QStringLiteral("127.0.0.1"));
+}
+
+// A technician's update file with a new mail password and TLS mode, applied while the
+// station runs: the close writes back only what the operator changed on the page, so the
+// update survives it.
+TEST(StationStartup, AnUpdateFileWithANewMailPasswordSurvivesAClose) {
+    const QString ini = QStringLiteral(
+        "[SMTP_System]\r\nHostName=127.0.0.1\r\nPort=2525\r\nFrom=pruefstand@example.org\r\n"
+        "To=a@example.org\r\nCc=\r\nAuthentification=1\r\nPasswort=alt\r\nTLS_Modus=1\r\n");
+    test::StationFixture station(&ini);
+    ASSERT_TRUE(station.Start());
+    TFoMainErfassung& window = station.Window();
+    window.findChild<QLineEdit*>(QStringLiteral("CcEdit"))
+        ->setText(QStringLiteral("c@example.org"));
+
+    QFile update(QFileInfo(station.Home().IniPath()).absolutePath() +
+                 QStringLiteral("/UPDATE.INI"));
+    ASSERT_TRUE(update.open(QIODevice::WriteOnly));
+    update.write("[SMTP_System]\r\nPasswort=neu-2025\r\nTLS_Modus=2\r\nHostName=mail.werk\r\n");
+    update.close();
+    window.close();
+    EXPECT_TRUE(window.ShutDown());
+
+    const std::optional<veklib::IniFile> file = veklib::IniFile::LoadFile(station.Home().IniPath());
+    ASSERT_TRUE(file.has_value());
+    EXPECT_EQ(Value(*file, "SMTP_System", "Passwort"), QStringLiteral("neu-2025"));
+    EXPECT_EQ(Value(*file, "SMTP_System", "TLS_Modus"), QStringLiteral("2"));
+    EXPECT_EQ(Value(*file, "SMTP_System", "HostName"), QStringLiteral("mail.werk"));
+    // What the operator did change is kept too.
+    EXPECT_EQ(Value(*file, "SMTP_System", "Cc"), QStringLiteral("c@example.org"));
+    EXPECT_FALSE(update.exists());
 }
 
 class TerminationSignal : public testing::TestWithParam<int> {};

@@ -5,6 +5,7 @@
 #include "../bench/StationHome.h"
 #include "veklib/Settings.h"
 
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -141,6 +142,38 @@ double Distance(veklib::ColorValue a, veklib::ColorValue b) {
         sum += d * d;
     }
     return std::sqrt(sum);
+}
+
+// CIE76 colour difference: the distance of two colours in CIELAB (D65), about 2.3 where
+// a reader just notices a difference.
+double DeltaE(veklib::ColorValue a, veklib::ColorValue b) {
+    auto lab = [](veklib::ColorValue c) {
+        const std::uint32_t rgb = veklib::ColorToRgb(c);
+        auto linear = [](std::uint32_t v) {
+            const double x = double(v & 0xFF) / 255;
+            return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        const double r = linear(rgb >> 16), g = linear(rgb >> 8), bl = linear(rgb);
+        const double x = (0.4124 * r + 0.3576 * g + 0.1805 * bl) / 0.95047;
+        const double y = 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+        const double z = (0.0193 * r + 0.1192 * g + 0.9505 * bl) / 1.08883;
+        auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+        return std::array<double, 3>{116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+    };
+    const auto p = lab(a);
+    const auto q = lab(b);
+    return std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+}
+
+// A chart may show all 36 positions at once: any two default colours are far apart.
+TEST(DefaultColours, AnyTwoPositionsOfOneChartAreToldApartAtAGlance) {
+    double smallest = 1000;
+    for (int p = 1; p <= model::kPositionCount; ++p)
+        for (int q = p + 1; q <= model::kPositionCount; ++q)
+            smallest = std::min(smallest, DeltaE(DefaultDeviceColor(p), DefaultDeviceColor(q)));
+    EXPECT_GE(smallest, 30.0);
+    // The pair the operators could not tell apart before: pure blue and a blue a hair redder.
+    EXPECT_LT(DeltaE(veklib::RgbColor(0, 0, 255), veklib::RgbColor(42, 0, 255)), 3.0);
 }
 
 TEST_F(ChartSettingsFile, ANewStationGetsColoursAnOperatorCanTellApart) {

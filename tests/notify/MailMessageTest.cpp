@@ -41,7 +41,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A trailing ";" leaves an empty last piece: skipped, not passed on.
         RecipientCase{"a@x.test;", "", {"a@x.test"}, 1},
         RecipientCase{"a@x.test;; b@x.test", "c@x.test;", {"a@x.test", "b@x.test", "c@x.test"}, 2},
-        RecipientCase{"", "", {}, 1}),
+        RecipientCase{"", "", {}, 1},
+        // Display names, commas and semicolons, a quoted name with a comma in it.
+        RecipientCase{"Hans Müller <h@x.test>, b@x.test",
+                      "\"Müller, Eva\" <e@x.test>; Leitstand <l@x.test>",
+                      {"h@x.test", "b@x.test", "e@x.test", "l@x.test"},
+                      0}),
     [](const testing::TestParamInfo<RecipientCase>& info) {
         return "case" + std::to_string(info.index);
     });
@@ -128,6 +133,9 @@ TEST(MailMessage, ToAndCcAreAddressLists) {
         {" a@x.test ;b@x.test;; c@x.test; ", "a@x.test, b@x.test, c@x.test"},
         {"a@x.test", "a@x.test"},
         {"Leitstand <leit@x.test>; b@x.test", "Leitstand <leit@x.test>, b@x.test"},
+        {"a@x.test, b@x.test", "a@x.test, b@x.test"},
+        {"\"M\xfcller, Eva\" <e@x.test>", "=?ISO-8859-1?B?TfxsbGVyLCBFdmE=?= <e@x.test>"},
+        {"\"Schicht, Leitung\" <s@x.test>", "\"Schicht, Leitung\" <s@x.test>"},
         {" ; ", ""},
         {"", ""},
     };
@@ -174,6 +182,22 @@ TEST(MailMessage, MessageIsLatin1PlainTextWithItsHeaders) {
               QByteArray("Anlagenstatus: St\xf6rung\r\nBetriebsart: Vorlauf\r\n"));
     // Every line ends with CRLF.
     EXPECT_EQ(m.count('\n'), m.count("\r\n"));
+}
+
+// The station's texts come from a Windows-1252 settings file: „“ € – have no place in
+// ISO-8859-1, so such a body goes as UTF-8, and a display name as encoded words.
+TEST(MailMessage, EveryWindows1252CharacterArrives) {
+    MailText mail = Sample();
+    mail.from = QStringLiteral("Prüfstand 3 <pruefstand@werk.test>");
+    mail.lines = {QStringLiteral("„Strang 2“ – 5 € Schaden")};
+    const QByteArray m = ComposeMessage(mail);
+    EXPECT_TRUE(m.contains("\r\nContent-Type: text/plain; charset=UTF-8\r\n"));
+    EXPECT_TRUE(
+        m.endsWith("\r\n\r\n" + QStringLiteral("„Strang 2“ – 5 € Schaden").toUtf8() + "\r\n"));
+    EXPECT_TRUE(m.contains("\r\nFrom: =?ISO-8859-1?B?"));
+    EXPECT_TRUE(m.contains("?= <pruefstand@werk.test>\r\n"));
+    EXPECT_EQ(SenderAddress(mail.from), QStringLiteral("pruefstand@werk.test"));
+    EXPECT_EQ(SignOnName(mail.from), QStringLiteral("pruefstand"));
 }
 
 TEST(MailMessage, LineBreaksInTextsCannotAddHeadersOrBareLineFeeds) {

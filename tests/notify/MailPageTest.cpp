@@ -31,7 +31,10 @@ const QString kPassword = QStringLiteral("Geheim-42");
 
 QString MailIni(quint16 port, int authentication) {
     return QStringLiteral("[SMTP_System]\r\nHostName=127.0.0.1\r\nPort=%1\r\nFrom=%2\r\n"
-                          "To=a@x.test\r\nCc=\r\nAuthentification=%3\r\nPasswort=%4\r\n")
+                          "To=a@x.test\r\nCc=\r\nAuthentification=%3\r\nPasswort=%4\r\n"
+                          // The test's server offers no encryption: a login in clear only
+                          // because the setting says so.
+                          "TLS_Modus=0\r\n")
         .arg(port)
         .arg(kFrom)
         .arg(authentication)

@@ -135,21 +135,46 @@ TEST(MailQueue, AnAlarmPushesOutTheOldestRoutineLineOrGoesBeyondTheBound) {
     EXPECT_EQ(alarms.OmittedCount(), 1);
 }
 
-// A line folded while its mail is on the way keeps what came after the transfer started.
-TEST(MailQueue, FoldingDuringATransferKeepsWhatCameAfterIt) {
+// At the bound only consecutive repeats fold: "Störung", "in Betrieb", "Störung" stay three
+// lines in that order, so the reader does not conclude the plant recovered.
+TEST(MailQueue, FoldingJoinsOnlyConsecutiveRepeats) {
+    const QString fault = QStringLiteral("Anlagenstatus: Störung");
+    const QString running = QStringLiteral("Anlagenstatus: in Betrieb");
     MailQueue q;
-    for (int i = 0; i < MailQueue::kMaxLines; ++i)
-        q.Queue(QStringLiteral("S"),
-                i % 2 == 0 ? QStringLiteral("A") : QStringLiteral("B%1").arg(i));
-    const MailQueue::Taken taken = q.Take();
-    EXPECT_EQ(taken.body.size(), MailQueue::kMaxLines);
-    q.Queue(QStringLiteral("S"), QStringLiteral("neu")); // folds the A lines to make room
-    EXPECT_EQ(q.Lines().first(), QStringLiteral("A (%1 mal)").arg(MailQueue::kMaxLines / 2));
-    q.Queue(QStringLiteral("S"), QStringLiteral("A")); // room again: a line of its own
-    q.RemoveSent(taken);
-    EXPECT_EQ(q.Lines(), QStringList({QStringLiteral("neu"), QStringLiteral("A")}));
-    EXPECT_EQ(q.OmittedCount(), 0);
-    EXPECT_FALSE(q.IsEmpty());
+    for (int i = 0; i < MailQueue::kMaxLines - 3; ++i)
+        q.Queue(QStringLiteral("S"), QStringLiteral("R%1").arg(i));
+    q.Queue(QStringLiteral("S"), fault, MailLineKind::Alarm);
+    q.Queue(QStringLiteral("S"), running);
+    q.Queue(QStringLiteral("S"), fault, MailLineKind::Alarm);
+    q.Queue(QStringLiteral("S"), fault, MailLineKind::Alarm); // repeats the line before
+    q.Queue(QStringLiteral("S"), running); // no room, and not a repeat of the line before
+    const QStringList lines = q.Lines();
+    ASSERT_EQ(lines.size(), MailQueue::kMaxLines);
+    EXPECT_EQ(lines.mid(lines.size() - 3), QStringList({fault, running, fault + " (2 mal)"}));
+    EXPECT_EQ(q.OmittedCount(), 1);
+}
+
+// While a mail is on its way: a line pushed out of the queue was in that mail, so once the
+// server accepted it the next mail does not count it as left out (it does when the
+// transfer failed); a repeat of a line in that mail is not folded into it.
+TEST(MailQueue, WhatHappensToTheQueueWhileAMailIsOnItsWay) {
+    for (const bool accepted : {true, false}) {
+        MailQueue q;
+        for (int i = 0; i < MailQueue::kMaxLines; ++i)
+            q.Queue(QStringLiteral("S"), QStringLiteral("R%1").arg(i));
+        const MailQueue::Taken taken = q.Take();
+        q.Queue(QStringLiteral("S"), QStringLiteral("Rauchalarm"), MailLineKind::Alarm);
+        q.Queue(QStringLiteral("S"), QStringLiteral("R%1").arg(MailQueue::kMaxLines - 1));
+        EXPECT_EQ(q.OmittedCount(), 2); // R0 pushed out, the repeat only counted
+        if (accepted) {
+            q.RemoveSent(taken);
+            EXPECT_EQ(q.BodyLines(), QStringList({QStringLiteral("Rauchalarm"),
+                                                  QStringLiteral("... 1 weitere Meldungen "
+                                                                 "ausgelassen")}));
+        } else {
+            EXPECT_EQ(q.Take().body.last(), QStringLiteral("... 2 weitere Meldungen ausgelassen"));
+        }
+    }
 }
 
 } // namespace

@@ -151,6 +151,8 @@ TEST_P(MailAuthTest, LoginAsSelected) {
     notify::SmtpSettings s = Settings(server);
     s.authentication = c.authentication;
     s.password = QString::fromUtf8(c.password);
+    // This server offers no encryption: a login in clear only as TLS_Modus=0 allows it.
+    s.tls_mode = 0;
     sender_->SetSettings(s);
     queue_.Queue(QStringLiteral("Fehler an PRX412"), QStringLiteral("Fehler beim Lesen"));
 
@@ -189,6 +191,151 @@ INSTANTIATE_TEST_SUITE_P(
         AuthCase{"none_but_server_wants_login", 0, "", false, "530"},
         AuthCase{"cram_md5_not_offered", 3, "Geheim-42", false, "RequestDone Rq=1 Error=67"}),
     [](const testing::TestParamInfo<AuthCase>& info) { return info.param.name; });
+
+struct RetryCase {
+    const char* name;
+    const char* mode;        // of the server
+    const char* server_args; // extra arguments, separated by blanks
+    const char* to;
+    const char* cc;
+    int authentication;
+    int tls_mode;
+    bool fold_order; // the queue is full and the plant status goes back and forth
+    // After the first transfer:
+    const char* log_part;
+    bool refused_for_good;
+    // In the end, one entry per delivered mail: its envelope recipients, blank-separated.
+    std::vector<const char*> mails;
+};
+
+class MailRetryTest : public MailSenderTest, public testing::WithParamInterface<RetryCase> {};
+
+// Refusals judged by the reply to their own step: what is retried, who gets the mail in
+// the end, and what stops for good.
+TEST_P(MailRetryTest, EachRefusalJudgedByItsStep) {
+    const RetryCase& c = GetParam();
+    QStringList args = QString::fromUtf8(c.server_args).split(u' ', Qt::SkipEmptyParts);
+    args << QStringLiteral("--user") << kFrom << QStringLiteral("--password") << kPassword;
+    SmtpServerProcess server(QString::fromUtf8(c.mode), args);
+    ASSERT_TRUE(server.Start());
+    notify::SmtpSettings s = Settings(server);
+    s.to = QString::fromUtf8(c.to);
+    s.cc = QString::fromUtf8(c.cc);
+    s.authentication = c.authentication;
+    s.password = kPassword;
+    s.tls_mode = c.tls_mode;
+    sender_->SetSettings(s);
+    sender_->SetSendPeriod(milliseconds(200));
+    const QString fault = QStringLiteral("Anlagenstatus: Störung");
+    const QString running = QStringLiteral("Anlagenstatus: in Betrieb");
+    if (c.fold_order) {
+        for (int i = 0; i < MailQueue::kMaxLines - 3; ++i)
+            queue_.Queue(QStringLiteral("Ereignis"), QStringLiteral("Zyklus %1").arg(i));
+        for (const QString& line : {fault, running, fault, fault})
+            queue_.Queue(QStringLiteral("Status"), line,
+                         line == fault ? MailLineKind::Alarm : MailLineKind::Routine);
+    } else {
+        queue_.Queue(QStringLiteral("Fehler an PRX412"), QStringLiteral("Rauchalarm"),
+                     MailLineKind::Alarm);
+    }
+
+    ASSERT_TRUE(SendAndWait());
+    const QString log = sender_->InfoLog().join(u'\n');
+    EXPECT_TRUE(log.contains(QString::fromUtf8(c.log_part))) << log.toStdString();
+    EXPECT_EQ(!sender_->Refusal().isEmpty(), c.refused_for_good) << log.toStdString();
+    if (c.refused_for_good) {
+        EXPECT_EQ(server.MailCount(), 0);
+        EXPECT_FALSE(queue_.IsEmpty());
+        return;
+    }
+    sender_->StartSendTimer();
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            return server.MailCount() == static_cast<int>(c.mails.size()) && queue_.IsEmpty() &&
+                   sender_->RetryCount() == 0 && !sender_->IsTransferring();
+        },
+        seconds(30)))
+        << sender_->InfoLog().join(u'\n').toStdString();
+    const std::vector<DeliveredMail> mails = server.Mails();
+    for (size_t i = 0; i < c.mails.size(); ++i)
+        EXPECT_EQ(mails[i].envelope_to.join(u' '), QString::fromUtf8(c.mails[i])) << i;
+    // A mail sent again to a recipient that refused it for now is the same mail.
+    if (mails.size() == 2) {
+        EXPECT_EQ(mails[1].message_id, mails[0].message_id);
+    }
+    if (c.fold_order) {
+        EXPECT_TRUE(
+            mails[0].body.endsWith(fault + "\r\n" + running + "\r\n" + fault + " (2 mal)\r\n"))
+            << mails[0].body.right(200).toStdString();
+    } else {
+        EXPECT_EQ(mails[0].body, QStringLiteral("Rauchalarm\r\n"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MailSender, MailRetryTest,
+    testing::Values(
+        // "454 Temporary authentication failure": a refusal for now, tried again.
+        RetryCase{"login_454",
+                  "auth",
+                  "--refuse-logins 1",
+                  "a@x.test",
+                  "",
+                  1,
+                  0,
+                  false,
+                  "454",
+                  false,
+                  {"a@x.test"}},
+        // One Cc refused for good, then the connection drops: the drop decides, not the 550.
+        RetryCase{"cc_550_then_drop",
+                  "plain",
+                  "--drop-data 1",
+                  "a@x.test",
+                  "abgewiesen@x.test",
+                  0,
+                  1,
+                  false,
+                  "550",
+                  false,
+                  {"a@x.test"}},
+        // One recipient greylisted while the other takes the mail: it gets it later.
+        RetryCase{"one_451_other_accepts",
+                  "plain",
+                  "",
+                  "a@x.test; grau@x.test",
+                  "",
+                  0,
+                  1,
+                  false,
+                  "grau@x.test vorläufig abgewiesen",
+                  false,
+                  {"a@x.test", "grau@x.test"}},
+        // A login, no STARTTLS offered, TLS_Modus=1: the password never goes out in clear.
+        RetryCase{"no_starttls_with_login",
+                  "auth",
+                  "",
+                  "a@x.test",
+                  "",
+                  1,
+                  1,
+                  false,
+                  "STARTTLS",
+                  true,
+                  {}},
+        // The plant goes back and forth while the queue is full: the mail keeps the order.
+        RetryCase{"fold_order",
+                  "plain",
+                  "",
+                  "a@x.test",
+                  "",
+                  0,
+                  1,
+                  true,
+                  "send complete",
+                  false,
+                  {"a@x.test"}}),
+    [](const testing::TestParamInfo<RetryCase>& info) { return info.param.name; });
 
 TEST_F(MailSenderTest, ServerDownAtFirstTickAndUpAtTheNextLosesNothing) {
     SmtpServerProcess server;
@@ -342,7 +489,8 @@ TEST_F(MailSenderTest, APermanentRefusalStopsTheRetriesUntilTheOperatorActs) {
     queue_.Queue(QStringLiteral("Fehler an PRX412"), QStringLiteral("Rauchalarm"),
                  MailLineKind::Alarm);
 
-    ASSERT_TRUE(test::WaitFor([&] { return !sender_->Refusal().isEmpty(); }, seconds(30)));
+    ASSERT_TRUE(test::WaitFor([&] { return !sender_->Refusal().isEmpty(); }, seconds(30)))
+        << sender_->InfoLog().join(u'\n').toStdString();
     EXPECT_TRUE(sender_->Refusal().contains(QStringLiteral("550")))
         << sender_->Refusal().toStdString();
     EXPECT_EQ(refusals, QStringList{sender_->Refusal()});
@@ -403,7 +551,8 @@ TEST(SmtpFailureTest, PermanentAndTransientFailures) {
         {55, "550 5.1.1 Empfaenger unbekannt", true}, // all recipients refused
         {55, "451 4.3.0 Bitte spaeter", false},
         {67, "535 5.7.8 Authentication credentials invalid", true},
-        {67, "", true},  // no mechanism in common
+        {67, "", true}, // no mechanism in common
+        {67, "454 4.7.0 Temporary authentication failure", false},
         {7, "", false},  // server down
         {28, "", false}, // timed out
         {60, "", true},  // certificate not trusted

@@ -7,9 +7,12 @@ message in base64. The server prints "ready" once it listens; the hanging one al
 for every client it accepts.
 
 Modes:
-  plain           accepts every mail, offers no AUTH (but refuses "abgewiesen@..." with 550
-                  and "spaeter@..." with 451; every RCPT is noted in rcpt.log)
-  auth            offers AUTH PLAIN/LOGIN and requires a login as --user/--password
+  plain           accepts every mail, offers no AUTH (but refuses "abgewiesen@..." with 550,
+                  "spaeter@..." with 451, and "grau@..." with 451 the first time it is asked
+                  for; every RCPT is noted in rcpt.log)
+  auth            offers AUTH PLAIN/LOGIN and requires a login as --user/--password; the
+                  first --refuse-logins logins are answered "454" (a refusal for now)
+  --drop-data N   the first N messages are answered by dropping the connection
   starttls        offers STARTTLS with a self-signed certificate (--cert/--key)
   hang            accepts the connection and never says a word
 """
@@ -60,10 +63,12 @@ def read_like_a_mail_program(raw):
 
 
 class Store:
-    def __init__(self, folder):
+    def __init__(self, folder, drop_data=0):
         self.folder = folder
         self.count = 0
         self.lock = threading.Lock()
+        self.greylisted = set()
+        self.drops_left = drop_data
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         # Every recipient asked for is noted in rcpt.log; two kinds of address are refused:
@@ -75,10 +80,18 @@ class Store:
             return "550 5.1.1 Empfaenger unbekannt"
         if address.startswith("spaeter@"):
             return "451 4.3.0 Bitte spaeter erneut versuchen"
+        if address.startswith("grau@") and address not in self.greylisted:
+            self.greylisted.add(address)
+            return "451 4.7.1 Greylisted, bitte spaeter erneut versuchen"
         envelope.rcpt_tos.append(address)
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if self.drops_left > 0:
+            # The connection ends before the server says a word about the message.
+            self.drops_left -= 1
+            server.transport.abort()
+            return "421 4.4.2 Verbindung abgebrochen"
         with self.lock:
             self.count += 1
             name = os.path.join(self.folder, "%d.json" % self.count)
@@ -121,6 +134,8 @@ def main():
     p.add_argument("--password", default="")
     p.add_argument("--cert", default="")
     p.add_argument("--key", default="")
+    p.add_argument("--refuse-logins", type=int, default=0)
+    p.add_argument("--drop-data", type=int, default=0)
     a = p.parse_args()
 
     if a.mode == "hang":
@@ -130,7 +145,14 @@ def main():
     kwargs = {}
     if a.mode == "auth":
 
+        refusals = {"left": a.refuse_logins}
+
         def authenticator(server, session, envelope, mechanism, auth_data):
+            if refusals["left"] > 0:
+                refusals["left"] -= 1
+                return AuthResult(
+                    success=False, handled=False, message="454 4.7.0 Temporary authentication failure"
+                )
             ok = (
                 auth_data.login.decode("latin-1") == a.user
                 and auth_data.password.decode("latin-1") == a.password
@@ -146,7 +168,7 @@ def main():
         kwargs.update(tls_context=context, require_starttls=True)
 
     controller = Controller(
-        Store(a.dir), hostname="127.0.0.1", port=a.port, server_hostname="mail.test", **kwargs
+        Store(a.dir, a.drop_data), hostname="127.0.0.1", port=a.port, server_hostname="mail.test", **kwargs
     )
     controller.start()
     say("ready")

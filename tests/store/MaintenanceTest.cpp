@@ -4,6 +4,7 @@
 #include "store/DatabaseMaintenance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -175,6 +176,104 @@ TEST_F(MaintenanceTest, DeletingATestLogsItsSteps) {
                                    "=================== Delete ended ======================"}));
     EXPECT_TRUE(dm_->OrderList().empty());
 }
+
+// The files in the database's folder matching `pattern`, by name.
+QStringList FilesLike(const QString& folder, const QString& pattern) {
+    return QDir(folder).entryList({pattern}, QDir::Files, QDir::Name);
+}
+
+// Restoring the wrong backup and then the right one: each restore keeps the database it
+// replaced under a name of its own, so the records newer than any backup survive both.
+TEST_F(MaintenanceTest, TwoRestoresInARowKeepBothReplacedDatabases) {
+    ASSERT_NO_FATAL_FAILURE(StoreRecords());
+    const QString backup = store_.Path(QStringLiteral("stand.fbk"));
+    ASSERT_TRUE(maintenance_->StartBackup(store_.DatabasePath(), {backup}));
+    ASSERT_TRUE(RunToEnd()) << lines_.join(u'\n').toStdString();
+    // Newer than the backup: only the live database holds it.
+    ASSERT_EQ(dm_->InsertMeasurement(SampleRecord(order_.auftragkey, kRecords + 1)),
+              InsertResult::Stored);
+
+    const QString folder = QFileInfo(store_.DatabasePath()).absolutePath();
+    ASSERT_TRUE(maintenance_->StartRestoreOverLive({backup}));
+    ASSERT_TRUE(RunToEnd()) << lines_.join(u'\n').toStdString();
+    const QStringList first = FilesLike(folder, QStringLiteral("*.vor_restore-*.fdb"));
+    ASSERT_EQ(first.size(), 1) << lines_.join(u'\n').toStdString();
+    EXPECT_TRUE(lines_.join(u'\n').contains(first[0])) << "the log tells where it is";
+    ASSERT_EQ(dm_->InsertMeasurement(SampleRecord(order_.auftragkey, kRecords + 2)),
+              InsertResult::Stored);
+
+    ASSERT_TRUE(maintenance_->StartRestoreOverLive({backup}));
+    ASSERT_TRUE(RunToEnd()) << lines_.join(u'\n').toStdString();
+    const QStringList both = FilesLike(folder, QStringLiteral("*.vor_restore-*.fdb"));
+    ASSERT_EQ(both.size(), 2);
+    EXPECT_TRUE(both.contains(first[0]));
+    // Neither leftover of a new database beside them.
+    EXPECT_TRUE(FilesLike(folder, QStringLiteral("*.restore-*.fdb")).isEmpty());
+    const QString second = both[0] == first[0] ? both[1] : both[0];
+    {
+        DbProbe kept(QDir(folder).filePath(first[0]));
+        EXPECT_EQ(kept.Int("SELECT MAX(ZYKLUSNR) FROM MESSDATEN"), kRecords + 1);
+    }
+    {
+        DbProbe kept(QDir(folder).filePath(second));
+        EXPECT_EQ(kept.Int("SELECT MAX(ZYKLUSNR) FROM MESSDATEN"), kRecords + 2);
+    }
+    DbProbe live(store_.DatabasePath());
+    EXPECT_EQ(live.Int("SELECT MAX(ZYKLUSNR) FROM MESSDATEN"), kRecords);
+}
+
+struct BackupOverCase {
+    const char* name;
+    bool source_exists; // false: the backup fails
+};
+
+class BackupOverAnExistingFile : public MaintenanceTest,
+                                 public testing::WithParamInterface<BackupOverCase> {};
+
+// A backup onto a file that exists keeps that file: a completed backup takes its name and
+// the old one is kept under a stamped name the log names; a failed backup leaves it as it
+// was, with no half-written file beside it.
+TEST_P(BackupOverAnExistingFile, TheEarlierBackupIsKept) {
+    const BackupOverCase& c = GetParam();
+    const QString backup = store_.Path(QStringLiteral("sicherung.fbk"));
+    ASSERT_TRUE(maintenance_->StartBackup(store_.DatabasePath(), {backup}));
+    ASSERT_TRUE(RunToEnd()) << lines_.join(u'\n').toStdString();
+    QFile file(backup);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray earlier = file.readAll();
+    file.close();
+    ASSERT_NO_FATAL_FAILURE(StoreRecords());
+
+    const QString source =
+        c.source_exists ? store_.DatabasePath() : store_.Path(QStringLiteral("fehlt.fdb"));
+    ASSERT_TRUE(maintenance_->StartBackup(source, {backup}));
+    EXPECT_EQ(RunToEnd(), c.source_exists) << lines_.join(u'\n').toStdString();
+
+    const QString folder = QFileInfo(backup).absolutePath();
+    const QStringList kept = FilesLike(folder, QStringLiteral("sicherung.vorher-*.fbk"));
+    EXPECT_TRUE(FilesLike(folder, QStringLiteral("*.unfertig")).isEmpty());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray now = file.readAll();
+    file.close();
+    if (!c.source_exists) {
+        EXPECT_EQ(now, earlier);
+        EXPECT_TRUE(kept.isEmpty());
+        return;
+    }
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(lines_.join(u'\n').contains(kept[0])) << lines_.join(u'\n').toStdString();
+    QFile old(QDir(folder).filePath(kept[0]));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), earlier);
+    EXPECT_GT(now.size(), earlier.size()); // the new one holds the records stored since
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BackupOverAnExistingFile,
+                         testing::Values(BackupOverCase{"Completed", true},
+                                         BackupOverCase{"Failed", false}),
+                         [](const testing::TestParamInfo<BackupOverCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace prx::store

@@ -8,6 +8,7 @@
 #include "store/FbClient.h"
 #include "store/ScriptRunner.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -82,11 +83,22 @@ TEST_F(ServerTest, ConnectByHostStoreBackUpAndRestoreThroughTheServer) {
         finished = true;
         ok = result;
     });
-    const QString b1 = server_.DataPath(QStringLiteral("s1.fbk"));
-    const QString b2 = server_.DataPath(QStringLiteral("s2.fbk"));
-    ASSERT_TRUE(maintenance.StartBackup(server_.DataPath(QStringLiteral("station.fdb")), {b1, b2}));
+    ASSERT_TRUE(maintenance.StartBackup(
+        server_.DataPath(QStringLiteral("station.fdb")),
+        {server_.DataPath(QStringLiteral("s1.fbk")), server_.DataPath(QStringLiteral("s2.fbk"))}));
     ASSERT_TRUE(prx::test::WaitFor([&] { return finished; }, std::chrono::seconds(60)));
     ASSERT_TRUE(ok) << lines.join(u'\n').toStdString();
+    // On the server no earlier backup is overwritten: the files carry the time stamp, and
+    // the log names them.
+    const QDir folder = QFileInfo(server_.DataPath(QStringLiteral("s1.fbk"))).absoluteDir();
+    const QStringList first = folder.entryList({QStringLiteral("s1-*.fbk")});
+    const QStringList second = folder.entryList({QStringLiteral("s2-*.fbk")});
+    ASSERT_EQ(first.size(), 1);
+    ASSERT_EQ(second.size(), 1);
+    const QString b1 = folder.filePath(first[0]);
+    const QString b2 = folder.filePath(second[0]);
+    EXPECT_TRUE(lines.contains(b1)) << lines.join(u'\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(server_.DataPath(QStringLiteral("s1.fbk"))));
     EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("gbak:")));
     EXPECT_EQ(QFileInfo(b1).size(), 64 * 1024);
     EXPECT_GT(QFileInfo(b2).size(), 0);

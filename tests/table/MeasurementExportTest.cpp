@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
 #include <csignal>
@@ -194,6 +196,14 @@ TEST(CsvLineTest, OnlyFieldsWithSeparatorQuoteOrLineBreakAreQuoted) {
          "berpr\xFC"
          "fen"},
         {"", ';', ""},
+        // What a spreadsheet would evaluate as a formula gets the leading apostrophe.
+        {"=HYPERLINK(\"x\")", ';', "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"-Strang 2 getauscht", ';', "'-Strang 2 getauscht"},
+        {"+1 Modul", ';', "'+1 Modul"},
+        {"@Leitstand", ';', "'@Leitstand"},
+        {"\tEingerueckt", ';', "'\tEingerueckt"},
+        {"\rWagenruecklauf", ';', "\"'\rWagenruecklauf\""},
+        {"Strang -2 getauscht", ';', "Strang -2 getauscht"},
     };
     for (const auto& c : cases) {
         MeasurementTable table;
@@ -243,6 +253,66 @@ TEST(CsvLineTest, ASpreadsheetReadsEveryTextBackIntoItsOwnCell) {
     EXPECT_EQ(records[3][31], "21,5");
     EXPECT_EQ(records[4][31], "21,5");
     EXPECT_EQ(records[4][1], "200");
+}
+
+// The export as a spreadsheet opens it (LibreOffice converting the CSV with formulas
+// evaluated, as a user opening the file gets it): operator texts that look like formulas
+// stay texts, numbers stay numbers.
+TEST(CsvSpreadsheetTest, TextsThatLookLikeFormulasAreReadAsText) {
+    const QString office = QStringLiteral("/usr/bin/soffice");
+    if (!QFile::exists(office)) GTEST_SKIP() << "no spreadsheet: " << office.toStdString();
+    auto table = std::make_shared<MeasurementTable>();
+    const char* texts[] = {"=HYPERLINK(\"x\")", "-Strang 2 getauscht"};
+    for (const char* text : texts) {
+        table->AddRow();
+        table->SetTime(F::Zeitpunkt, RawTimeOf(QDateTime(QDate(2026, 3, 6), QTime(1, 2, 3))));
+        table->SetInt(F::Zyklusnr, 200);
+        table->SetText(F::Ereignistext, text);
+        table->SetDouble(F::Wassertemperatur, -1.5);
+    }
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("T1_Daten.csv"));
+    ASSERT_EQ(WriteMeasurementCsv(*table, csv, {';', ','}).status, ExportStatus::Written);
+
+    QProcess convert;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), dir.path()); // a profile of its own
+    convert.setProcessEnvironment(env);
+    convert.start(office, {QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                           QStringLiteral("fods"),
+                           // ";", '"', Windows-1252, from line 1, German, evaluate formulas
+                           QStringLiteral("--infilter=CSV:59,34,1252,1,,1031,false,false,false,"
+                                          "false,false,-1,true"),
+                           QStringLiteral("--outdir"), dir.path(), csv});
+    ASSERT_TRUE(convert.waitForFinished(120000));
+    QFile sheet(dir.filePath(QStringLiteral("T1_Daten.fods")));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly)) << convert.readAllStandardError().toStdString();
+    const QString xml = QString::fromUtf8(sheet.readAll());
+
+    // Every cell that is not empty ("<table:table-cell .../>"): its attributes and its text.
+    const QRegularExpression cell(
+        QStringLiteral("<table:table-cell(\\s[^>]*[^/])?>(.*?)</table:table-cell>"),
+        QRegularExpression::DotMatchesEverythingOption);
+    int texts_seen = 0;
+    int numbers_seen = 0;
+    for (auto it = cell.globalMatch(xml); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString attributes = m.captured(1);
+        const QString content = m.captured(2);
+        if (content.contains(QStringLiteral("HYPERLINK")) ||
+            content.contains(QStringLiteral("Strang 2"))) {
+            ++texts_seen;
+            EXPECT_FALSE(attributes.contains(QStringLiteral("table:formula")))
+                << content.toStdString();
+            EXPECT_TRUE(attributes.contains(QStringLiteral("office:value-type=\"string\"")));
+        }
+        if (attributes.contains(QStringLiteral("office:value=\"-1.5\""))) {
+            ++numbers_seen;
+            EXPECT_TRUE(attributes.contains(QStringLiteral("office:value-type=\"float\"")));
+        }
+    }
+    EXPECT_EQ(texts_seen, 2) << xml.left(2000).toStdString();
+    EXPECT_EQ(numbers_seen, 2);
 }
 
 // Separator and decimal mark both "," would split every real number in two cells: the

@@ -318,6 +318,31 @@ TEST_F(TablePageTest, ExportWithTheOperatorsDialog) {
     EXPECT_TRUE(page->ExportButton()->isEnabled());
 }
 
+// A test loaded while an export runs is what the table shows once the export has ended,
+// without "Refresh"; the export holds the rows it was started with.
+TEST_F(TablePageTest, AfterAnExportTheTableShowsTheTestLoadedMeanwhile) {
+    StoreMany(3, 0, 10);
+    StoreMany(4, 0, 4);
+    auto page = MakePage();
+    page->OrderLoaded(3);
+    ASSERT_TRUE(WaitShown(*page, [&] { page->show(); }));
+    dialogs_.answer = export_dir_.filePath(QStringLiteral("V1_Daten.csv"));
+    std::optional<table::ExportStatus> status;
+    bool shown = false;
+    QObject context;
+    QObject::connect(page.get(), &TablePage::ExportEnded, &context,
+                     [&](table::ExportStatus s) { status = s; });
+    QObject::connect(page.get(), &TablePage::TableShown, &context, [&] { shown = true; });
+    page->Export();
+    page->OrderLoaded(4);
+    ASSERT_TRUE(test::WaitFor([&] { return status.has_value() && shown; }, seconds(60)));
+    EXPECT_EQ(*status, table::ExportStatus::Written);
+    EXPECT_EQ(ViewRows(*page), 4);
+    QFile file(dialogs_.answer);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count('\n'), 1 + 10);
+}
+
 // The folder the operator chose for an export is where the next export's dialog starts,
 // also after a restart (ExportPath).
 TEST_F(TablePageTest, TheChosenExportFolderIsRemembered) {
