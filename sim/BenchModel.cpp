@@ -308,6 +308,7 @@ void BenchModel::ClearPlantFault() {
 // Status
 
 StatusSnapshot BenchModel::Status() {
+    SyncLive();
     ++status_count_;
     // The status reports one device per reply: during a run the driven positions in turn,
     // otherwise all 36.
@@ -384,7 +385,7 @@ QString BenchModel::Describe() const {
     for (int k = 0; k < kPositions; ++k)
         failed += failed_[k] && profile_.types[k] != 0;
     return QStringLiteral("mode=%1 plant=%2 key=%3 cycles=%4 records=%5 pending=%6 "
-                          "calibration-sets=%7 failed=%8 stalled=%9 clock=%10")
+                          "calibration-sets=%7 failed=%8 stalled=%9 behind=%10 clock=%11")
         .arg(static_cast<int>(mode_))
         .arg(static_cast<int>(plant_))
         .arg(order_key_)
@@ -394,6 +395,7 @@ QString BenchModel::Describe() const {
         .arg(calibration_sets_.size())
         .arg(failed)
         .arg(stalled_ ? 1 : 0)
+        .arg(CyclesBehind())
         .arg(QString::fromLatin1(ControllerTimeText(ClockMs())));
 }
 

@@ -229,6 +229,25 @@ TEST(BenchStatusTest, ReportsTheDrivenPositionsInTurnDuringARun) {
     }
 }
 
+// A bench given less time than its clock asks for falls behind; its status says by how many
+// cycles, and it catches up on the next advances.
+TEST(BenchStatusTest, SaysHowFarTheBenchIsBehindItsClock) {
+    Bench bench;
+    OrderText order;
+    order.limits_active = true; // every cycle watched: one cycle a step
+    bench.Start(order, kTypes);
+    bench.model.AdvanceTo(300.0, 10);
+    EXPECT_TRUE(bench.model.Lagging());
+    EXPECT_EQ(bench.model.CycleCount(), 10);
+    EXPECT_EQ(bench.model.CyclesBehind(), 90);
+    EXPECT_TRUE(bench.model.Describe().contains(QStringLiteral(" behind=90 ")))
+        << bench.model.Describe().toStdString();
+    bench.Advance(0);
+    EXPECT_FALSE(bench.model.Lagging());
+    EXPECT_EQ(bench.model.CycleCount(), 100);
+    EXPECT_TRUE(bench.model.Describe().contains(QStringLiteral(" behind=0 ")));
+}
+
 // ---------------------------------------------------------------------------------------
 
 TEST(RecordStreamTest, ATestYieldsConsecutiveRecordsWithTheRightEvents) {
@@ -669,6 +688,113 @@ TEST(PinnedRecordsTest, CurveReferencesStopResumeAndTotalCount) {
               "345,278,299,274,10712,13408,5535,4443,282,828,546,3,59,14999,252825,328792,12,"
               "15000,0,0,181,249,250,0,86,80,251,254,0,86,80,251,251,0,86,80,0#");
 }
+
+// The bench measures only the cycles that need it (those that record, and with limits the
+// two watched values of each device). What it records of a cycle must not depend on that:
+// a bench that records every cycle, measuring each in full, and one that records every
+// 37th agree on every record both take, on every failure, and on the status between.
+
+struct IntervalCase {
+    const char* name;
+    bool limits;
+    int rth_limit_pct;
+    double noise_pct;
+    double eta;
+    int total_cycles;
+    bool stop_and_resume;
+};
+
+void PrintTo(const IntervalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RecordIntervalTest : public ::testing::TestWithParam<IntervalCase> {};
+
+// The records (without their running numbers, which count the records taken) and the
+// status replies (without the record count) of a test recording every `every` cycles.
+std::pair<QList<QByteArray>, QList<QByteArray>> RunRecordingEvery(const IntervalCase& c,
+                                                                  int every) {
+    BenchConfig config;
+    config.seed = 3;
+    config.life.seed = 3;
+    config.life.eta = c.eta;
+    config.life.beta = 4;
+    config.record_every = every;
+    config.noise_pct = c.noise_pct;
+    Bench bench(config);
+    OrderText order;
+    order.load_current_a = {150, 130, 150};
+    order.load_s = {1.0, 1.5, 1.0};
+    order.limits_active = c.limits;
+    order.rth_rise_limit_pct = c.rth_limit_pct;
+    order.total_cycles = c.total_cycles;
+    QMap<int, int> types;
+    for (int position : {1, 2, 5, 12, 13, 14, 20, 25, 30, 36})
+        types.insert(position, std::array{2, 3, 1}[(position - 1) / 12]);
+    bench.Send(ParameterCommand(order));
+    bench.Send(CurveCommandText(kKey, 5, {{25, 640}, {150, 390}}));
+    bench.Send(ReferenceCommand(kKey, {{13, {0.3, 0.4, 1500}}}));
+    bench.Start(order, types);
+    QList<QByteArray> status;
+    auto poll = [&] {
+        QList<QByteArray> fields = ReplyFields(bench.Send("Z;"));
+        fields.removeAt(13);
+        status << fields.join(',');
+    };
+    for (int step = 0; step < 60; ++step) {
+        bench.Advance(101.3);
+        poll();
+        if (c.stop_and_resume && step == 20) {
+            bench.Send("A;");
+            poll();
+            bench.Send(RunCommand('V', kKey, 0, types));
+            bench.Advance(7);
+            poll();
+            bench.Send(RunCommand('S', kKey, 0, types));
+        }
+    }
+    bench.Advance(4000 * 3.0);
+    poll();
+    QList<QByteArray> records;
+    for (const QByteArray& r : bench.Drain()) {
+        QList<QByteArray> fields = ReplyFields(r);
+        fields.removeAt(2);
+        records << fields.join(',');
+    }
+    return {records, status};
+}
+
+TEST_P(RecordIntervalTest, ACycleRecordsTheSameWhateverTheRecordInterval) {
+    constexpr int kEvery = 37;
+    const auto [all, all_status] = RunRecordingEvery(GetParam(), 1);
+    const auto [some, some_status] = RunRecordingEvery(GetParam(), kEvery);
+    // Of the bench that records every cycle: the records the other one takes too.
+    QList<QByteArray> expected;
+    QSet<int> first_cycles; // the first cycle of each run is always recorded
+    int failures = 0;
+    for (const QByteArray& r : all) {
+        const QList<QByteArray> f = r.split(',');
+        const int cycle = f.at(2).toInt();
+        const int event = f.at(3).toInt();
+        if (event == event_number::kTestStart) first_cycles.insert(cycle + 1);
+        failures += event == error_number::kVfOverflow || event == error_number::kRth;
+        if (event != event_number::kCycle || cycle % kEvery == 0 || first_cycles.contains(cycle) ||
+            cycle == GetParam().total_cycles)
+            expected << r;
+    }
+    EXPECT_GE(failures, 3) << "devices wear out within the test";
+    EXPECT_GT(some.size(), 100);
+    EXPECT_EQ(some, expected);
+    EXPECT_EQ(some_status, all_status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordIntervalTest,
+    ::testing::Values(IntervalCase{"LimitsAndNoise", true, 20, 0.3, 900, 0, false},
+                      IntervalCase{"VfLimitOnly", true, 0, 0, 900, 0, true},
+                      IntervalCase{"NoLimits", false, 20, 0.3, 700, 0, false},
+                      IntervalCase{"NoLimitsStopResumeTotal", false, 20, 0, 1400, 1500, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
 
