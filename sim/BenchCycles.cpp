@@ -86,8 +86,8 @@ void BenchModel::PushEvent(int event, double at) {
     records_.push_back(record);
 }
 
-void BenchModel::AdvanceRecording(double t, int max_cycles) {
-    for (int budget = max_cycles;; --budget) {
+void BenchModel::AdvanceRecording(double t, int max_steps) {
+    for (int budget = max_steps;; --budget) {
         if (mode_ != OperatingMode::Recording) return;
         const double end = run_start_ + static_cast<double>(run_cycles_ + 1) * period_;
         if (end > t) return;

@@ -38,12 +38,12 @@ void BenchModel::SetClock(qint64 time_ms) {
     clock_base_time_ = now_;
 }
 
-void BenchModel::AdvanceTo(double bench_seconds, int max_cycles) {
+void BenchModel::AdvanceTo(double bench_seconds, int max_steps) {
     if (bench_seconds < now_) return;
     lagging_ = false;
     switch (mode_) {
     case OperatingMode::Recording:
-        AdvanceRecording(bench_seconds, max_cycles);
+        AdvanceRecording(bench_seconds, max_steps);
         break;
     case OperatingMode::PreRun:
         AdvancePreRun(bench_seconds);

@@ -60,14 +60,14 @@ public:
     // More steps than this in one advance are left for the next one, so a long pause of the
     // event loop never blocks it for long. A step is one cycle that records or is watched
     // against the limits, or a whole stretch of cycles in which nothing can happen.
-    static constexpr int kMaxCyclesPerAdvance = 250;
+    static constexpr int kMaxStepsPerAdvance = 250;
 
     explicit BenchModel(const BenchConfig& config);
 
     // --- bench time and clock ---
     double Now() const { return now_; }
-    // Runs the bench up to `bench_seconds`, at most `max_cycles` steps at a time.
-    void AdvanceTo(double bench_seconds, int max_cycles = kMaxCyclesPerAdvance);
+    // Runs the bench up to `bench_seconds`, at most `max_steps` steps at a time.
+    void AdvanceTo(double bench_seconds, int max_steps = kMaxStepsPerAdvance);
     // True when the last advance left cycles for later (the bench is behind its clock).
     bool Lagging() const { return lagging_; }
     // Recording cycles due by the bench time reached but not yet run.
@@ -127,7 +127,7 @@ private:
     // even when the clock was set back meanwhile.
     qint64 RecordTimeMs(double bench_seconds);
 
-    void AdvanceRecording(double t, int max_cycles);
+    void AdvanceRecording(double t, int max_steps);
     void AdvancePreRun(double t);
     void AdvanceCalibration(double t);
     void RunRecordingCycle(double end_time);

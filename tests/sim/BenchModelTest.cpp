@@ -568,6 +568,18 @@ TEST(DeterminismTest, TheSameSeedGivesTheSameRecordsWhateverTheTimeSteps) {
 // yielding exactly these records and status replies. A figure changes here only with a
 // deliberate change of the bench's physics, wear or noise.
 
+// A bench whose devices, lives and noise come from `seed`.
+BenchConfig SeededBench(quint64 seed, double eta, double beta, int record_every, double noise_pct) {
+    BenchConfig config;
+    config.seed = seed;
+    config.life.seed = seed;
+    config.life.eta = eta;
+    config.life.beta = beta;
+    config.record_every = record_every;
+    config.noise_pct = noise_pct;
+    return config;
+}
+
 int FirstWithEvent(const QList<QByteArray>& records, std::initializer_list<int> events) {
     for (int i = 0; i < records.size(); ++i)
         if (std::find(events.begin(), events.end(), FieldInt(records[i], 5)) != events.end())
@@ -578,14 +590,7 @@ int FirstWithEvent(const QList<QByteArray>& records, std::initializer_list<int> 
 // A batch of 36 (IGBT, MOSFET and diode strings) at rated current with limits and 0.3 %
 // noise, worn out to the last device, as the demo runs one; status replies on the way.
 TEST(PinnedRecordsTest, AWearingBatchWithLimitsAndNoise) {
-    BenchConfig config;
-    config.seed = 21;
-    config.life.seed = 21;
-    config.life.eta = 2000;
-    config.life.beta = 5;
-    config.record_every = 20;
-    config.noise_pct = 0.3;
-    Bench bench(config);
+    Bench bench(SeededBench(21, 2000, 5, 20, 0.3));
     OrderText order;
     order.load_current_a = {150, 150, 150};
     order.limits_active = true;
@@ -634,13 +639,7 @@ TEST(PinnedRecordsTest, AWearingBatchWithLimitsAndNoise) {
 // values (the thermal resistance not), a calibration curve, a stop and a resumed run with
 // its pre-run, the end at the total count.
 TEST(PinnedRecordsTest, CurveReferencesStopResumeAndTotalCount) {
-    BenchConfig config;
-    config.seed = 5;
-    config.life.seed = 5;
-    config.life.eta = 1500;
-    config.life.beta = 3;
-    config.record_every = 50;
-    Bench bench(config);
+    Bench bench(SeededBench(5, 1500, 3, 50, 0));
     OrderText order;
     order.total_cycles = 900;
     order.load_current_a = {100, 120, 100};
@@ -714,14 +713,7 @@ class RecordIntervalTest : public ::testing::TestWithParam<IntervalCase> {};
 // status replies (without the record count) of a test recording every `every` cycles.
 std::pair<QList<QByteArray>, QList<QByteArray>> RunRecordingEvery(const IntervalCase& c,
                                                                   int every) {
-    BenchConfig config;
-    config.seed = 3;
-    config.life.seed = 3;
-    config.life.eta = c.eta;
-    config.life.beta = 4;
-    config.record_every = every;
-    config.noise_pct = c.noise_pct;
-    Bench bench(config);
+    Bench bench(SeededBench(3, c.eta, 4, every, c.noise_pct));
     OrderText order;
     order.load_current_a = {150, 130, 150};
     order.load_s = {1.0, 1.5, 1.0};
