@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace prx::sim {
 
@@ -49,6 +50,7 @@ void BenchModel::StartRun(OperatingMode mode) {
     run_start_ = now_;
     run_cycles_ = 0;
     run_first_cycle_ = cycle_count_ + 1;
+    live_cycle_ = cycle_count_;
     period_ = StringPeriod();
     stalled_ = false;
     if (mode == OperatingMode::Recording) {
@@ -63,6 +65,8 @@ void BenchModel::StartRun(OperatingMode mode) {
 }
 
 void BenchModel::EndRun() {
+    // The last measurement of each device stays on display.
+    SyncLive();
     mode_ = OperatingMode::Idle;
     if (plant_ != PlantStatus::Fault) plant_ = PlantStatus::Standby;
     stalled_ = false;
@@ -82,8 +86,8 @@ void BenchModel::PushEvent(int event, double at) {
     records_.push_back(record);
 }
 
-void BenchModel::AdvanceRecording(double t, int max_cycles) {
-    for (int budget = max_cycles;; --budget) {
+void BenchModel::AdvanceRecording(double t, int max_steps) {
+    for (int budget = max_steps;; --budget) {
         if (mode_ != OperatingMode::Recording) return;
         const double end = run_start_ + static_cast<double>(run_cycles_ + 1) * period_;
         if (end > t) return;
@@ -99,8 +103,108 @@ void BenchModel::AdvanceRecording(double t, int max_cycles) {
             return;
         }
         stalled_ = false;
-        RunRecordingCycle(end);
+        // Most cycles record nothing. Without limits to watch, the cycles up to the next one
+        // that records pass in one step, unmeasured; with limits, each device's two watched
+        // values are taken, and the cycle runs in full when one of them crosses its limit.
+        if (const qint64 quiet = QuietCycles(t); quiet > 0) {
+            PassQuietCycles(quiet);
+        } else if (RunsInFull(cycle_count_ + 1) || !Watching() ||
+                   AnyLimitCrossed(cycle_count_ + 1)) {
+            RunRecordingCycle(end);
+        } else {
+            PassQuietCycles(1);
+        }
     }
+}
+
+bool BenchModel::RunsInFull(qint64 cycle) const {
+    if (cycle == run_first_cycle_) return true;
+    if (order_.total_cycles > 0 && cycle >= order_.total_cycles) return true;
+    if (config_.record_every > 0 && cycle % config_.record_every == 0) return true;
+    for (int k = 0; k < kPositions; ++k) {
+        if (!Active(k)) continue;
+        if (lives_[k].EndOfLife(cycle)) return true;
+        const ReferenceValues& ref = references_[k];
+        if (ref.vf_end <= 0 || ref.rth_a <= 0 || ref.rth_b <= 0) return true;
+    }
+    return false;
+}
+
+bool BenchModel::Watching() const {
+    return order_.limits_active && (order_.vf_rise_limit_pct > 0 || order_.rth_rise_limit_pct > 0);
+}
+
+bool BenchModel::AnyLimitCrossed(qint64 cycle) {
+    for (int k = 0; k < kPositions; ++k) {
+        if (!Active(k)) continue;
+        ApplyWear(k, cycle);
+        const double sink = SinkTemperature(k);
+        const DeviceValues v = Measure(k, SimulateCycle(k, sink), sink, cycle, Readings::Watched);
+        if (LimitEvent(k, v) != 0) return true;
+    }
+    return false;
+}
+
+qint64 BenchModel::QuietCycles(double t) const {
+    if (Watching()) return 0;
+    const qint64 next = cycle_count_ + 1;
+    if (RunsInFull(next)) return 0;
+    // Up to the next cycle that records, ends the run or a device's life ...
+    qint64 last = std::numeric_limits<int>::max();
+    if (order_.total_cycles > 0) last = std::min<qint64>(last, order_.total_cycles - 1);
+    if (config_.record_every > 0)
+        last = std::min<qint64>(last, (next / config_.record_every + 1) * config_.record_every - 1);
+    for (int k = 0; k < kPositions; ++k) {
+        if (Active(k) && lives_[k].Ages()) last = std::min(last, lives_[k].StopCycle() - 1);
+    }
+    // ... and not beyond the cycles due by t, counted as the cycle loop counts them.
+    qint64 count = std::max<qint64>(0, last - cycle_count_);
+    const auto end_of = [this](qint64 n) {
+        return run_start_ + static_cast<double>(run_cycles_ + n) * period_;
+    };
+    const auto due = static_cast<qint64>(std::floor((t - run_start_) / period_)) - run_cycles_;
+    count = std::clamp<qint64>(due, 0, count);
+    while (count > 0 && end_of(count) > t)
+        --count;
+    while (count < last - cycle_count_ && end_of(count + 1) <= t)
+        ++count;
+    return count;
+}
+
+void BenchModel::PassQuietCycles(qint64 count) {
+    cycle_count_ += static_cast<int>(count);
+    run_cycles_ += count;
+    // The time stamps of later records never go back before these cycles' ends.
+    RecordTimeMs(run_start_ + static_cast<double>(run_cycles_) * period_);
+}
+
+void BenchModel::SyncLive() {
+    if (mode_ != OperatingMode::Recording || live_cycle_ == cycle_count_) return;
+    for (int k = 0; k < kPositions; ++k) {
+        if (!Active(k)) continue;
+        ApplyWear(k, cycle_count_);
+        const double sink = SinkTemperature(k);
+        live_[k] = Measure(k, SimulateCycle(k, sink), sink, cycle_count_);
+    }
+    live_cycle_ = cycle_count_;
+}
+
+int BenchModel::LimitEvent(int k, const DeviceValues& v) const {
+    if (!order_.limits_active) return 0;
+    const ReferenceValues& ref = references_[k];
+    const double vf_rise = ref.vf_end > 0 ? (v.vf_end - ref.vf_end) / ref.vf_end * 100.0 : 0;
+    const double rth_rise = ref.rth_a > 0 ? (v.rth_a - ref.rth_a) / ref.rth_a * 100.0 : 0;
+    if (order_.vf_rise_limit_pct > 0 && vf_rise > order_.vf_rise_limit_pct)
+        return error_number::kVfOverflow;
+    if (order_.rth_rise_limit_pct > 0 && rth_rise > order_.rth_rise_limit_pct)
+        return error_number::kRth;
+    return 0;
+}
+
+qint64 BenchModel::CyclesBehind() const {
+    if (mode_ != OperatingMode::Recording || stalled_) return 0;
+    const auto due = static_cast<qint64>(std::floor((now_ - run_start_) / period_));
+    return std::max<qint64>(0, due - run_cycles_);
 }
 
 void BenchModel::AdvancePreRun(double t) {
@@ -138,16 +242,7 @@ void BenchModel::RunRecordingCycle(double end_time) {
         if (ref.vf_end <= 0) ref.vf_end = v.vf_end;
         if (ref.rth_a <= 0) ref.rth_a = v.rth_a;
         if (ref.rth_b <= 0) ref.rth_b = v.rth_b;
-        if (order_.limits_active) {
-            const double vf_rise =
-                ref.vf_end > 0 ? (v.vf_end - ref.vf_end) / ref.vf_end * 100.0 : 0;
-            const double rth_rise = ref.rth_a > 0 ? (v.rth_a - ref.rth_a) / ref.rth_a * 100.0 : 0;
-            if (order_.vf_rise_limit_pct > 0 && vf_rise > order_.vf_rise_limit_pct) {
-                events[k] = error_number::kVfOverflow;
-            } else if (order_.rth_rise_limit_pct > 0 && rth_rise > order_.rth_rise_limit_pct) {
-                events[k] = error_number::kRth;
-            }
-        }
+        events[k] = LimitEvent(k, v);
         // At its end of life the device is gone: the last bond wires lift (the forward
         // voltage leaves its range) or the solder cracks through (the junction overheats).
         // The controller takes it out of the run with the matching error, limits or not.
@@ -165,6 +260,7 @@ void BenchModel::RunRecordingCycle(double end_time) {
         }
         live_[k] = v;
     }
+    live_cycle_ = cycle;
     for (int k = 0; k < kPositions; ++k) {
         if (events[k] == 0) continue;
         BenchRecord record;

@@ -38,12 +38,12 @@ void BenchModel::SetClock(qint64 time_ms) {
     clock_base_time_ = now_;
 }
 
-void BenchModel::AdvanceTo(double bench_seconds, int max_cycles) {
+void BenchModel::AdvanceTo(double bench_seconds, int max_steps) {
     if (bench_seconds < now_) return;
     lagging_ = false;
     switch (mode_) {
     case OperatingMode::Recording:
-        AdvanceRecording(bench_seconds, max_cycles);
+        AdvanceRecording(bench_seconds, max_steps);
         break;
     case OperatingMode::PreRun:
         AdvancePreRun(bench_seconds);
@@ -308,6 +308,7 @@ void BenchModel::ClearPlantFault() {
 // Status
 
 StatusSnapshot BenchModel::Status() {
+    SyncLive();
     ++status_count_;
     // The status reports one device per reply: during a run the driven positions in turn,
     // otherwise all 36.
@@ -384,7 +385,7 @@ QString BenchModel::Describe() const {
     for (int k = 0; k < kPositions; ++k)
         failed += failed_[k] && profile_.types[k] != 0;
     return QStringLiteral("mode=%1 plant=%2 key=%3 cycles=%4 records=%5 pending=%6 "
-                          "calibration-sets=%7 failed=%8 stalled=%9 clock=%10")
+                          "calibration-sets=%7 failed=%8 stalled=%9 behind=%10 clock=%11")
         .arg(static_cast<int>(mode_))
         .arg(static_cast<int>(plant_))
         .arg(order_key_)
@@ -394,6 +395,7 @@ QString BenchModel::Describe() const {
         .arg(calibration_sets_.size())
         .arg(failed)
         .arg(stalled_ ? 1 : 0)
+        .arg(CyclesBehind())
         .arg(QString::fromLatin1(ControllerTimeText(ClockMs())));
 }
 

@@ -57,18 +57,21 @@ struct BenchConfig {
 
 class BenchModel {
 public:
-    // More cycles than this in one advance are left for the next one, so a long pause of the
-    // event loop never blocks it for long.
-    static constexpr int kMaxCyclesPerAdvance = 250;
+    // More steps than this in one advance are left for the next one, so a long pause of the
+    // event loop never blocks it for long. A step is one cycle that records or is watched
+    // against the limits, or a whole stretch of cycles in which nothing can happen.
+    static constexpr int kMaxStepsPerAdvance = 250;
 
     explicit BenchModel(const BenchConfig& config);
 
     // --- bench time and clock ---
     double Now() const { return now_; }
-    // Runs the bench up to `bench_seconds`, at most `max_cycles` recording cycles at a time.
-    void AdvanceTo(double bench_seconds, int max_cycles = kMaxCyclesPerAdvance);
+    // Runs the bench up to `bench_seconds`, at most `max_steps` steps at a time.
+    void AdvanceTo(double bench_seconds, int max_steps = kMaxStepsPerAdvance);
     // True when the last advance left cycles for later (the bench is behind its clock).
     bool Lagging() const { return lagging_; }
+    // Recording cycles due by the bench time reached but not yet run.
+    qint64 CyclesBehind() const;
     void SetClock(qint64 time_ms); // the clock reads time_ms now
     qint64 ClockMs() const { return ClockAtMs(now_); }
     // The clock at a bench time: bench seconds pass `speed` times faster than clock seconds.
@@ -106,11 +109,11 @@ public:
     int PendingCalibrationSets() const { return static_cast<int>(calibration_sets_.size()); }
     bool Stalled() const { return stalled_; }
     bool Failed(int position) const { return failed_.at(position - 1); }
+    // The device at a position (its wear as of its latest measurement).
     const DeviceModel& Device(int position) const { return devices_.at(position - 1); }
     // The life of the device at a position; the same for every test on this bench.
     const DeviceLife& Life(int position) const { return lives_.at(position - 1); }
     const LifeSettings& LifeConfig() const { return config_.life; }
-    const DeviceValues& Live(int position) const { return live_.at(position - 1); }
     QString Describe() const;
 
 private:
@@ -124,10 +127,26 @@ private:
     // even when the clock was set back meanwhile.
     qint64 RecordTimeMs(double bench_seconds);
 
-    void AdvanceRecording(double t, int max_cycles);
+    void AdvanceRecording(double t, int max_steps);
     void AdvancePreRun(double t);
     void AdvanceCalibration(double t);
     void RunRecordingCycle(double end_time);
+    // Whether `cycle` must run in full: it records, ends the run or a device's life, or
+    // sets a reference value.
+    bool RunsInFull(qint64 cycle) const;
+    // Whether the limits are watched at all.
+    bool Watching() const;
+    // Whether a device's watched values cross a limit at `cycle` (its wear is set for it).
+    bool AnyLimitCrossed(qint64 cycle);
+    // How many cycles from the next on record nothing, can cross no limit and are due by
+    // bench time t: they pass without measuring anything.
+    qint64 QuietCycles(double t) const;
+    void PassQuietCycles(qint64 count);
+    // Brings the live values and the devices' wear up to the latest cycle: the engine
+    // measures only the cycles that need it, the live values when they are read.
+    void SyncLive();
+    // The error a measurement raises against the order's limits (0: none).
+    int LimitEvent(int k, const DeviceValues& v) const;
 
     bool Active(int k) const { return profile_.types[k] != 0 && !failed_[k]; }
     bool AnyActive() const;
@@ -142,9 +161,19 @@ private:
     // VF end just meets +5 % at Nf (1 when the wear itself decides), so the device meets
     // its first criterion at its drawn Nf.
     double MosfetRthScale(int k) const;
+    // The noise of one position at one moment, one draw per channel.
+    struct NoiseAt {
+        quint64 key;
+        double operator()(int channel, double sigma) const;
+    };
+    NoiseAt NoiseOf(int position, qint64 when) const;
     double Noise(int position, qint64 when, int channel, double sigma) const;
     double TemperatureFromVm(int k, double vm) const;
-    DeviceValues Measure(int k, const CycleResult& r, double sink, qint64 when) const;
+    // What the bench measures of a cycle: every value, or only the two the limits watch (VF
+    // end and Rth A, taken exactly as in the full measurement).
+    enum class Readings { All, Watched };
+    DeviceValues Measure(int k, const CycleResult& r, double sink, qint64 when,
+                         Readings readings = Readings::All) const;
     CycleResult SimulateCycle(int k, double sink) const;
     double CalibrationPlateTemperature(double t) const;
     void RefreshCalibrationLive(double t);
@@ -183,6 +212,7 @@ private:
     std::array<bool, kPositions> device_made_{};
     std::array<bool, kPositions> failed_{};
     std::array<DeviceValues, kPositions> live_{};
+    int live_cycle_ = 0; // the recording cycle the live values of the driven devices show
 
     int cycle_count_ = 0;
     int record_count_ = 0;

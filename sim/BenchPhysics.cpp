@@ -84,10 +84,16 @@ double BenchModel::MosfetRthScale(int k) const {
 }
 
 double BenchModel::Noise(int position, qint64 when, int channel, double sigma) const {
-    return sigma *
-           NormalFromHash(HashOf({config_.seed, static_cast<quint64>(order_key_),
-                                  static_cast<quint64>(position), static_cast<quint64>(when),
-                                  static_cast<quint64>(channel)}));
+    return NoiseOf(position, when)(channel, sigma);
+}
+
+BenchModel::NoiseAt BenchModel::NoiseOf(int position, qint64 when) const {
+    return NoiseAt{HashOf({config_.seed, static_cast<quint64>(order_key_),
+                           static_cast<quint64>(position), static_cast<quint64>(when)})};
+}
+
+double BenchModel::NoiseAt::operator()(int channel, double sigma) const {
+    return sigma * NormalFromHash(HashMore(key, static_cast<quint64>(channel)));
 }
 
 double BenchModel::TemperatureFromVm(int k, double vm) const {
@@ -99,42 +105,51 @@ double BenchModel::TemperatureFromVm(int k, double vm) const {
     return 25.0 + (vm - vm25) / DeviceModel::kNominalTempco;
 }
 
-DeviceValues BenchModel::Measure(int k, const CycleResult& r, double sink, qint64 when) const {
+DeviceValues BenchModel::Measure(int k, const CycleResult& r, double sink, qint64 when,
+                                 Readings readings) const {
     const int position = k + 1;
     const int s = StringOfPosition(position) - 1;
-    auto noise = [&](int channel, double sigma) { return Noise(position, when, channel, sigma); };
+    const NoiseAt noise = NoiseOf(position, when);
+    const bool all = readings == Readings::All;
     DeviceValues v;
     const double hot = r.tj_max - sink;
     const double cold = r.tj_min - sink;
+    // The values the limits watch come first; the others only when all are read. Each value
+    // draws its own noise, so skipping some leaves the rest as they are.
     v.temp_max_a = sink + kSensorAShare * hot + noise(kChTempA, 0.1);
-    v.temp_min_a = sink + kSensorAShare * cold + noise(kChTempA2, 0.1);
-    v.temp_max_b = sink + kSensorBShare * hot + noise(kChTempB, 0.1);
-    v.temp_min_b = sink + kSensorBShare * cold + noise(kChTempB2, 0.1);
-    v.temp_max_kk = sink + kSinkSensorShare * hot + noise(kChKk, 0.1);
-    v.temp_min_kk = sink + noise(kChKk2, 0.1);
-    v.vf_start = r.vf_start + noise(kChVf, 0.3);
     v.vf_end = r.vf_end + noise(kChVf2, 0.3);
-    v.vm_start = r.vm_start + noise(kChVm, 0.15);
     v.vm_end = r.vm_end + noise(kChVm2, 0.15);
-    v.tvm_start = TemperatureFromVm(k, v.vm_start);
     v.tvm_end = TemperatureFromVm(k, v.vm_end);
-    v.delta_tvm = v.tvm_end - v.tvm_start;
+    if (all) {
+        v.temp_min_a = sink + kSensorAShare * cold + noise(kChTempA2, 0.1);
+        v.temp_max_b = sink + kSensorBShare * hot + noise(kChTempB, 0.1);
+        v.temp_min_b = sink + kSensorBShare * cold + noise(kChTempB2, 0.1);
+        v.temp_max_kk = sink + kSinkSensorShare * hot + noise(kChKk, 0.1);
+        v.temp_min_kk = sink + noise(kChKk2, 0.1);
+        v.vf_start = r.vf_start + noise(kChVf, 0.3);
+        v.vm_start = r.vm_start + noise(kChVm, 0.15);
+        v.tvm_start = TemperatureFromVm(k, v.vm_start);
+        v.delta_tvm = v.tvm_end - v.tvm_start;
+    }
     v.state_code = state_code::kCycling;
     // Thermal resistances as the controller measures them: junction (from the measuring
     // voltage) over the sensor, divided by the power of the load phase.
     const double power = v.vf_end * order_.load_current_a[s] / 1000.0;
     if (power > 1e-6) {
         v.rth_a = (v.tvm_end - v.temp_max_a) / power;
-        v.rth_b = (v.tvm_end - v.temp_max_kk) / power;
+        if (all) v.rth_b = (v.tvm_end - v.temp_max_kk) / power;
     }
     if (config_.noise_pct > 0) {
         // The measuring chain's own scatter, relative to each value.
         const double sigma = config_.noise_pct / 100.0;
-        v.vf_start *= 1.0 + noise(kChVfRel, sigma);
         v.vf_end *= 1.0 + noise(kChVfRel2, sigma);
         v.rth_a *= 1.0 + noise(kChRthA, sigma);
-        v.rth_b *= 1.0 + noise(kChRthB, sigma);
+        if (all) {
+            v.vf_start *= 1.0 + noise(kChVfRel, sigma);
+            v.rth_b *= 1.0 + noise(kChRthB, sigma);
+        }
     }
+    if (!all) return v;
     const DeviceParameters& p = devices_[k].Parameters();
     if (p.kind != DeviceKind::Diode) {
         v.gate_current_ua = p.gate_leak_ua * std::exp((r.tj_max - 25.0) / 60.0) *

@@ -5,17 +5,10 @@
 
 namespace prx::sim {
 
-quint64 SplitMix64(quint64 x) {
-    x += 0x9E3779B97F4A7C15ULL;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
-    return x ^ (x >> 31);
-}
-
 quint64 HashOf(std::initializer_list<quint64> parts) {
     quint64 h = 0x243F6A8885A308D3ULL;
     for (quint64 part : parts)
-        h = SplitMix64(h ^ part);
+        h = HashMore(h, part);
     return h;
 }
 

@@ -32,6 +32,7 @@ bool SimServer::Listen(quint16 port, QString* error) {
         return false;
     }
     port_ = listener_.serverPort();
+    UpdateTick();
     return true;
 }
 
@@ -101,7 +102,7 @@ bool SimServer::Handle(const SimCommand& command) {
         Log(QStringLiteral("   (muted, no reply)"));
         return false;
     }
-    model_.AdvanceTo(BenchNow(), kCyclesBeforeReply);
+    CatchUp(kBeforeReplyNs);
     // A controller that loses a record numbers the next one all the same: the station
     // sees the gap in the running numbers.
     if (command.word == "D" && model_.PendingRecords() > 1 && faults_.TakeLostRecord())
@@ -182,8 +183,20 @@ void SimServer::Relisten() {
 }
 
 void SimServer::OnTick() {
-    model_.AdvanceTo(BenchNow());
+    CatchUp(kSliceNs);
     UpdateTick();
+}
+
+void SimServer::CatchUp(qint64 budget_ns) {
+    // A step (one cycle measured, or a stretch of cycles that record nothing) of a full
+    // bench takes some ten microseconds; the clock is read every few steps.
+    constexpr int kStepsBetweenLooks = 4;
+    QElapsedTimer spent;
+    spent.start();
+    const double target = BenchNow();
+    do {
+        model_.AdvanceTo(target, kStepsBetweenLooks);
+    } while (model_.Lagging() && spent.nsecsElapsed() < budget_ns);
 }
 
 void SimServer::UpdateTick() {
@@ -221,7 +234,7 @@ QString SimServer::LifeAnswer(int position) const {
 QString SimServer::Apply(const ControlCommand& command) {
     using Verb = ControlCommand::Verb;
     if (faults_.Apply(command)) return QStringLiteral("ok ") + faults_.Describe();
-    model_.AdvanceTo(BenchNow());
+    CatchUp(kSliceNs);
     switch (command.verb) {
     case Verb::Drop:
         if (!station_) return QStringLiteral("ok no station connected");

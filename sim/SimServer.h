@@ -28,13 +28,16 @@ class SimServer : public QObject {
 public:
     // While a run is going the bench advances this often (wall clock).
     static constexpr int kTickMs = 50;
-    // Cycles a command may run before it is answered; a bench far behind its clock catches
-    // up in the timer instead, so replies never wait long.
-    static constexpr int kCyclesBeforeReply = 50;
+    // Wall time the bench may spend on its cycles in one turn of the event loop, and before
+    // a command is answered: a bench behind its clock catches up in such slices, answering
+    // the station's commands between them, so a reply never waits long for the bench.
+    static constexpr qint64 kSliceNs = 1'000'000;
+    static constexpr qint64 kBeforeReplyNs = 300'000;
 
     SimServer(BenchModel& model, double speed, bool verbose, QObject* parent = nullptr);
 
-    // Listens on 127.0.0.1:port (0 picks a free port).
+    // Listens on 127.0.0.1:port (0 picks a free port); a run already going (a test started
+    // with the program) runs from now on.
     bool Listen(quint16 port, QString* error);
     quint16 Port() const { return port_; }
 
@@ -50,6 +53,8 @@ private:
     void OnNewConnection();
     void OnStationReadyRead();
     void OnTick();
+    // Advances the bench towards its clock for at most `budget_ns` of wall time.
+    void CatchUp(qint64 budget_ns);
     void OnDelayTimer();
     // Answers one command; false when it gets no reply (muted, or the connection dropped).
     bool Handle(const SimCommand& command);

@@ -1,5 +1,6 @@
 #include "BenchCommands.h"
 
+#include <QCryptographicHash>
 #include <cmath>
 
 namespace prx::sim_test {
@@ -104,6 +105,13 @@ QList<QByteArray> ReplyFields(const QByteArray& reply) {
 
 int FieldInt(const QByteArray& reply, int n) {
     return ReplyFields(reply).value(n - 1).toInt();
+}
+
+std::string Digest(const QList<QByteArray>& replies) {
+    return QCryptographicHash::hash(replies.join('\n'), QCryptographicHash::Sha1)
+        .toHex()
+        .left(16)
+        .toStdString();
 }
 
 } // namespace prx::sim_test

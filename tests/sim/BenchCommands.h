@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <array>
+#include <string>
 #include <utility>
 
 namespace prx::sim_test {
@@ -43,5 +44,7 @@ QByteArray ReferenceCommand(int key, const QMap<int, std::array<double, 3>>& ref
 // The payload fields of a reply: between the letter and "#", split at ",".
 QList<QByteArray> ReplyFields(const QByteArray& reply);
 int FieldInt(const QByteArray& reply, int n);
+// A short fingerprint of a reply stream, so a change anywhere in it shows.
+std::string Digest(const QList<QByteArray>& replies);
 
 } // namespace prx::sim_test

@@ -229,6 +229,25 @@ TEST(BenchStatusTest, ReportsTheDrivenPositionsInTurnDuringARun) {
     }
 }
 
+// A bench given less time than its clock asks for falls behind; its status says by how many
+// cycles, and it catches up on the next advances.
+TEST(BenchStatusTest, SaysHowFarTheBenchIsBehindItsClock) {
+    Bench bench;
+    OrderText order;
+    order.limits_active = true; // every cycle watched: one cycle a step
+    bench.Start(order, kTypes);
+    bench.model.AdvanceTo(300.0, 10);
+    EXPECT_TRUE(bench.model.Lagging());
+    EXPECT_EQ(bench.model.CycleCount(), 10);
+    EXPECT_EQ(bench.model.CyclesBehind(), 90);
+    EXPECT_TRUE(bench.model.Describe().contains(QStringLiteral(" behind=90 ")))
+        << bench.model.Describe().toStdString();
+    bench.Advance(0);
+    EXPECT_FALSE(bench.model.Lagging());
+    EXPECT_EQ(bench.model.CycleCount(), 100);
+    EXPECT_TRUE(bench.model.Describe().contains(QStringLiteral(" behind=0 ")));
+}
+
 // ---------------------------------------------------------------------------------------
 
 TEST(RecordStreamTest, ATestYieldsConsecutiveRecordsWithTheRightEvents) {
@@ -542,6 +561,232 @@ TEST(DeterminismTest, TheSameSeedGivesTheSameRecordsWhateverTheTimeSteps) {
     EXPECT_EQ(coarse, fine);
     EXPECT_NE(run(6, 700.0), coarse);
 }
+
+// ---------------------------------------------------------------------------------------
+// The records of a seed, pinned as the station receives them (time stamps included, the
+// clock being set): however the cycle engine gets there, a bench with these seeds keeps
+// yielding exactly these records and status replies. A figure changes here only with a
+// deliberate change of the bench's physics, wear or noise.
+
+// A bench whose devices, lives and noise come from `seed`.
+BenchConfig SeededBench(quint64 seed, double eta, double beta, int record_every, double noise_pct) {
+    BenchConfig config;
+    config.seed = seed;
+    config.life.seed = seed;
+    config.life.eta = eta;
+    config.life.beta = beta;
+    config.record_every = record_every;
+    config.noise_pct = noise_pct;
+    return config;
+}
+
+int FirstWithEvent(const QList<QByteArray>& records, std::initializer_list<int> events) {
+    for (int i = 0; i < records.size(); ++i)
+        if (std::find(events.begin(), events.end(), FieldInt(records[i], 5)) != events.end())
+            return i;
+    return -1;
+}
+
+// A batch of 36 (IGBT, MOSFET and diode strings) at rated current with limits and 0.3 %
+// noise, worn out to the last device, as the demo runs one; status replies on the way.
+TEST(PinnedRecordsTest, AWearingBatchWithLimitsAndNoise) {
+    Bench bench(SeededBench(21, 2000, 5, 20, 0.3));
+    OrderText order;
+    order.load_current_a = {150, 150, 150};
+    order.limits_active = true;
+    QMap<int, int> types;
+    for (int position = 1; position <= 36; ++position)
+        types.insert(position, std::array{2, 3, 1}[(position - 1) / 12]);
+    bench.Start(order, types);
+    QList<QByteArray> status;
+    for (double at : {1.5, 1500.5, 4501.0, 5700.2}) {
+        bench.Advance(at - bench.model.Now());
+        status << bench.Send("Z;") << bench.Send("Z;");
+    }
+    bench.Advance(4000 * 3.0);
+    status << bench.Send("Z;");
+    const QList<QByteArray> records = bench.Drain();
+
+    EXPECT_EQ(records.size(), 3423);
+    EXPECT_EQ(Digest(records), "f52d56b0569d9e55");
+    EXPECT_EQ(Digest(status), "65f154ad5ad50b79");
+    const std::map<int, std::string> pinned = {
+        {2, "D7,20231204080003,3,1,4,1,1,568,368,459,364,392,359,17860,19157,5979,4471,360,1114,"
+            "754,0,190,14997,190134,250633,3,15000,12,79,4500,234,250,270,180#"},
+        {700, "D7,20231204081900,701,380,4,15,2,564,344,448,343,377,339,13792,19017,5390,3617,"
+              "355,1241,887,0,188,14997,238081,302895,3,15000,12,80,4500,238,250,268,180#"},
+        {1334, "D7,20231204083603,1335,721,112,7,1,600,364,474,362,397,359,18674,20365,5852,"
+               "4047,424,1326,902,0,262,15002,239248,304191,5,15000,12,81,4500,235,250,270,180#"},
+        {3421, "D7,20231204101212,3422,2644,117,33,3,598,344,460,340,376,335,13967,13789,5197,"
+               "2939,351,1481,1129,0,0,15001,427552,531190,5,15000,12,81,1500,18,251,252,181#"},
+    };
+    for (const auto& [i, text] : pinned)
+        EXPECT_EQ(records.value(i).toStdString(), text) << "record " << i;
+    EXPECT_EQ(FirstWithEvent(records, {error_number::kVfOverflow, error_number::kRth}), 1334);
+    EXPECT_EQ(status.value(3).toStdString(),
+              "Z20231204082500,1,3,0,7,0,1,4,0,0,"
+              "11111111111111111111111111111111111111110000000000000000,10,500,938,4,575,366,"
+              "462,362,395,358,17806,19182,5860,4174,420,1263,843,3,186,14997,238773,301439,12,"
+              "15000,4500,238,178,250,271,0,68,79,250,271,0,68,79,251,265,0,68,80,0#");
+    EXPECT_EQ(status.last().toStdString(),
+              "Z20231204125500,0,0,0,7,0,0,0,117,133,"
+              "11111111111111111111111111111111111111110000000000000000,10,2644,3423,9,621,365,"
+              "482,359,399,355,17317,18911,5877,3736,411,1482,1071,5,361,15002,303255,382010,12,"
+              "15000,0,0,180,250,250,0,73,79,250,250,0,73,80,251,251,0,73,80,0#");
+}
+
+// A few devices of every kind, the forward voltage watched against the station's reference
+// values (the thermal resistance not), a calibration curve, a stop and a resumed run with
+// its pre-run, the end at the total count.
+TEST(PinnedRecordsTest, CurveReferencesStopResumeAndTotalCount) {
+    Bench bench(SeededBench(5, 1500, 3, 50, 0));
+    OrderText order;
+    order.total_cycles = 900;
+    order.load_current_a = {100, 120, 100};
+    order.load_s = {1.0, 2.0, 1.0};
+    order.limits_active = true;
+    order.rth_rise_limit_pct = 0;
+    const QMap<int, int> types = {{1, 1}, {2, 2}, {13, 3}, {14, 2}, {27, 1}};
+    ASSERT_EQ(bench.Send(ParameterCommand(order)), "P7#");
+    ASSERT_EQ(bench.Send(CurveCommandText(kKey, 2, {{25, 620}, {125, 420}})), "C7#");
+    ASSERT_EQ(bench.Send(ReferenceCommand(kKey, {{14, {0.45, 0.5, 1800}}})), "L7#");
+    bench.Start(order, types);
+    QList<QByteArray> status;
+    bench.Advance(300 * 4.0 + 1);
+    status << bench.Send("Z;") << bench.Send("Z;");
+    EXPECT_EQ(bench.Send("A;"), "A7#");
+    ASSERT_EQ(bench.Send(RunCommand('V', kKey, 0, types)), "V7#");
+    bench.Advance(30);
+    status << bench.Send("Z;");
+    ASSERT_EQ(bench.Send(RunCommand('S', kKey, 0, types)), "S7#");
+    bench.Advance(700 * 4.0);
+    status << bench.Send("Z;") << bench.Send("Z;");
+    const QList<QByteArray> records = bench.Drain();
+
+    EXPECT_EQ(records.size(), 99);
+    EXPECT_EQ(Digest(records), "58bbbb3b5245176e");
+    EXPECT_EQ(Digest(status), "e4c27ef1f444f6f6");
+    EXPECT_EQ(FirstWithEvent(records, {event_number::kEndByUser}), 37);
+    EXPECT_EQ(FirstWithEvent(records, {error_number::kVfOverflow}), 65);
+    EXPECT_EQ(FieldInt(records.value(98), 5), event_number::kEndByCount);
+    const std::map<int, std::string> pinned = {
+        {3, "D7,20231204080004,4,1,4,2,1,406,295,348,295,313,295,14582,14907,6022,5104,339,798,"
+            "459,0,88,14998,262851,325284,3,15000,12,81,3200,30,250,251,179#"},
+        {36, "D7,20231204082000,37,300,4,27,3,416,288,348,287,308,285,12513,12138,5318,4330,291,"
+             "785,494,0,0,14999,304146,392907,3,15000,12,80,3200,16,250,251,179#"},
+        {65, "D7,20231204083447,66,514,112,2,1,414,295,352,295,313,294,15319,15677,6023,5040,"
+             "339,830,491,0,139,14997,265604,330030,5,15000,12,79,3200,31,250,251,179#"},
+        {97, "D7,20231204090031,98,900,4,27,3,420,289,351,289,307,288,12531,12138,5318,4300,291,"
+             "800,509,0,0,15005,313146,405675,3,15000,12,80,3200,16,251,251,181#"},
+    };
+    for (const auto& [i, text] : pinned)
+        EXPECT_EQ(records.value(i).toStdString(), text) << "record " << i;
+    EXPECT_EQ(status.value(2).toStdString(),
+              "Z20231204082031,1,2,0,7,0,2,13,0,0,"
+              "11111111111111111111111111111111111111110000000000000000,10,300,39,13,422,278,"
+              "345,278,299,274,10712,13408,5535,4443,282,828,546,3,59,14999,252825,328792,12,"
+              "15000,0,0,181,249,250,0,86,80,251,254,0,86,80,251,251,0,86,80,0#");
+}
+
+// The bench measures only the cycles that need it (those that record, and with limits the
+// two watched values of each device). What it records of a cycle must not depend on that:
+// a bench that records every cycle, measuring each in full, and one that records every
+// 37th agree on every record both take, on every failure, and on the status between.
+
+struct IntervalCase {
+    const char* name;
+    bool limits;
+    int rth_limit_pct;
+    double noise_pct;
+    double eta;
+    int total_cycles;
+    bool stop_and_resume;
+};
+
+void PrintTo(const IntervalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RecordIntervalTest : public ::testing::TestWithParam<IntervalCase> {};
+
+// The records (without their running numbers, which count the records taken) and the
+// status replies (without the record count) of a test recording every `every` cycles.
+std::pair<QList<QByteArray>, QList<QByteArray>> RunRecordingEvery(const IntervalCase& c,
+                                                                  int every) {
+    Bench bench(SeededBench(3, c.eta, 4, every, c.noise_pct));
+    OrderText order;
+    order.load_current_a = {150, 130, 150};
+    order.load_s = {1.0, 1.5, 1.0};
+    order.limits_active = c.limits;
+    order.rth_rise_limit_pct = c.rth_limit_pct;
+    order.total_cycles = c.total_cycles;
+    QMap<int, int> types;
+    for (int position : {1, 2, 5, 12, 13, 14, 20, 25, 30, 36})
+        types.insert(position, std::array{2, 3, 1}[(position - 1) / 12]);
+    bench.Send(ParameterCommand(order));
+    bench.Send(CurveCommandText(kKey, 5, {{25, 640}, {150, 390}}));
+    bench.Send(ReferenceCommand(kKey, {{13, {0.3, 0.4, 1500}}}));
+    bench.Start(order, types);
+    QList<QByteArray> status;
+    auto poll = [&] {
+        QList<QByteArray> fields = ReplyFields(bench.Send("Z;"));
+        fields.removeAt(13);
+        status << fields.join(',');
+    };
+    for (int step = 0; step < 60; ++step) {
+        bench.Advance(101.3);
+        poll();
+        if (c.stop_and_resume && step == 20) {
+            bench.Send("A;");
+            poll();
+            bench.Send(RunCommand('V', kKey, 0, types));
+            bench.Advance(7);
+            poll();
+            bench.Send(RunCommand('S', kKey, 0, types));
+        }
+    }
+    bench.Advance(4000 * 3.0);
+    poll();
+    QList<QByteArray> records;
+    for (const QByteArray& r : bench.Drain()) {
+        QList<QByteArray> fields = ReplyFields(r);
+        fields.removeAt(2);
+        records << fields.join(',');
+    }
+    return {records, status};
+}
+
+TEST_P(RecordIntervalTest, ACycleRecordsTheSameWhateverTheRecordInterval) {
+    constexpr int kEvery = 37;
+    const auto [all, all_status] = RunRecordingEvery(GetParam(), 1);
+    const auto [some, some_status] = RunRecordingEvery(GetParam(), kEvery);
+    // Of the bench that records every cycle: the records the other one takes too.
+    QList<QByteArray> expected;
+    QSet<int> first_cycles; // the first cycle of each run is always recorded
+    int failures = 0;
+    for (const QByteArray& r : all) {
+        const QList<QByteArray> f = r.split(',');
+        const int cycle = f.at(2).toInt();
+        const int event = f.at(3).toInt();
+        if (event == event_number::kTestStart) first_cycles.insert(cycle + 1);
+        failures += event == error_number::kVfOverflow || event == error_number::kRth;
+        if (event != event_number::kCycle || cycle % kEvery == 0 || first_cycles.contains(cycle) ||
+            cycle == GetParam().total_cycles)
+            expected << r;
+    }
+    EXPECT_GE(failures, 3) << "devices wear out within the test";
+    EXPECT_GT(some.size(), 100);
+    EXPECT_EQ(some, expected);
+    EXPECT_EQ(some_status, all_status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordIntervalTest,
+    ::testing::Values(IntervalCase{"LimitsAndNoise", true, 20, 0.3, 900, 0, false},
+                      IntervalCase{"VfLimitOnly", true, 0, 0, 900, 0, true},
+                      IntervalCase{"NoLimits", false, 20, 0.3, 700, 0, false},
+                      IntervalCase{"NoLimitsStopResumeTotal", false, 20, 0, 1400, 1500, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
 

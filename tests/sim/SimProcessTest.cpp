@@ -403,6 +403,19 @@ TEST(SimProgramTest, AWholeBatchWearsOutAtItsDrawnLives) {
         ASSERT_GE(it->size(), 2);
         EXPECT_GT(FieldInt(it->at(it->size() - 2), 4), life.nf - 20 - 1);
     }
+    // The records of these seeds as the station receives them, time stamps aside (they
+    // follow the wall clock): however fast the bench cycles, it yields exactly these.
+    QList<QByteArray> timeless;
+    for (const QByteArray& r : records) {
+        QList<QByteArray> fields = ReplyFields(r);
+        fields.removeAt(1);
+        timeless << fields.join(',');
+    }
+    EXPECT_EQ(records.size(), 3542);
+    EXPECT_EQ(Digest(timeless), "4fceee365c8aea44");
+    EXPECT_EQ(timeless.value(1000).toStdString(),
+              "7,1001,540,4,27,3,587,348,460,344,383,344,14416,20361,5176,3219,462,1441,979,0,232,"
+              "14999,279406,346189,3,15000,12,81,4500,232,250,268,181");
 }
 
 // ---------------------------------------------------------------------------------------
