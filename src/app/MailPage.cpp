@@ -128,10 +128,6 @@ MailPage::MailPage(bench::MailQueue& queue, bench::MailSender& sender, QWidget* 
     connect(authentication_, &QComboBox::currentIndexChanged, this, &MailPage::PushSettings);
     transfer_mark_->setChecked(sender_.IsTransferring());
     ShowRefusal(sender_.Refusal());
-    queue_timer_.setSingleShot(true);
-    connect(&queue_timer_, &QTimer::timeout, this, [this] {
-        if (queue_stale_ && isVisible()) ShowQueue();
-    });
     RefreshQueue();
 }
 
@@ -180,9 +176,8 @@ SmtpSettings MailPage::Settings() const {
 
 void MailPage::ShowQueue() {
     queue_stale_ = true;
-    if (!isVisible() || queue_timer_.isActive()) return;
-    RefreshQueue();
-    queue_timer_.start(kQueueRefreshMs);
+    // The page on top of its tab (the window itself may still be hidden).
+    if (!isHidden()) RefreshQueue();
 }
 
 void MailPage::RefreshQueue() {
@@ -191,9 +186,9 @@ void MailPage::RefreshQueue() {
     body_->setPlainText(queue_.BodyLines().join(u'\n'));
 }
 
-void MailPage::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (queue_stale_) RefreshQueue();
+void MailPage::setVisible(bool visible) {
+    QWidget::setVisible(visible);
+    if (visible && queue_stale_) RefreshQueue();
 }
 
 void MailPage::AddInfoLine(const QString& line) {

@@ -7,7 +7,6 @@
 
 #include "app/MainWindowSettings.h"
 
-#include <QTimer>
 #include <QWidget>
 
 class QAction;
@@ -37,8 +36,8 @@ public:
     void ShowSettings(const SmtpSettings& smtp);
     SmtpSettings Settings() const;
 
-    // The queue changed: subject and body follow it while the page can be seen (at most
-    // every kQueueRefreshMs), and when it is shown.
+    // The queue changed: subject and body follow it while the page can be seen, and when
+    // it is shown.
     void ShowQueue();
     // One line in the info log; the oldest lines go first beyond kInfoLogLines.
     void AddInfoLine(const QString& line);
@@ -53,13 +52,13 @@ public:
     // "Löschen" beside the refusal: discards the waiting mail.
     QPushButton* DiscardButton() const { return discard_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
+    // The tab that shows the page brings it up to date.
+    void setVisible(bool visible) override;
 
 private:
-    // A catch-up of event records queues a mail line per record; rewriting the whole text
-    // for each would cost more than storing the record.
-    static constexpr int kQueueRefreshMs = 500;
+    // A catch-up of event records queues a mail line per record while the operator watches
+    // another page; rewriting the whole text for each would cost more than storing the
+    // record.
     void RefreshQueue();
     void PushSettings();
     void ShowRefusal(const QString& reason);
@@ -85,7 +84,6 @@ private:
     QPlainTextEdit* info_log_ = nullptr;
     QLabel* refusal_label_ = nullptr;
     QPushButton* discard_ = nullptr;
-    QTimer queue_timer_;
     bool queue_stale_ = true;
 };
 

@@ -1,5 +1,5 @@
 // The mail page beside a catch-up: a backlog of event records queues a mail line for each;
-// the page shows every line, but does not rewrite its text for each one.
+// the page shows every line, but does not rewrite its text for each one unseen.
 
 #include "app/MailPage.h"
 #include "bench/MailQueue.h"
@@ -30,33 +30,29 @@ protected:
     QPlainTextEdit* body_ = page_.findChild<QPlainTextEdit*>(QStringLiteral("MsgMemo"));
 };
 
-TEST_F(MailPageTest, ABurstOfQueuedLinesIsShownWithoutRewritingTheTextForEachLine) {
+// The operator watches the trend page while a backlog drains: the mail page's text is not
+// rewritten for each queued line, and shows them all once it is looked at; while it is
+// looked at, it follows each line.
+TEST_F(MailPageTest, LinesQueuedWhileThePageIsHiddenAreShownOnceWhenItIsShown) {
     ASSERT_NE(body_, nullptr);
     page_.resize(800, 600);
-    page_.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page_));
     int rewrites = 0;
     QObject::connect(body_, &QPlainTextEdit::textChanged, [&] { ++rewrites; });
     QueueLines(1, 200);
-    ASSERT_TRUE(prx::test::WaitFor([&] { return queue_.BodyLines().constLast() == LastBodyLine(); },
-                                   std::chrono::seconds(3)));
-    EXPECT_EQ(body_->toPlainText(), queue_.BodyLines().join(u'\n'));
-    EXPECT_EQ(page_.findChild<QLineEdit*>(QStringLiteral("SubjectEdit"))->text(),
-              QStringLiteral("PRX412 Meldung"));
-    // The first line at once, the rest with the next turns of the page's pace.
-    EXPECT_LE(rewrites, 8) << "the text was rewritten for each queued line";
-}
-
-TEST_F(MailPageTest, LinesQueuedWhileThePageIsHiddenAreThereWhenItIsShown) {
-    ASSERT_NE(body_, nullptr);
-    QueueLines(1, 50);
+    EXPECT_EQ(rewrites, 0) << "the hidden page was rewritten for queued lines";
     page_.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page_));
     EXPECT_EQ(body_->toPlainText(), queue_.BodyLines().join(u'\n'));
-    page_.hide();
-    QueueLines(51, 60);
-    page_.show();
+    EXPECT_EQ(page_.findChild<QLineEdit*>(QStringLiteral("SubjectEdit"))->text(),
+              QStringLiteral("PRX412 Meldung"));
+    EXPECT_LE(rewrites, 2);
+
+    QueueLines(201, 203);
     EXPECT_EQ(LastBodyLine(), queue_.BodyLines().constLast());
+    page_.hide();
+    QueueLines(204, 210);
+    page_.show();
+    EXPECT_EQ(body_->toPlainText(), queue_.BodyLines().join(u'\n'));
 }
 
 } // namespace

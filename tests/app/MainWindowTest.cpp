@@ -464,6 +464,7 @@ TEST_F(MainWindow, TrafficReachesTheListingOnlyWhileLoggingIsOn) {
 }
 
 TEST_F(MainWindow, MailSwitchAndQueueAreTheCoresOwn) {
+    window().Pages()->setCurrentIndex(static_cast<int>(Page::Mail));
     auto* box = Find<QCheckBox>("Mail_aktiv");
     box->setChecked(true);
     window().Core().QueueNotification(QStringLiteral("Betreff 1"), QStringLiteral("Zeile 1"));

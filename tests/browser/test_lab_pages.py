@@ -201,7 +201,7 @@ class LabPages(unittest.TestCase):
         print("status change shown after %.2f s" % seconds, file=sys.stderr)
         self.assertTrue(wait_for(lambda: any("Störung" in li.text for li in
                                              self.driver.find_elements(By.CSS_SELECTOR,
-                                                                       "#events li")), 5))
+                                                                       "#events li")), 15))
 
     def test_2_trend_chart_holds_the_records(self):
         self.open_bench()

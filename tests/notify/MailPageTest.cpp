@@ -46,6 +46,8 @@ protected:
     void Start(const QString& ini) {
         station_.emplace(&ini);
         ASSERT_TRUE(station_->Start());
+        // The operator is on the mail page; the page follows the queue while it is seen.
+        station_->Window().Pages()->setCurrentIndex(static_cast<int>(app::Page::Mail));
     }
 
     template <typename T>

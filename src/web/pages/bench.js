@@ -69,6 +69,9 @@ async function loadEvents() {
   let e;
   try {
     e = await getJson("/api/events", { since: lastEventId });
+  } catch (error) {
+    // A read that failed (the station busy or restarting) is tried again with the next status.
+    return;
   } finally {
     eventsBusy = false;
   }
