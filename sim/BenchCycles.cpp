@@ -111,7 +111,8 @@ void BenchModel::AdvancePreRun(double t) {
     for (int k = 0; k < kPositions; ++k) {
         if (!Active(k)) continue;
         const double sink = SinkTemperature(k);
-        live_[k] = Measure(k, SimulateCycle(k, sink), sink, PreRunKey(run_cycles_));
+        live_[k] = Measure(k, devices_[k], SimulateCycle(devices_[k], k, sink), sink,
+                           PreRunKey(run_cycles_));
     }
 }
 
@@ -131,8 +132,8 @@ void BenchModel::RunRecordingCycle(double end_time) {
         const DeviceLife& life = lives_[k];
         ApplyWear(k, cycle);
         const double sink = SinkTemperature(k);
-        results[k] = SimulateCycle(k, sink);
-        DeviceValues v = Measure(k, results[k], sink, cycle);
+        results[k] = SimulateCycle(devices_[k], k, sink);
+        DeviceValues v = Measure(k, devices_[k], results[k], sink, cycle);
         // The first measurement of a device is its reference unless the station sent one.
         ReferenceValues& ref = references_[k];
         if (ref.vf_end <= 0) ref.vf_end = v.vf_end;

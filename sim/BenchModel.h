@@ -111,6 +111,10 @@ public:
     const DeviceLife& Life(int position) const { return lives_.at(position - 1); }
     const LifeSettings& LifeConfig() const { return config_.life; }
     const DeviceValues& Live(int position) const { return live_.at(position - 1); }
+    // The measurements a cycle record of `position` carries at `cycle` of the running
+    // recording, without running the cycles before it: wear and noise are pure functions of
+    // the cycle. For studies over whole device lives.
+    DeviceValues RecordedValues(int position, qint64 cycle) const;
     QString Describe() const;
 
 private:
@@ -136,6 +140,7 @@ private:
     double SinkTemperature(int k) const;
     // The wear of position k's device after `cycle` cycles, into its model.
     void ApplyWear(int k, qint64 cycle);
+    void WearInto(DeviceModel& device, int k, qint64 cycle) const;
     // A MOSFET's on-voltage follows its junction: a cracking solder heats it, and so does
     // its own rising on-voltage. At a large swing VF end would meet +5 % long before its
     // wear reaches the criterion. The share of the failing mode's wear (VF or Rth) at which
@@ -144,8 +149,9 @@ private:
     double MosfetRthScale(int k) const;
     double Noise(int position, qint64 when, int channel, double sigma) const;
     double TemperatureFromVm(int k, double vm) const;
-    DeviceValues Measure(int k, const CycleResult& r, double sink, qint64 when) const;
-    CycleResult SimulateCycle(int k, double sink) const;
+    DeviceValues Measure(int k, const DeviceModel& device, const CycleResult& r, double sink,
+                         qint64 when) const;
+    CycleResult SimulateCycle(const DeviceModel& device, int k, double sink) const;
     double CalibrationPlateTemperature(double t) const;
     void RefreshCalibrationLive(double t);
     void FillStrings(StatusSnapshot& status) const;

@@ -118,6 +118,7 @@ LifeForecast ForecastCrossing(const std::vector<double>& cycles, const std::vect
     f.valid = true;
     f.nf = std::max(last, Crossing(*best, limit_pct));
     f.lower = f.upper = f.nf;
+    f.level = 0.9;
     for (const Candidate& k : grid) {
         if (k.sse > bound) continue;
         const double t = std::max(last, Crossing(k, limit_pct));

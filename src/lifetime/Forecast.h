@@ -25,6 +25,7 @@ struct LifeForecast {
     double nf = kNoValue;
     double lower = kNoValue;
     double upper = kNoValue; // infinity when the records do not bound it
+    double level = 0;        // of the interval lower … upper; 0: no interval
     LifeCriterion criterion = LifeCriterion::None;
 };
 

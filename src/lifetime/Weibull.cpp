@@ -152,6 +152,7 @@ WeibullFit FitWeibull(std::span<const LifeObservation> units, double confidence)
     fit.var_eta = f_bb / det * s.scale * s.scale;
     fit.cov_beta_eta = -f_be / det * s.scale;
     fit.valid = true;
+    fit.bounds_valid = true;
 
     const double z = NormalQuantile(0.5 + confidence / 2);
     fit.beta_bounds = LogBounds(fit.beta, fit.var_beta, z);

@@ -33,6 +33,7 @@ struct WeibullFit {
     int failures = 0;
     int suspensions = 0;
     double confidence = 0.90; // two-sided
+    bool bounds_valid = false;
     double beta = 0;
     double eta = 0;
     // Variance-covariance matrix of (β, η) from the observed information.
