@@ -87,6 +87,11 @@ public:
     // of life (a record with that error and the position's measurements, its last one).
     void StopAt(int position, qint64 cycle, int event) { stops_[position] = {cycle, event}; }
 
+    // The values a record of `position` at `cycle` carries.
+    model::TDeviceValues Values(int position, qint64 cycle) const {
+        return OnTheWire(bench_->RecordedValues(position, cycle));
+    }
+
     // Appends every record of cycles after the last call up to and including `cycle`.
     void RunTo(qint64 cycle) {
         const qint64 every = std::max(1, settings_.record_every);
@@ -135,7 +140,7 @@ private:
     void Append(int position, qint64 cycle, int event) {
         model::AppendDeviceValues(data_.kanaele[model::PositionIndex(position)], event, 0,
                                   static_cast<int32_t>(cycle), 1.7e9 + 3.0 * double(cycle),
-                                  OnTheWire(bench_->RecordedValues(position, cycle)));
+                                  Values(position, cycle));
     }
 
     BatchSettings settings_;

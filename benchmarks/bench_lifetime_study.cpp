@@ -11,7 +11,7 @@
 // - the Weibull fit on batches of 12 stopped at their 2nd, 3rd, 5th and 10th failure: how
 //   often it is offered, median β, coverage of the stated bounds of β, B10 and B50.
 // Not a Google Benchmark: a study that prints its table. Arguments: --batches N (default 17,
-// 204 devices), --quick (σ 0,5 only), --weibull-only, --forecast-only.
+// 204 devices), --quick (σ 0,5 only), --forecast-only, --straight-only, --weibull-only.
 
 #include "SimulatedBatch.h"
 #include "lifetime/LifetimeAnalysis.h"
@@ -37,6 +37,8 @@ struct Tally {
     int fails_now = 0;
     int intervals = 0;
     int covered = 0;
+    int calibrated = 0; // intervals widened by the batch's failed devices
+    int calibrated_covered = 0;
     std::vector<double> errors; // % of Nf, of given forecasts
 
     void Add(const lifetime::LifeForecast& f, double nf, double now) {
@@ -50,7 +52,12 @@ struct Tally {
         if (f.nf < now * 1.05) ++fails_now;
         if (f.level > 0) {
             ++intervals;
-            if (f.lower <= nf && nf <= f.upper) ++covered;
+            const bool in = f.lower <= nf && nf <= f.upper;
+            covered += in;
+            if (f.calibration_failures >= lifetime::kIntervalFailures) {
+                ++calibrated;
+                calibrated_covered += in;
+            }
         }
     }
 };
@@ -75,6 +82,13 @@ struct EndOfLifeTally {
     int missed = 0;
 };
 
+struct DebugRow {
+    int position;
+    int fraction;
+    lifetime::LifeForecast f;
+};
+std::vector<DebugRow> debug_rows;
+
 void RunForecastStudy(double sigma, int every, int batches) {
     const double fractions[] = {0.5, 0.8, 0.9};
     Tally tally[3];
@@ -93,8 +107,7 @@ void RunForecastStudy(double sigma, int every, int batches) {
         std::vector<Checkpoint> checkpoints;
         for (int p = 1; p <= batch.Devices(); ++p)
             for (int f = 0; f < 3; ++f)
-                checkpoints.push_back(
-                    {static_cast<qint64>(fractions[f] * batch.Nf(p)), p, f});
+                checkpoints.push_back({static_cast<qint64>(fractions[f] * batch.Nf(p)), p, f});
         std::sort(checkpoints.begin(), checkpoints.end(),
                   [](auto& x, auto& y) { return x.cycle < y.cycle; });
         for (const Checkpoint& c : checkpoints) {
@@ -102,12 +115,27 @@ void RunForecastStudy(double sigma, int every, int batches) {
             const lifetime::LifetimeSummary s =
                 lifetime::AnalyseLifetime(batch.Data(), batch.Order());
             for (size_t i = 0; i < s.positions.size(); ++i)
-                if (s.positions[i].position == c.position)
+                if (s.positions[i].position == c.position) {
                     tally[c.fraction].Add(s.forecasts[i], batch.Nf(c.position),
                                           static_cast<double>(c.cycle));
+                    debug_rows.push_back({c.position, c.fraction, s.forecasts[i]});
+                }
         }
         batch.RunTo(batch.EndCycle());
         const lifetime::LifetimeSummary s = lifetime::AnalyseLifetime(batch.Data(), batch.Order());
+        if (std::getenv("STUDY_DEBUG"))
+            for (const auto& d : debug_rows)
+                for (const lifetime::PositionLife& life : s.positions)
+                    if (life.position == d.position)
+                        std::printf("DBG f=%d mode=%s crit=%d err_drawn=%+.2f err_det=%+.2f "
+                                    "sdint=%.3f cal=%d\n",
+                                    d.fraction,
+                                    batch.Life(d.position).Mode() == sim::FailureMode::Vf ? "VF"
+                                                                                          : "RTH",
+                                    int(d.f.criterion), (d.f.nf / batch.Nf(d.position) - 1) * 100,
+                                    (d.f.nf / life.nf - 1) * 100,
+                                    std::log(d.f.upper / d.f.nf) / 1.645, d.f.calibration_failures);
+        debug_rows.clear();
         for (const lifetime::PositionLife& life : s.positions) {
             const sim::DeviceLife& truth = batch.Life(life.position);
             if (!life.failed) {
@@ -127,11 +155,12 @@ void RunForecastStudy(double sigma, int every, int batches) {
     for (int f = 0; f < 3; ++f) {
         const Tally& t = tally[f];
         std::printf("| %4.1f | %5d | %2.0f %% | %4d | %5.1f | %5.1f | %5.1f | %+6.1f | %5.1f | "
-                    "%5.1f | %4.1f |\n",
+                    "%5.1f | %5.1f (%d) | %4.1f |\n",
                     sigma, every, fractions[f] * 100, t.devices, Share(t.forecasts, t.devices),
                     Share(t.within10, t.devices), Share(t.within20, t.devices),
                     Percentile(t.errors, 0.5), Share(t.intervals, t.forecasts),
-                    Share(t.covered, t.intervals), Share(t.fails_now, t.devices));
+                    Share(t.covered, t.intervals), Share(t.calibrated_covered, t.calibrated),
+                    t.calibrated, Share(t.fails_now, t.devices));
     }
     std::printf("|      |       | Nf: %+.2f … %+.2f … %+.2f %% of life (5/50/95 %%), at most %.0f "
                 "records; wrong criterion %d, missed %d |\n",
@@ -141,18 +170,49 @@ void RunForecastStudy(double sigma, int every, int batches) {
     std::fflush(stdout);
 }
 
+// The end of life on a slow, straight VF rise (5 % at Nf, no acceleration): the crossing is
+// shallow, so noise moves it far. Records every `every` cycles, Nf 1 500 000, σ of the value.
+void RunStraightRiseStudy(double sigma, int every) {
+    std::mt19937_64 random(991);
+    std::normal_distribution<double> noise(0, sigma / 100);
+    std::vector<double> errors;
+    const double nf = 1.5e6;
+    for (int device = 0; device < 200; ++device) {
+        model::TKanaldaten k;
+        // Like the bench: the controller stops the device at 1,04 · Nf with a VF error.
+        const auto stop = static_cast<qint64>(nf * 1.04);
+        for (qint64 n = 1; n <= stop; n = n == 1 ? every : std::min(n + every, stop)) {
+            model::TDeviceValues v;
+            v.vf_ende =
+                std::round(2000 * (1 + 0.05 * double(n) / nf) * (1 + noise(random)) * 10) / 10;
+            v.rth_a = 0.3 * (1 + noise(random));
+            v.rth_b = 0.32 * (1 + noise(random));
+            model::AppendDeviceValues(k,
+                                      n == stop ? model::kVfOverflowEvent : model::kCycleDataEvent,
+                                      0, int32_t(n), double(n), v);
+            if (n == stop) break;
+        }
+        const lifetime::PositionLife life =
+            lifetime::DetectEndOfLife(k, 1, lifetime::EndOfLifeRule{});
+        errors.push_back(life.failed ? std::abs(life.nf / nf - 1) * 100 : 100);
+    }
+    std::printf("| straight VF rise | %.1f | %d | %.1f | %.1f |\n", sigma, every,
+                Percentile(errors, 0.5), Percentile(errors, 0.9));
+}
+
 // Batches of 12 lives of Weibull(β 5, η 1 500 000), all started together and stopped at
 // their r-th failure: the running ones are censored there.
 void RunWeibullStudy(int replications) {
-    std::printf("\n| failures | offered %% | median β (true 5) | β covered %% | B10 covered %% "
-                "| B50 covered %% | bounds shown %% |\n|---|---|---|---|---|---|---|\n");
+    std::printf("\n| failures | fit offered %% | median β (true 5) | β covered %% | B10 covered %% "
+                "| B50 covered %% | B50 covered, Fisher matrix %% | bounds stated %% |\n"
+                "|---|---|---|---|---|---|---|---|\n");
     const double beta = 5, eta = 1.5e6;
     const double b10 = lifetime::WeibullQuantile(beta, eta, 0.1);
     const double b50 = lifetime::WeibullQuantile(beta, eta, 0.5);
     for (int r : {2, 3, 5, 8, 10}) {
         std::mt19937_64 random(77 + r);
         std::weibull_distribution<double> draw(beta, eta);
-        int offered = 0, shown = 0, beta_in = 0, b10_in = 0, b50_in = 0;
+        int offered = 0, shown = 0, beta_in = 0, b10_in = 0, b50_in = 0, fisher_b50_in = 0;
         std::vector<double> betas;
         for (int i = 0; i < replications; ++i) {
             std::vector<double> lives(12);
@@ -164,21 +224,25 @@ void RunWeibullStudy(int replications) {
             std::vector<lifetime::LifeObservation> units;
             for (double t : lives)
                 units.push_back({std::min(t, stop), t <= stop});
-            const lifetime::WeibullFit fit = lifetime::FitWeibull(units);
+            // The bounds at every number of failures; whether the station states them.
+            const lifetime::WeibullFit fit = lifetime::FitWeibull(units, 0.90, 2);
             if (!fit.valid) continue;
-            ++offered;
             betas.push_back(fit.beta);
-            if (!fit.bounds_valid) continue;
-            ++shown;
+            const lifetime::WeibullFit station = lifetime::FitWeibull(units);
+            offered += station.valid;
+            shown += station.bounds_valid;
             const lifetime::Bounds q10 = lifetime::QuantileBounds(fit, 0.1);
             const lifetime::Bounds q50 = lifetime::QuantileBounds(fit, 0.5);
             beta_in += fit.beta_bounds.lower <= beta && beta <= fit.beta_bounds.upper;
             b10_in += q10.lower <= b10 && b10 <= q10.upper;
             b50_in += q50.lower <= b50 && b50 <= q50.upper;
+            const lifetime::Bounds f50 = lifetime::FisherQuantileBounds(fit, 0.5);
+            fisher_b50_in += f50.lower <= b50 && b50 <= f50.upper;
         }
-        std::printf("| %d | %.0f | %.2f | %.1f | %.1f | %.1f | %.0f |\n", r,
-                    Share(offered, replications), Percentile(betas, 0.5),
-                    Share(beta_in, shown), Share(b10_in, shown), Share(b50_in, shown),
+        const auto fits = static_cast<int>(betas.size());
+        std::printf("| %d | %.0f | %.2f | %.1f | %.1f | %.1f | %.1f | %.0f |\n", r,
+                    Share(offered, replications), Percentile(betas, 0.5), Share(beta_in, fits),
+                    Share(b10_in, fits), Share(b50_in, fits), Share(fisher_b50_in, fits),
                     Share(shown, replications));
         std::fflush(stdout);
     }
@@ -189,23 +253,32 @@ void RunWeibullStudy(int replications) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int batches = 17;
-    bool quick = false, weibull = true, forecast = true;
+    bool quick = false, weibull = true, forecast = true, straight = true;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--batches") && i + 1 < argc) batches = std::atoi(argv[++i]);
         if (!std::strcmp(argv[i], "--quick")) quick = true;
-        if (!std::strcmp(argv[i], "--weibull-only")) forecast = false;
-        if (!std::strcmp(argv[i], "--forecast-only")) weibull = false;
+        if (!std::strcmp(argv[i], "--weibull-only")) forecast = straight = false;
+        if (!std::strcmp(argv[i], "--forecast-only")) weibull = straight = false;
+        if (!std::strcmp(argv[i], "--straight-only")) weibull = forecast = false;
     }
     if (forecast) {
         std::printf("| σ %% | every | at | devices | forecast %% | ±10 %% | ±20 %% | median "
-                    "error %% | with interval %% | interval covers %% | fails now %% |\n"
-                    "|---|---|---|---|---|---|---|---|---|---|---|\n");
+                    "error %% | with interval %% | interval covers %% | of which by failures (n) | "
+                    "fails now %% |\n"
+                    "|---|---|---|---|---|---|---|---|---|---|---|---|\n");
         const std::vector<double> sigmas =
             quick ? std::vector<double>{0.5} : std::vector<double>{0, 0.3, 0.5, 1};
         for (double sigma : sigmas)
             for (int every : {1000, 100})
                 RunForecastStudy(sigma, every, batches);
     }
-    if (weibull) RunWeibullStudy(2000);
+    if (straight) {
+        std::printf("\n| end of life on | σ %% | every | median |error| %% of life | 90th "
+                    "percentile %% |\n|---|---|---|---|---|\n");
+        for (double sigma : {0.3, 0.5, 1.0})
+            for (int every : {1000, 100})
+                RunStraightRiseStudy(sigma, every);
+    }
+    if (weibull) RunWeibullStudy(1000);
     return 0;
 }

@@ -149,9 +149,9 @@ DeviceValues BenchModel::Measure(int k, const DeviceModel& device, const CycleRe
     }
     const DeviceParameters& p = device.Parameters();
     if (p.kind != DeviceKind::Diode) {
-        v.gate_current_ua = p.gate_leak_ua * std::exp((r.tj_max - 25.0) / 60.0) *
-                                (1.0 + 0.5 * device.LifeUsed()) +
-                            noise(kChIg, 0.05);
+        v.gate_current_ua =
+            p.gate_leak_ua * std::exp((r.tj_max - 25.0) / 60.0) * (1.0 + 0.5 * device.LifeUsed()) +
+            noise(kChIg, 0.05);
     }
     if (gates_.gate_mv[k] != 0) v.gate_voltage_mv = gates_.gate_mv[k] + noise(kChVg, 3.0);
     v.flow_lpm = kDeviceFlowLpm + noise(kChFlow, 0.02);
