@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -36,12 +37,11 @@ struct Tally {
     int within20 = 0;
     int fails_now = 0;
     int intervals = 0;
-    int covered = 0;
-    int calibrated = 0; // intervals widened by the batch's failed devices
-    int calibrated_covered = 0;
+    int covered = 0;            // the drawn Nf
+    int covered_station = 0;    // the Nf the station finds once the device has failed
     std::vector<double> errors; // % of Nf, of given forecasts
 
-    void Add(const lifetime::LifeForecast& f, double nf, double now) {
+    void Add(const lifetime::LifeForecast& f, double nf, double station_nf, double now) {
         ++devices;
         if (!f.valid) return;
         ++forecasts;
@@ -52,12 +52,8 @@ struct Tally {
         if (f.nf < now * 1.05) ++fails_now;
         if (f.level > 0) {
             ++intervals;
-            const bool in = f.lower <= nf && nf <= f.upper;
-            covered += in;
-            if (f.calibration_failures >= lifetime::kIntervalFailures) {
-                ++calibrated;
-                calibrated_covered += in;
-            }
+            covered += f.lower <= nf && nf <= f.upper;
+            covered_station += f.lower <= station_nf && station_nf <= f.upper;
         }
     }
 };
@@ -82,13 +78,6 @@ struct EndOfLifeTally {
     int missed = 0;
 };
 
-struct DebugRow {
-    int position;
-    int fraction;
-    lifetime::LifeForecast f;
-};
-std::vector<DebugRow> debug_rows;
-
 void RunForecastStudy(double sigma, int every, int batches) {
     const double fractions[] = {0.5, 0.8, 0.9};
     Tally tally[3];
@@ -110,32 +99,26 @@ void RunForecastStudy(double sigma, int every, int batches) {
                 checkpoints.push_back({static_cast<qint64>(fractions[f] * batch.Nf(p)), p, f});
         std::sort(checkpoints.begin(), checkpoints.end(),
                   [](auto& x, auto& y) { return x.cycle < y.cycle; });
+        struct Taken {
+            Checkpoint at;
+            lifetime::LifeForecast forecast;
+        };
+        std::vector<Taken> taken;
         for (const Checkpoint& c : checkpoints) {
             batch.RunTo(c.cycle);
             const lifetime::LifetimeSummary s =
                 lifetime::AnalyseLifetime(batch.Data(), batch.Order());
             for (size_t i = 0; i < s.positions.size(); ++i)
-                if (s.positions[i].position == c.position) {
-                    tally[c.fraction].Add(s.forecasts[i], batch.Nf(c.position),
-                                          static_cast<double>(c.cycle));
-                    debug_rows.push_back({c.position, c.fraction, s.forecasts[i]});
-                }
+                if (s.positions[i].position == c.position) taken.push_back({c, s.forecasts[i]});
         }
         batch.RunTo(batch.EndCycle());
         const lifetime::LifetimeSummary s = lifetime::AnalyseLifetime(batch.Data(), batch.Order());
-        if (std::getenv("STUDY_DEBUG"))
-            for (const auto& d : debug_rows)
-                for (const lifetime::PositionLife& life : s.positions)
-                    if (life.position == d.position)
-                        std::printf("DBG f=%d mode=%s crit=%d err_drawn=%+.2f err_det=%+.2f "
-                                    "sdint=%.3f cal=%d\n",
-                                    d.fraction,
-                                    batch.Life(d.position).Mode() == sim::FailureMode::Vf ? "VF"
-                                                                                          : "RTH",
-                                    int(d.f.criterion), (d.f.nf / batch.Nf(d.position) - 1) * 100,
-                                    (d.f.nf / life.nf - 1) * 100,
-                                    std::log(d.f.upper / d.f.nf) / 1.645, d.f.calibration_failures);
-        debug_rows.clear();
+        std::map<int, double> station_nf;
+        for (const lifetime::PositionLife& life : s.positions)
+            station_nf[life.position] = life.failed ? life.nf : NAN;
+        for (const Taken& t : taken)
+            tally[t.at.fraction].Add(t.forecast, batch.Nf(t.at.position), station_nf[t.at.position],
+                                     static_cast<double>(t.at.cycle));
         for (const lifetime::PositionLife& life : s.positions) {
             const sim::DeviceLife& truth = batch.Life(life.position);
             if (!life.failed) {
@@ -154,13 +137,13 @@ void RunForecastStudy(double sigma, int every, int batches) {
     }
     for (int f = 0; f < 3; ++f) {
         const Tally& t = tally[f];
-        std::printf("| %4.1f | %5d | %2.0f %% | %4d | %5.1f | %5.1f | %5.1f | %+6.1f | %5.1f | "
-                    "%5.1f | %5.1f (%d) | %4.1f |\n",
+        std::printf("| %4.1f | %5d | %2.0f %% | %4d | %5.1f | %5.1f | %5.1f | %+6.1f | %5.1f "
+                    "(%d) | %5.1f | %5.1f | %4.1f |\n",
                     sigma, every, fractions[f] * 100, t.devices, Share(t.forecasts, t.devices),
                     Share(t.within10, t.devices), Share(t.within20, t.devices),
-                    Percentile(t.errors, 0.5), Share(t.intervals, t.forecasts),
-                    Share(t.covered, t.intervals), Share(t.calibrated_covered, t.calibrated),
-                    t.calibrated, Share(t.fails_now, t.devices));
+                    Percentile(t.errors, 0.5), Share(t.intervals, t.forecasts), t.intervals,
+                    Share(t.covered, t.intervals), Share(t.covered_station, t.intervals),
+                    Share(t.fails_now, t.devices));
     }
     std::printf("|      |       | Nf: %+.2f … %+.2f … %+.2f %% of life (5/50/95 %%), at most %.0f "
                 "records; wrong criterion %d, missed %d |\n",
@@ -262,10 +245,11 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--straight-only")) weibull = forecast = false;
     }
     if (forecast) {
-        std::printf("| σ %% | every | at | devices | forecast %% | ±10 %% | ±20 %% | median "
-                    "error %% | with interval %% | interval covers %% | of which by failures (n) | "
-                    "fails now %% |\n"
-                    "|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+        std::printf(
+            "| σ %% | every | at | devices | forecast %% | ±10 %% | ±20 %% | median "
+            "error %% | with 90 %% interval %% (n) | it covers the drawn Nf %% | it covers the "
+            "station's Nf %% | fails now %% |\n"
+            "|---|---|---|---|---|---|---|---|---|---|---|---|\n");
         const std::vector<double> sigmas =
             quick ? std::vector<double>{0.5} : std::vector<double>{0, 0.3, 0.5, 1};
         for (double sigma : sigmas)

@@ -156,6 +156,11 @@ void BenchModel::RunRecordingCycle(double end_time) {
             events[k] =
                 life.Mode() == FailureMode::Vf ? error_number::kVfOverflow : error_number::kRth;
         }
+        // A stop for another error, asked for from outside.
+        if (pending_stop_[k] != 0) {
+            events[k] = pending_stop_[k];
+            pending_stop_[k] = 0;
+        }
         if (events[k] != 0) {
             failed_[k] = true;
             v.state_code = state_code::kFailed;

@@ -94,6 +94,10 @@ public:
     // --- plant faults (smoke, coolant ...) raised from outside ---
     void RaisePlantFault(int error);
     void ClearPlantFault();
+    // The controller stops one position for `error` at the next recording cycle (an error
+    // record with its measurements, its last record); 0, or 106 when no recording runs and
+    // 109 when the position is not cycling.
+    int StopPosition(int position, int error);
 
     // --- inspection ---
     bool IsRunning() const { return mode_ != OperatingMode::Idle; }
@@ -188,6 +192,7 @@ private:
     }();
     std::array<bool, kPositions> device_made_{};
     std::array<bool, kPositions> failed_{};
+    std::array<int, kPositions> pending_stop_{};
     std::array<DeviceValues, kPositions> live_{};
 
     int cycle_count_ = 0;
