@@ -11,7 +11,8 @@
 // - the Weibull fit on batches of 12 stopped at their 2nd, 3rd, 5th and 10th failure: how
 //   often it is offered, median β, coverage of the stated bounds of β, B10 and B50.
 // Not a Google Benchmark: a study that prints its table. Arguments: --batches N (default 17,
-// 204 devices), --quick (σ 0,5 only), --forecast-only, --straight-only, --weibull-only.
+// 204 devices), --quick (σ 0,5 only), --sigma S (this σ, repeatable), --forecast-only,
+// --straight-only, --weibull-only.
 
 #include "SimulatedBatch.h"
 #include "lifetime/LifetimeAnalysis.h"
@@ -237,9 +238,12 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int batches = 17;
     bool quick = false, weibull = true, forecast = true, straight = true;
+    std::vector<double> sigmas;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--batches") && i + 1 < argc) batches = std::atoi(argv[++i]);
         if (!std::strcmp(argv[i], "--quick")) quick = true;
+        if (!std::strcmp(argv[i], "--sigma") && i + 1 < argc)
+            sigmas.push_back(std::atof(argv[++i]));
         if (!std::strcmp(argv[i], "--weibull-only")) forecast = straight = false;
         if (!std::strcmp(argv[i], "--forecast-only")) weibull = straight = false;
         if (!std::strcmp(argv[i], "--straight-only")) weibull = forecast = false;
@@ -250,8 +254,8 @@ int main(int argc, char** argv) {
             "error %% | with 90 %% interval %% (n) | it covers the drawn Nf %% | it covers the "
             "station's Nf %% | fails now %% |\n"
             "|---|---|---|---|---|---|---|---|---|---|---|---|\n");
-        const std::vector<double> sigmas =
-            quick ? std::vector<double>{0.5} : std::vector<double>{0, 0.3, 0.5, 1};
+        if (sigmas.empty())
+            sigmas = quick ? std::vector<double>{0.5} : std::vector<double>{0, 0.3, 0.5, 1};
         for (double sigma : sigmas)
             for (int every : {1000, 100})
                 RunForecastStudy(sigma, every, batches);

@@ -25,6 +25,9 @@ constexpr double kFailedCurveEnd = 0.97;
 // noise would otherwise outweigh every other.
 constexpr double kLeastScatter = 1e-3;
 constexpr int kLeastGroups = 8;
+// The end-of-life rule's accuracy, one standard deviation in shares of the life, as
+// measured on simulated batches (90 % of the Nf within ±1 % of the life).
+constexpr double kNfAccuracy = 0.01 / 1.645;
 
 double GoldenMinimum(double lo, double hi, const auto& f, int steps = 30) {
     const double g = (std::sqrt(5.0) - 1) / 2;
@@ -346,8 +349,12 @@ void SetInterval(LifeForecast& f, const WearCurve& curve, const CriterionShape& 
     double var = 0;
     for (double m : misses)
         var += (m - mean) * (m - mean) / (k - 1);
-    const double spread =
+    // The failed devices' Nf are the station's: the true end of life lies beside each by
+    // the rule's own accuracy, which their misses cannot show; it widens the interval.
+    const double miss_spread =
         StudentQuantile(0.5 + kForecastLevel / 2, k - 1) * std::sqrt(var * (1.0 + 1.0 / k));
+    const double rule_spread = NormalQuantile(0.5 + kForecastLevel / 2) * kNfAccuracy;
+    const double spread = std::hypot(miss_spread, rule_spread);
     f.nf = std::max(now, f.nf * std::exp(-mean));
     f.lower = std::max(now, f.nf * std::exp(-spread));
     f.upper = unbounded ? kInfinity : f.nf * std::exp(spread);
