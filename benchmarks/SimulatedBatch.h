@@ -15,6 +15,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace prx::study {
 
@@ -27,6 +28,14 @@ struct BatchSettings {
     double eta = 1.5e6;
     int device_type = 2; // the order's type digit: 2 IGBT, 3 MOSFET, 1 diode
     double load_current_a = 150;
+};
+
+// The cycle at which a device has lived a share of its life: the batch as it stood then is
+// what the station's evaluation saw.
+struct Checkpoint {
+    qint64 cycle = 0;
+    int position = 0;
+    int share = 0; // index into the shares asked for
 };
 
 class SimulatedBatch {
@@ -81,6 +90,18 @@ public:
         for (const auto& [position, stop] : stops_)
             end = std::max(end, stop.cycle);
         return end;
+    }
+
+    // Every device at each of `shares` of its drawn life, in the order of the cycles.
+    std::vector<Checkpoint> CheckpointsAt(const std::vector<double>& shares) const {
+        std::vector<Checkpoint> checkpoints;
+        for (int p = 1; p <= settings_.devices; ++p)
+            for (size_t s = 0; s < shares.size(); ++s)
+                checkpoints.push_back(
+                    {static_cast<qint64>(shares[s] * Nf(p)), p, static_cast<int>(s)});
+        std::sort(checkpoints.begin(), checkpoints.end(),
+                  [](const Checkpoint& a, const Checkpoint& b) { return a.cycle < b.cycle; });
+        return checkpoints;
     }
 
     // The controller stops `position` at `cycle` with error `event` instead of at its end

@@ -89,23 +89,14 @@ void RunForecastStudy(double sigma, int every, int batches) {
         settings.noise_pct = sigma;
         settings.record_every = every;
         study::SimulatedBatch batch(settings);
-        struct Checkpoint {
-            qint64 cycle;
-            int position;
-            int fraction;
-        };
-        std::vector<Checkpoint> checkpoints;
-        for (int p = 1; p <= batch.Devices(); ++p)
-            for (int f = 0; f < 3; ++f)
-                checkpoints.push_back({static_cast<qint64>(fractions[f] * batch.Nf(p)), p, f});
-        std::sort(checkpoints.begin(), checkpoints.end(),
-                  [](auto& x, auto& y) { return x.cycle < y.cycle; });
+        const std::vector<study::Checkpoint> checkpoints =
+            batch.CheckpointsAt({fractions[0], fractions[1], fractions[2]});
         struct Taken {
-            Checkpoint at;
+            study::Checkpoint at;
             lifetime::LifeForecast forecast;
         };
         std::vector<Taken> taken;
-        for (const Checkpoint& c : checkpoints) {
+        for (const study::Checkpoint& c : checkpoints) {
             batch.RunTo(c.cycle);
             const lifetime::LifetimeSummary s =
                 lifetime::AnalyseLifetime(batch.Data(), batch.Order());
@@ -118,8 +109,8 @@ void RunForecastStudy(double sigma, int every, int batches) {
         for (const lifetime::PositionLife& life : s.positions)
             station_nf[life.position] = life.failed ? life.nf : NAN;
         for (const Taken& t : taken)
-            tally[t.at.fraction].Add(t.forecast, batch.Nf(t.at.position), station_nf[t.at.position],
-                                     static_cast<double>(t.at.cycle));
+            tally[t.at.share].Add(t.forecast, batch.Nf(t.at.position), station_nf[t.at.position],
+                                  static_cast<double>(t.at.cycle));
         for (const lifetime::PositionLife& life : s.positions) {
             const sim::DeviceLife& truth = batch.Life(life.position);
             if (!life.failed) {

@@ -15,12 +15,12 @@
 // Evidence first: a rise gets a forecast only when it rises significantly (one-sided, at
 // kTrendLevel) and the fitted scale lies beyond the last record; a device whose rise
 // stands at its limit is being confirmed, not forecast. The interval is a prediction
-// interval at kForecastLevel for the Nf the station will find at the device's end (the
-// failed devices' Nf are all it knows of the truth): as wide as the same forecast missed
-// the batch's failed devices of the same criterion, cut off at the same share of their
-// lives (Student's t on the log scale; at least kIntervalFailures of them, fewer and no
-// interval is stated, since the records' own scatter promises far more than a device
-// keeps). The forecast is corrected by their mean miss.
+// interval at kForecastLevel of the device's end of life: as wide as the same forecast
+// missed the batch's failed devices of the same criterion, cut off at the same share of
+// their lives (Student's t on the log scale; at least kIntervalFailures of them, fewer and
+// no interval is stated, since the records' own scatter promises far more than a device
+// keeps), and wider by the end-of-life rule's measured accuracy (the failed devices' Nf
+// are the station's, not the true ones). The forecast is corrected by their mean miss.
 
 #include "lifetime/EndOfLife.h"
 

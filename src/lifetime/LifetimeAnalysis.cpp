@@ -184,10 +184,10 @@ QString ForecastExplanation() {
                "die Prognose ist das Nf, bei dem die eigenen Datensätze eines laufenden Bauteils "
                "dieser Form am besten folgen (VF und Rth je für sich, das frühere zählt). Eine "
                "Prognose gibt es erst, wenn der Anstieg auf dem %1-%-Niveau signifikant ist; der "
-               "Bereich in Klammern ist ein %2-%-Vorhersagebereich für das Nf, das die Station "
-               "am Lebensdauerende feststellen wird, so weit, wie dieselbe Prognose die "
-               "ausgefallenen Bauteile desselben Kriteriums beim gleichen Anteil ihrer "
-               "Lebensdauer verfehlt hat (ab %3 solchen Ausfällen, sonst ohne Bereich).")
+               "Bereich in Klammern ist ein %2-%-Vorhersagebereich des Lebensdauerendes, so weit, "
+               "wie dieselbe Prognose die ausgefallenen Bauteile desselben Kriteriums beim "
+               "gleichen Anteil ihrer Lebensdauer verfehlt hat, und um die Genauigkeit der "
+               "Nf-Bestimmung (±1 %) weiter (ab %3 solchen Ausfällen, sonst ohne Bereich).")
         .arg(qRound(kTrendLevel * 100))
         .arg(qRound(kForecastLevel * 100))
         .arg(kIntervalFailures);

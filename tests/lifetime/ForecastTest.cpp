@@ -83,19 +83,7 @@ TEST_P(ForecastOnBatches, WithinTenPercentAtEightyPercentOfLifeAndNeverFailingNo
         settings.record_every = c.record_every;
         settings.noise_pct = c.noise_pct;
         study::SimulatedBatch batch(settings);
-        struct Checkpoint {
-            qint64 cycle;
-            int position;
-            bool half;
-        };
-        std::vector<Checkpoint> checkpoints;
-        for (int p = 1; p <= batch.Devices(); ++p) {
-            checkpoints.push_back({static_cast<qint64>(0.5 * batch.Nf(p)), p, true});
-            checkpoints.push_back({static_cast<qint64>(0.8 * batch.Nf(p)), p, false});
-        }
-        std::sort(checkpoints.begin(), checkpoints.end(),
-                  [](auto& a, auto& b) { return a.cycle < b.cycle; });
-        for (const Checkpoint& at : checkpoints) {
+        for (const study::Checkpoint& at : batch.CheckpointsAt({0.5, 0.8})) {
             batch.RunTo(at.cycle);
             const LifetimeSummary s = AnalyseLifetime(batch.Data(), batch.Order());
             const auto i = static_cast<size_t>(at.position - 1);
@@ -103,7 +91,7 @@ TEST_P(ForecastOnBatches, WithinTenPercentAtEightyPercentOfLifeAndNeverFailingNo
             ASSERT_EQ(s.positions[i].state, LifeState::Running);
             const LifeForecast& f = s.forecasts[i];
             const double nf = batch.Nf(at.position);
-            if (at.half) {
+            if (at.share == 0) { // half its life
                 fails_now += f.valid && f.nf < 1.05 * double(at.cycle);
                 continue;
             }

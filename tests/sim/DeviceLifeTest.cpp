@@ -283,10 +283,9 @@ BatchRun RunBatchToTheEnd(const BatchCase& c) {
     return run;
 }
 
-// An order at rated current, 1 s load and 2 s pause, and its run on `types` (position ->
-// type digit) until the bench stops; the records the bench holds then.
-std::vector<BenchRecord> RunRatedOrder(BenchModel& model, OrderParameters order,
-                                       const std::map<int, int>& types) {
+// An order at rated current, 1 s load and 2 s pause, recording on `types` (position ->
+// type digit).
+void StartRatedOrder(BenchModel& model, OrderParameters order, const std::map<int, int>& types) {
     order.key = 5;
     order.load_current_a = {150, 150, 150};
     order.load_s = {1, 1, 1};
@@ -298,6 +297,12 @@ std::vector<BenchRecord> RunRatedOrder(BenchModel& model, OrderParameters order,
     EXPECT_EQ(model.RegisterOrder(order), 0);
     EXPECT_EQ(model.StartPreRun(profile), 0);
     EXPECT_EQ(model.StartRecording(profile), 0);
+}
+
+// The run of a rated order until the bench stops; the records the bench holds then.
+std::vector<BenchRecord> RunRatedOrder(BenchModel& model, OrderParameters order,
+                                       const std::map<int, int>& types) {
+    StartRatedOrder(model, order, types);
     model.AdvanceTo(1e9, INT_MAX);
     std::vector<BenchRecord> records;
     BenchRecord record;
@@ -482,17 +487,7 @@ TEST(BatchLifeTest, AStopForAnotherErrorTakesOnePositionOut) {
     config.record_every = 10;
     BenchModel model(config);
     EXPECT_EQ(model.StopPosition(1, 113), error_number::kWrongMode);
-    OrderParameters order;
-    order.key = 5;
-    order.load_current_a = {150, 150, 150};
-    order.load_s = {1, 1, 1};
-    order.pause_s = {2, 2, 2};
-    RunProfile profile;
-    profile.key = order.key;
-    profile.types[0] = profile.types[1] = 2;
-    ASSERT_EQ(model.RegisterOrder(order), 0);
-    ASSERT_EQ(model.StartPreRun(profile), 0);
-    ASSERT_EQ(model.StartRecording(profile), 0);
+    StartRatedOrder(model, {}, {{1, 2}, {2, 2}});
     model.AdvanceTo(model.Now() + 3 * 25);
     EXPECT_EQ(model.StopPosition(3, 113), error_number::kNoProfile);
     ASSERT_EQ(model.StopPosition(2, 113), 0);
