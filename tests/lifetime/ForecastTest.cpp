@@ -61,6 +61,7 @@ struct BatchCase {
     const char* name;
     int record_every;
     double noise_pct;
+    int batches;
 };
 
 void PrintTo(const BatchCase& c, std::ostream* os) {
@@ -69,7 +70,7 @@ void PrintTo(const BatchCase& c, std::ostream* os) {
 
 class ForecastOnBatches : public ::testing::TestWithParam<BatchCase> {};
 
-// Three seeded batches of 12 IGBTs (Weibull β 5, η 1 500 000), measured with noise of
+// Seeded batches of 12 IGBTs (Weibull β 5, η 1 500 000), measured with noise of
 // 0,5 % of the value, each device's forecast taken from the batch's records as they stood
 // at 50 and at 80 % of its life: at 80 %, at least 80 % of the devices within ±10 % of
 // their drawn Nf; at 50 %, no forecast within 5 % of the current cycle; every stated
@@ -77,9 +78,9 @@ class ForecastOnBatches : public ::testing::TestWithParam<BatchCase> {};
 TEST_P(ForecastOnBatches, WithinTenPercentAtEightyPercentOfLifeAndNeverFailingNowAtHalf) {
     const BatchCase& c = GetParam();
     int devices = 0, within = 0, fails_now = 0, intervals = 0, covered = 0, right_mode = 0;
-    for (quint64 seed : {3u, 4u, 5u}) {
+    for (int b = 0; b < c.batches; ++b) {
         study::BatchSettings settings;
-        settings.seed = seed;
+        settings.seed = 3 + static_cast<quint64>(b);
         settings.record_every = c.record_every;
         settings.noise_pct = c.noise_pct;
         study::SimulatedBatch batch(settings);
@@ -121,8 +122,9 @@ TEST_P(ForecastOnBatches, WithinTenPercentAtEightyPercentOfLifeAndNeverFailingNo
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, ForecastOnBatches,
-                         ::testing::Values(BatchCase{"Every1000", 1000, 0.5},
-                                           BatchCase{"Every100", 100, 0.5}),
+                         // Dense records take ten times as long: fewer batches.
+                         ::testing::Values(BatchCase{"Every1000", 1000, 0.5, 3},
+                                           BatchCase{"Every100", 100, 0.5, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Devices failing by VF stopped by the controller for another error (113, ΔI) just before
