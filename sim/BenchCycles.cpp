@@ -139,7 +139,8 @@ bool BenchModel::AnyLimitCrossed(qint64 cycle) {
         if (!Active(k)) continue;
         ApplyWear(k, cycle);
         const double sink = SinkTemperature(k);
-        const DeviceValues v = Measure(k, SimulateCycle(k, sink), sink, cycle, Readings::Watched);
+        const DeviceValues v = Measure(k, devices_[k], SimulateCycle(devices_[k], k, sink), sink,
+                                       cycle, Readings::Watched);
         if (LimitEvent(k, v) != 0) return true;
     }
     return false;
@@ -184,7 +185,7 @@ void BenchModel::SyncLive() {
         if (!Active(k)) continue;
         ApplyWear(k, cycle_count_);
         const double sink = SinkTemperature(k);
-        live_[k] = Measure(k, SimulateCycle(k, sink), sink, cycle_count_);
+        live_[k] = Measure(k, devices_[k], SimulateCycle(devices_[k], k, sink), sink, cycle_count_);
     }
     live_cycle_ = cycle_count_;
 }
@@ -215,7 +216,8 @@ void BenchModel::AdvancePreRun(double t) {
     for (int k = 0; k < kPositions; ++k) {
         if (!Active(k)) continue;
         const double sink = SinkTemperature(k);
-        live_[k] = Measure(k, SimulateCycle(k, sink), sink, PreRunKey(run_cycles_));
+        live_[k] = Measure(k, devices_[k], SimulateCycle(devices_[k], k, sink), sink,
+                           PreRunKey(run_cycles_));
     }
 }
 
@@ -235,8 +237,8 @@ void BenchModel::RunRecordingCycle(double end_time) {
         const DeviceLife& life = lives_[k];
         ApplyWear(k, cycle);
         const double sink = SinkTemperature(k);
-        results[k] = SimulateCycle(k, sink);
-        DeviceValues v = Measure(k, results[k], sink, cycle);
+        results[k] = SimulateCycle(devices_[k], k, sink);
+        DeviceValues v = Measure(k, devices_[k], results[k], sink, cycle);
         // The first measurement of a device is its reference unless the station sent one.
         ReferenceValues& ref = references_[k];
         if (ref.vf_end <= 0) ref.vf_end = v.vf_end;
@@ -249,6 +251,11 @@ void BenchModel::RunRecordingCycle(double end_time) {
         if (life.EndOfLife(cycle)) {
             events[k] =
                 life.Mode() == FailureMode::Vf ? error_number::kVfOverflow : error_number::kRth;
+        }
+        // A stop for another error, asked for from outside.
+        if (pending_stop_[k] != 0) {
+            events[k] = pending_stop_[k];
+            pending_stop_[k] = 0;
         }
         if (events[k] != 0) {
             failed_[k] = true;

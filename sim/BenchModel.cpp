@@ -299,6 +299,14 @@ void BenchModel::RaisePlantFault(int error) {
     error_sub_ = 0;
 }
 
+int BenchModel::StopPosition(int position, int error) {
+    if (mode_ != OperatingMode::Recording) return error_number::kWrongMode;
+    if (position < 1 || position > kPositions || !Active(position - 1))
+        return error_number::kNoProfile;
+    pending_stop_[size_t(position - 1)] = error;
+    return 0;
+}
+
 void BenchModel::ClearPlantFault() {
     if (plant_ == PlantStatus::Fault) plant_ = PlantStatus::Standby;
     error_number_ = error_sub_ = 0;

@@ -97,6 +97,10 @@ public:
     // --- plant faults (smoke, coolant ...) raised from outside ---
     void RaisePlantFault(int error);
     void ClearPlantFault();
+    // The controller stops one position for `error` at the next recording cycle (an error
+    // record with its measurements, its last record); 0, or 106 when no recording runs and
+    // 109 when the position is not cycling.
+    int StopPosition(int position, int error);
 
     // --- inspection ---
     bool IsRunning() const { return mode_ != OperatingMode::Idle; }
@@ -114,6 +118,10 @@ public:
     // The life of the device at a position; the same for every test on this bench.
     const DeviceLife& Life(int position) const { return lives_.at(position - 1); }
     const LifeSettings& LifeConfig() const { return config_.life; }
+    // The measurements a cycle record of `position` carries at `cycle` of the running
+    // recording, without running the cycles before it: wear and noise are pure functions of
+    // the cycle. For studies over whole device lives.
+    DeviceValues RecordedValues(int position, qint64 cycle) const;
     QString Describe() const;
 
 private:
@@ -155,6 +163,7 @@ private:
     double SinkTemperature(int k) const;
     // The wear of position k's device after `cycle` cycles, into its model.
     void ApplyWear(int k, qint64 cycle);
+    void WearInto(DeviceModel& device, int k, qint64 cycle) const;
     // A MOSFET's on-voltage follows its junction: a cracking solder heats it, and so does
     // its own rising on-voltage. At a large swing VF end would meet +5 % long before its
     // wear reaches the criterion. The share of the failing mode's wear (VF or Rth) at which
@@ -172,9 +181,9 @@ private:
     // What the bench measures of a cycle: every value, or only the two the limits watch (VF
     // end and Rth A, taken exactly as in the full measurement).
     enum class Readings { All, Watched };
-    DeviceValues Measure(int k, const CycleResult& r, double sink, qint64 when,
-                         Readings readings = Readings::All) const;
-    CycleResult SimulateCycle(int k, double sink) const;
+    DeviceValues Measure(int k, const DeviceModel& device, const CycleResult& r, double sink,
+                         qint64 when, Readings readings = Readings::All) const;
+    CycleResult SimulateCycle(const DeviceModel& device, int k, double sink) const;
     double CalibrationPlateTemperature(double t) const;
     void RefreshCalibrationLive(double t);
     void FillStrings(StatusSnapshot& status) const;
@@ -211,6 +220,7 @@ private:
     }();
     std::array<bool, kPositions> device_made_{};
     std::array<bool, kPositions> failed_{};
+    std::array<int, kPositions> pending_stop_{};
     std::array<DeviceValues, kPositions> live_{};
     int live_cycle_ = 0; // the recording cycle the live values of the driven devices show
 

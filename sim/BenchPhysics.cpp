@@ -29,7 +29,7 @@ double BenchModel::SinkTemperature(int k) const {
     return order_.coolant_c[s] + rise;
 }
 
-CycleResult BenchModel::SimulateCycle(int k, double sink) const {
+CycleResult BenchModel::SimulateCycle(const DeviceModel& device, int k, double sink) const {
     const int s = StringOfPosition(k + 1) - 1;
     CycleConditions c;
     c.load_current_a = order_.load_current_a[s];
@@ -37,15 +37,26 @@ CycleResult BenchModel::SimulateCycle(int k, double sink) const {
     c.pause_s = std::max(0.0, period_ - c.load_s);
     c.sink_temp_c = sink;
     c.measuring_current_ma = order_.measuring_current_ma;
-    return devices_[k].Cycle(c);
+    return device.Cycle(c);
 }
 
 void BenchModel::ApplyWear(int k, qint64 cycle) {
+    WearInto(devices_[k], k, cycle);
+}
+
+void BenchModel::WearInto(DeviceModel& device, int k, qint64 cycle) const {
     const DeviceLife& life = lives_[k];
     const bool vf_mode = life.Mode() == FailureMode::Vf;
-    devices_[k].SetWear(life.VfRise(cycle) * (vf_mode ? rth_scale_[k] : 1.0),
-                        life.RthRise(cycle) * (vf_mode ? 1.0 : rth_scale_[k]),
-                        life.LifeUsed(cycle));
+    device.SetWear(life.VfRise(cycle) * (vf_mode ? rth_scale_[k] : 1.0),
+                   life.RthRise(cycle) * (vf_mode ? 1.0 : rth_scale_[k]), life.LifeUsed(cycle));
+}
+
+DeviceValues BenchModel::RecordedValues(int position, qint64 cycle) const {
+    const int k = position - 1;
+    DeviceModel device = devices_[k];
+    WearInto(device, k, cycle);
+    const double sink = SinkTemperature(k);
+    return Measure(k, device, SimulateCycle(device, k, sink), sink, cycle);
 }
 
 double BenchModel::MosfetRthScale(int k) const {
@@ -105,8 +116,8 @@ double BenchModel::TemperatureFromVm(int k, double vm) const {
     return 25.0 + (vm - vm25) / DeviceModel::kNominalTempco;
 }
 
-DeviceValues BenchModel::Measure(int k, const CycleResult& r, double sink, qint64 when,
-                                 Readings readings) const {
+DeviceValues BenchModel::Measure(int k, const DeviceModel& device, const CycleResult& r,
+                                 double sink, qint64 when, Readings readings) const {
     const int position = k + 1;
     const int s = StringOfPosition(position) - 1;
     const NoiseAt noise = NoiseOf(position, when);
@@ -150,11 +161,11 @@ DeviceValues BenchModel::Measure(int k, const CycleResult& r, double sink, qint6
         }
     }
     if (!all) return v;
-    const DeviceParameters& p = devices_[k].Parameters();
+    const DeviceParameters& p = device.Parameters();
     if (p.kind != DeviceKind::Diode) {
-        v.gate_current_ua = p.gate_leak_ua * std::exp((r.tj_max - 25.0) / 60.0) *
-                                (1.0 + 0.5 * devices_[k].LifeUsed()) +
-                            noise(kChIg, 0.05);
+        v.gate_current_ua =
+            p.gate_leak_ua * std::exp((r.tj_max - 25.0) / 60.0) * (1.0 + 0.5 * device.LifeUsed()) +
+            noise(kChIg, 0.05);
     }
     if (gates_.gate_mv[k] != 0) v.gate_voltage_mv = gates_.gate_mv[k] + noise(kChVg, 3.0);
     v.flow_lpm = kDeviceFlowLpm + noise(kChFlow, 0.02);

@@ -96,6 +96,16 @@ std::optional<ControlCommand> ControlCommand::Parse(const QString& line, QString
         c.delay_ms = *ms;
         return c;
     }
+    if (verb == QLatin1String("stop")) {
+        c.verb = Verb::StopPosition;
+        const auto position = args.size() == 2 ? Number(args.at(0), false) : std::nullopt;
+        const auto error = args.size() == 2 ? Number(args.at(1), false) : std::nullopt;
+        if (!position || *position < 1 || *position > kPositions || !error || *error < 1)
+            return fail(QStringLiteral("usage: stop POSITION 1-%1 ERROR").arg(kPositions));
+        c.number = *position;
+        c.error = *error;
+        return c;
+    }
     if (verb == QLatin1String("life")) {
         c.verb = Verb::Life;
         if (args.isEmpty()) return c; // every position
@@ -177,6 +187,7 @@ QString ControlCommand::HelpText() {
         "refuse MS          refuse new connections for MS milliseconds\n"
         "fail N             plant fault with error N (stops a running test)\n"
         "recover            clear the plant fault\n"
+        "stop P N           stop position P for error N at the next recording cycle\n"
         "clear              all faults off\n"
         "status             bench state and active faults\n"
         "life [N]           drawn life per position: beta=B eta=N, then pos=N nf=M\n"

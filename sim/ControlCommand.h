@@ -16,6 +16,8 @@
 //   refuse MS           refuse new connections for MS milliseconds
 //   fail N              plant fault with error number N (stops a running test)
 //   recover             clear the plant fault
+//   stop P N            the controller stops position P for error N (e.g. 113, ΔI) at the
+//                       next cycle of the recording: its error record is its last one
 //   clear               all faults off
 //   status              one line with the bench state and the active faults
 //   life [N]            the drawn life of every position (or of position N)
@@ -43,6 +45,7 @@ struct ControlCommand {
         Refuse,
         Fail,
         Recover,
+        StopPosition,
         Clear,
         Status,
         Life,
@@ -53,6 +56,7 @@ struct ControlCommand {
     QList<QByteArray> words; // command words (upper case) the instruction applies to
     int number = 0;          // error number, count, milliseconds or position; -1 for "off"
     int delay_ms = 0;        // repeat-reply: how long after the reply its copy follows
+    int error = 0;           // stop: the error number of the position's stop
     QByteArray text;         // stray text
 
     // Parses one line; on failure returns nothing and sets `error` to the reason.

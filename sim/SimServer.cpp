@@ -249,6 +249,12 @@ QString SimServer::Apply(const ControlCommand& command) {
     case Verb::Recover:
         model_.ClearPlantFault();
         break;
+    case Verb::StopPosition:
+        if (const int error = model_.StopPosition(command.number, command.error))
+            return QStringLiteral("error %1: position %2 is not recording")
+                .arg(error)
+                .arg(command.number);
+        break;
     case Verb::Help:
         return ControlCommand::HelpText() + QStringLiteral("ok");
     case Verb::Life:

@@ -40,6 +40,14 @@ LifetimePage::LifetimePage(const model::TChartDaten& data, const model::TVersuch
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->setMinimumHeight(180);
     layout->addWidget(table_, 1);
+    counts_label_ = new QLabel;
+    counts_label_->setObjectName(QStringLiteral("LabPositionen"));
+    layout->addWidget(counts_label_);
+    // What the forecast column's numbers and brackets mean.
+    forecast_label_ = new QLabel(lifetime::ForecastExplanation());
+    forecast_label_->setObjectName(QStringLiteral("LabPrognose"));
+    forecast_label_->setWordWrap(true);
+    layout->addWidget(forecast_label_);
 
     auto* lower = new QHBoxLayout;
     plot_ = new QCustomPlot;
@@ -119,6 +127,7 @@ void LifetimePage::Show() {
             table_->setItem(row, column, item);
         }
     }
+    counts_label_->setText(lifetime::CountsText(summary_));
     fit_label_->setText(lifetime::FitTexts(summary_.fit).join(u'\n'));
     QStringList models;
     for (const lifetime::ModelPrediction* m : {&summary_.lesit, &summary_.cips})

@@ -59,6 +59,8 @@ public:
     QTableWidget* Table() const { return table_; }
     QCustomPlot* Plot() const { return plot_; }
     QLabel* FitLabel() const { return fit_label_; }
+    QLabel* CountsLabel() const { return counts_label_; }
+    QLabel* ForecastLabel() const { return forecast_label_; }
     QLabel* ModelLabel() const { return model_label_; }
     QPushButton* ReportButton() const { return report_button_; }
 
@@ -80,6 +82,8 @@ private:
 
     QLabel* rule_label_ = nullptr;
     QTableWidget* table_ = nullptr;
+    QLabel* counts_label_ = nullptr;
+    QLabel* forecast_label_ = nullptr;
     QCustomPlot* plot_ = nullptr;
     QLabel* fit_label_ = nullptr;
     QLabel* model_label_ = nullptr;

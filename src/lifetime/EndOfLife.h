@@ -17,12 +17,14 @@
 // `median_window` consecutive cycle records, centred on the record (so a step is found at
 // its first record and a steady rise without lag); a rise counts when `confirming_records`
 // consecutive smoothed values meet the criterion, and Nf is the cycle of the first of
-// them. Near the end of the records the window needs its later half: a running position's
-// last records are judged when later ones have arrived; a position the controller stopped
-// is judged on the records it has (the window shrinks symmetrically). A controller stop of
-// the position for VF overflow or Rth (its error record) ends it at once, at that record's
-// cycle, unless a confirmed rise came before. The earliest of these is Nf.
-// A position without end of life is censored at its last cycle.
+// them. RTH_A and RTH_B are judged each on its own (the larger of two noisy values sits
+// high). Near the end of the records the window needs its later half: a running position's
+// last records are judged when later ones have arrived. A controller stop of the position
+// for VF overflow or Rth (its error record) ends it at once, at that record's cycle, unless
+// a rise came before; the records up to the stop are then judged with windows that shrink
+// symmetrically at the end. A position the controller stopped for any other error is not
+// worn out by that: it ends only by a rise confirmed in full, else it is censored at its
+// last cycle like a running one. The earliest of these is Nf.
 
 #include "model/TChartDaten.h"
 #include "model/TVersuchskopfDaten.h"
@@ -50,9 +52,9 @@ struct EndOfLifeRule {
     ReferenceSettings reference;
 };
 
-// Nf of a gradual rise lies within half a median window of records of the cycle where the
-// rise itself crosses the limit (a step: at its first record); the page and the report
-// state this tolerance with the rule.
+// Nf of a gradual rise without noise lies within half a median window of records of the
+// cycle where the rise itself crosses the limit (a step: at its first record). With noise
+// it is less exact; the page and the report state what was measured on simulated batches.
 int NfToleranceRecords(const EndOfLifeRule& rule);
 
 // The rule of an order: 5 % and 20 %, or the order's limits while they are active.
@@ -93,6 +95,9 @@ struct PositionLife {
     double delta_tj = kNoValue; // K
     double tj_max = kNoValue;   // °C
     double tj_min = kNoValue;   // °C
+    // Without tVM data the temperatures are sensor A's: a thermocouple beside the chip sees
+    // only part of the junction's swing.
+    bool tj_from_sensor_a = false;
     // Cycle records used for the references, and the last error record's event (0: none).
     int reference_count = 0;
     int last_stop_event = 0;
@@ -103,7 +108,9 @@ struct PositionLife {
 struct RiseSeries {
     std::vector<double> cycle;
     std::vector<double> vf;
-    std::vector<double> rth; // larger of A and B
+    std::vector<double> rth_a;
+    std::vector<double> rth_b;
+    std::vector<double> rth; // mean of A and B (the one there is when only one is)
     double vf_reference = kNoValue;
     double rth_a_reference = kNoValue;
     double rth_b_reference = kNoValue;
@@ -119,5 +126,8 @@ std::vector<double> RunningMedian(const std::vector<double>& values, int window,
 
 PositionLife DetectEndOfLife(const model::TKanaldaten& entry, int position,
                              const EndOfLifeRule& rule);
+// The same with the rises already taken (RisesOf the entry with the rule's reference).
+PositionLife DetectEndOfLife(const model::TKanaldaten& entry, int position,
+                             const EndOfLifeRule& rule, const RiseSeries& rises);
 
 } // namespace prx::lifetime

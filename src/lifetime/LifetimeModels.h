@@ -62,6 +62,9 @@ struct ModelPrediction {
     // Inputs outside the range of the model's data, e.g. "ΔTj = 95,0 K (Daten 30–80 K)";
     // empty when all lie inside. The prediction then extrapolates.
     QString out_of_range;
+    // What the operator must know of the inputs (e.g. a swing that is not the junction's);
+    // empty when nothing.
+    QString input_note;
 };
 
 double Cips2008Cycles(double delta_tj, double tj_min_celsius, double load_time_s,

@@ -5,6 +5,7 @@
 
 #include "app/LifetimePage.h"
 #include "common/TestSupport.h"
+#include "lifetime/ui/LifetimeCharts.h"
 #include "model/TChartDaten.h"
 #include "model/TVersuchskopfDaten.h"
 
@@ -83,11 +84,15 @@ TEST_F(LifetimePageTest, TablePlotAndLabelsShowTheEvaluation) {
     EXPECT_EQ(table->item(6, 8)->text(), QStringLiteral("läuft"));
     EXPECT_EQ(table->item(6, 9)->text(), QString());
     EXPECT_EQ(table->item(0, 2)->text(), QStringLiteral("80,0"));
-    // Running positions get a forecast of their end of life, ended ones none.
+    // Running positions get a forecast of their end of life with the level of its
+    // interval, ended ones none.
     EXPECT_EQ(table->horizontalHeaderItem(lifetime::kForecastColumn)->text(),
               QStringLiteral("Prognose Nf"));
     EXPECT_EQ(table->item(2, lifetime::kForecastColumn)->text(), QStringLiteral("–"));
-    EXPECT_TRUE(table->item(6, lifetime::kForecastColumn)->text().contains(u'…'))
+    EXPECT_EQ(table->item(6, lifetime::kForecastColumn)->text(),
+              lifetime::ForecastText(page_->Summary().forecasts[6]));
+    EXPECT_TRUE(
+        table->item(6, lifetime::kForecastColumn)->text().contains(QStringLiteral("(90 %: ")))
         << table->item(6, lifetime::kForecastColumn)->text().toStdString();
     EXPECT_EQ(table->item(0, lifetime::kForecastColumn + 1)->text(), QStringLiteral("10"));
     EXPECT_TRUE(page_->FitLabel()->text().contains(QStringLiteral("B50 = ")));
@@ -106,8 +111,14 @@ TEST_F(LifetimePageTest, TablePlotAndLabelsShowTheEvaluation) {
     EXPECT_TRUE(fit.contains(QStringLiteral("β = "))) << fit.toStdString();
     EXPECT_TRUE(fit.contains(QStringLiteral("η = ")));
     EXPECT_TRUE(fit.contains(QStringLiteral("B10 = ")));
-    EXPECT_TRUE(fit.contains(QStringLiteral("5 Ausfälle, 3 laufend")));
+    EXPECT_TRUE(fit.contains(QStringLiteral("5 Ausfälle, 3 rechtszensiert")));
     EXPECT_TRUE(fit.contains(QStringLiteral("90-%-Vertrauensbereich")));
+    EXPECT_TRUE(fit.contains(QStringLiteral("Likelihood-Quotient")));
+    // Each state counted apart, and what the forecast's brackets mean.
+    EXPECT_EQ(page_->CountsLabel()->text(),
+              QStringLiteral("Positionen: 5 mit Lebensdauerende, 3 laufend, 0 gestoppt, 0 "
+                             "ausgebaut"));
+    EXPECT_EQ(page_->ForecastLabel()->text(), lifetime::ForecastExplanation());
     EXPECT_TRUE(page_->ModelLabel()->text().startsWith(QStringLiteral("LESIT: Nf = ")));
     EXPECT_TRUE(
         page_->ModelLabel()->text().contains(QStringLiteral("CIPS 2008: nicht berechenbar")));
@@ -187,14 +198,26 @@ TEST_F(LifetimePageTest, ReportOpensOnEveryPageAndHoldsOrderTableAndFit) {
 
     const QString text = RunTool(QStringLiteral("pdftotext"),
                                  {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    for (const QString& expected :
-         {QStringLiteral("LW-4711 <Serie B>"), QStringLiteral("Lebensdauerende je Position"),
-          QStringLiteral("T05"), QStringLiteral("100 000"), QStringLiteral("läuft"),
-          QStringLiteral("VF-Anstieg"), QStringLiteral("β = "), QStringLiteral("η = "),
-          QStringLiteral("B10 = "), QStringLiteral("B50 = "), QStringLiteral("Prognose"),
-          QStringLiteral("…"), QStringLiteral("Abschaltung"), QStringLiteral("Bauteiltyp"),
-          QStringLiteral("gleitenden Medians"), QStringLiteral("LESIT: Nf = "),
-          QStringLiteral("CIPS 2008: nicht berechenbar")})
+    for (const QString& expected : {QStringLiteral("LW-4711 <Serie B>"),
+                                    QStringLiteral("Lebensdauerende je Position"),
+                                    QStringLiteral("T05"),
+                                    QStringLiteral("100 000"),
+                                    QStringLiteral("läuft"),
+                                    QStringLiteral("VF-Anstieg"),
+                                    QStringLiteral("β = "),
+                                    QStringLiteral("η = "),
+                                    QStringLiteral("B10 = "),
+                                    QStringLiteral("B50 = "),
+                                    QStringLiteral("Prognose"),
+                                    QStringLiteral("…"),
+                                    QStringLiteral("Abschaltung"),
+                                    QStringLiteral("Bauteiltyp"),
+                                    QStringLiteral("gleitenden Medians"),
+                                    QStringLiteral("LESIT: Nf = "),
+                                    QStringLiteral("CIPS 2008: nicht berechenbar"),
+                                    QStringLiteral("Vorhersagebereich"),
+                                    QStringLiteral("Rth B gestrichelt"),
+                                    QStringLiteral("3 laufend, 0 gestoppt")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString();
     // The fit the page shows is the fit the report prints.
     const QString beta_line = page_->FitLabel()->text().split(u'\n').first();
@@ -233,6 +256,22 @@ TEST_F(LifetimePageTest, BondWireDataOfTheOrderBringCips2008ToPagePlotAndReport)
                                              "300 µm")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Lebensdauer η / CIPS 2008: ")));
+}
+
+// The Rth chart of the report: A and B of every position against their references, and
+// the end-of-life level the criterion judges them by.
+TEST_F(LifetimePageTest, RthChartShowsBothChannelsAndTheLimit) {
+    page_->Refresh();
+    QCustomPlot plot;
+    lifetime::ui::DrawRiseChart(plot, data_, page_->Summary(), lifetime::ui::RiseChart::Rth);
+    ASSERT_EQ(plot.graphCount(), 2 * 8 + 1);
+    EXPECT_EQ(plot.graph(0)->name(), QStringLiteral("T01 A"));
+    EXPECT_EQ(plot.graph(1)->name(), QStringLiteral("T01 B"));
+    EXPECT_EQ(plot.graph(1)->pen().style(), Qt::DashLine);
+    EXPECT_DOUBLE_EQ(plot.graph(1)->data()->begin()->value, 100);
+    QCPGraph* limit = plot.graph(2 * 8);
+    EXPECT_EQ(limit->name(), QStringLiteral("Lebensdauerende"));
+    EXPECT_DOUBLE_EQ(limit->data()->begin()->value, 120);
 }
 
 TEST_F(LifetimePageTest, ReportThatCannotBeWrittenSaysWhyAndLeavesNoFile) {

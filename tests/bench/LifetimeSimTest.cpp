@@ -2,6 +2,7 @@
 // every record into an embedded database: the end of life the station finds per position
 // against the failure cycles the simulator drew, and the Weibull fit against the
 // simulator's true β and η — live from the chart data and again from the reloaded order.
+// One device is stopped early by the controller for another error: censored, not failed.
 
 #include "ActionsFixture.h"
 #include "SimProcess.h"
@@ -119,13 +120,21 @@ protected:
 
 // Each Nf within the tolerance the rule states (half a median window of records) of the
 // simulator's, and at least within one record spacing plus the bench's run past Nf to its
-// stop, where the records are too sparse for the window.
+// stop, where the records are too sparse for the window. The position the controller
+// stopped for another error is censored at its stop, not worn out.
 void ExpectLivesMatch(const lifetime::LifetimeSummary& s, const std::map<int, DrawnLife>& drawn,
-                      int record_every) {
+                      int record_every, int stopped_position) {
     ASSERT_EQ(s.positions.size(), static_cast<size_t>(kPositions));
+    const auto stopped = static_cast<size_t>(stopped_position - 1);
+    EXPECT_EQ(s.positions[stopped].state, lifetime::LifeState::Stopped);
+    EXPECT_EQ(lifetime::StateText(s.positions[stopped]), QStringLiteral("gestoppt (Fehler 113)"));
+    EXPECT_FALSE(s.units[stopped].failed);
+    EXPECT_DOUBLE_EQ(s.units[stopped].time, s.positions[stopped].last_cycle);
+    EXPECT_EQ(s.stopped, 1);
     const int tolerance = lifetime::NfToleranceRecords(s.rule) * record_every;
     for (const lifetime::PositionLife& life : s.positions) {
         SCOPED_TRACE(life.position);
+        if (life.position == stopped_position) continue;
         const DrawnLife& truth = drawn.at(life.position);
         ASSERT_TRUE(life.failed);
         const double stop_run = truth.nf * 0.04 + record_every;
@@ -144,7 +153,8 @@ void ExpectLivesMatch(const lifetime::LifetimeSummary& s, const std::map<int, Dr
     }
     // The true parameters lie within the fit's 90 % bounds.
     ASSERT_TRUE(s.fit.valid) << s.fit.reason.toStdString();
-    EXPECT_EQ(s.fit.failures, kPositions);
+    EXPECT_EQ(s.fit.failures, kPositions - 1);
+    EXPECT_EQ(s.fit.suspensions, 1);
     EXPECT_LE(s.fit.beta_bounds.lower, kTrueBeta);
     EXPECT_GE(s.fit.beta_bounds.upper, kTrueBeta);
     EXPECT_LE(s.fit.eta_bounds.lower, kTrueEta);
@@ -183,6 +193,11 @@ TEST_P(LifetimeSim, StationFindsTheDrawnLivesAndTheirWeibullParameters) {
     actions_->StartRecording();
     ASSERT_TRUE(WaitForMode(kDauerversuch))
         << messages_.errors.join('|').toStdString() << sim_.Control("status").toStdString();
+    // The longest-lived device is stopped early by the controller for another error (ΔI).
+    int stopped = 1;
+    for (const auto& [position, life] : drawn)
+        if (life.nf > drawn.at(stopped).nf) stopped = position;
+    ASSERT_TRUE(sim_.Control(QStringLiteral("stop %1 113").arg(stopped)).startsWith("ok"));
 
     // The run ends by itself when the last device has failed; then every record the bench
     // holds is fetched.
@@ -202,7 +217,7 @@ TEST_P(LifetimeSim, StationFindsTheDrawnLivesAndTheirWeibullParameters) {
         lifetime::AnalyseLifetime(station_->Charts(), station_->CurrentOrder());
     {
         SCOPED_TRACE("live");
-        ExpectLivesMatch(live, drawn, GetParam().record_every);
+        ExpectLivesMatch(live, drawn, GetParam().record_every, stopped);
     }
     RecordProperty("records", station_->CurrentOrder().anzahldatensaetze);
     RecordProperty("fit",
@@ -217,7 +232,7 @@ TEST_P(LifetimeSim, StationFindsTheDrawnLivesAndTheirWeibullParameters) {
         lifetime::AnalyseLifetime(stored, station_->CurrentOrder());
     {
         SCOPED_TRACE("reloaded");
-        ExpectLivesMatch(reloaded, drawn, GetParam().record_every);
+        ExpectLivesMatch(reloaded, drawn, GetParam().record_every, stopped);
     }
     for (size_t i = 0; i < live.positions.size() && i < reloaded.positions.size(); ++i)
         EXPECT_EQ(live.positions[i].nf, reloaded.positions[i].nf) << i;

@@ -238,7 +238,11 @@ TEST(EndOfLife, RuleOfTheOrderTakesItsLimitsOnlyWhileTheyAreActive) {
     EXPECT_TRUE(text.contains(QStringLiteral("Median der ersten 12 Zyklusdatensätze nach 2000 "
                                              "Einschwingzyklen")))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("±10 Datensätze"))) << text.toStdString();
+    // The accuracy as measured, not as hoped for.
+    EXPECT_TRUE(text.contains(QStringLiteral("90 % der Nf innerhalb ±1 % der Lebensdauer")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Rth A oder Rth B (jedes für sich)")))
+        << text.toStdString();
 }
 
 TEST(LifetimeAnalysis, OrderWithFailedRunningAndEmptyPositions) {
@@ -265,8 +269,13 @@ TEST(LifetimeAnalysis, OrderWithFailedRunningAndEmptyPositions) {
     // Reference: the median of the five records after 200 cycles.
     const LifetimeSummary s = AnalyseLifetime(data, order, {200, 5});
     ASSERT_EQ(s.positions.size(), 7u);
+    // Each state counted apart: the removed position runs no longer.
     EXPECT_EQ(s.failed, 4);
-    EXPECT_EQ(s.running, 2);
+    EXPECT_EQ(s.running, 1);
+    EXPECT_EQ(s.removed, 1);
+    EXPECT_EQ(s.stopped, 0);
+    EXPECT_EQ(CountsText(s), QStringLiteral("Positionen: 4 mit Lebensdauerende, 1 laufend, 0 "
+                                            "gestoppt, 1 ausgebaut"));
     ASSERT_EQ(s.units.size(), 6u);
     EXPECT_DOUBLE_EQ(s.units[2].time, 3000);
     EXPECT_TRUE(s.units[2].failed);
@@ -441,6 +450,42 @@ TEST(EndOfLife, NfErrorUnderMeasurementNoise) {
     }
 }
 
+// Without tVM data the temperatures are sensor A's: the table names them so, and the
+// lifetime models say that their ΔTj is not the junction's.
+TEST(LifetimeAnalysis, SensorASwingIsNamedWhereItStandsInForTheJunctions) {
+    model::TVersuchskopfDaten order;
+    order.bauteilart = 2;
+    model::TChartDaten data;
+    order.belegung[0] = true;
+    for (int32_t cycle = 100; cycle <= 3000; cycle += 100) {
+        model::TDeviceValues v;
+        v.vf_ende = 1000;
+        v.rth_a = 0.5;
+        v.rth_b = 0.4;
+        v.temp_max_a = 60;
+        v.temp_min_a = 40;
+        model::AppendDeviceValues(data.kanaele[0], kData, 0, cycle, 1e9 + cycle, v);
+    }
+    const LifetimeSummary s = AnalyseLifetime(data, order, {200, 5});
+    EXPECT_TRUE(s.tj_from_sensor_a);
+    const QStringList row = LifetimeRowTexts(s.positions[0], order);
+    EXPECT_EQ(row[2], QStringLiteral("20,0 (Sensor A)"));
+    EXPECT_EQ(row[3], QStringLiteral("60,0 (Sensor A)"));
+    EXPECT_TRUE(PredictionText(s.lesit).contains(QStringLiteral("aus Sensor A")))
+        << PredictionText(s.lesit).toStdString();
+    // With tVM data: the junction's, unmarked.
+    const LifetimeSummary tvm = AnalyseLifetime(
+        [] {
+            model::TChartDaten d;
+            d.kanaele[0] = Entry({{100, kData, 1000, 0.5, 0.4}, {200, kData, 1000, 0.5, 0.4}});
+            return d;
+        }(),
+        order, {0, 1});
+    EXPECT_FALSE(tvm.tj_from_sensor_a);
+    EXPECT_EQ(LifetimeRowTexts(tvm.positions[0], order)[2], QStringLiteral("80,0"));
+    EXPECT_FALSE(PredictionText(tvm.lesit).contains(QStringLiteral("Sensor A")));
+}
+
 // What happened to a position without end of life names its Nf cell.
 TEST(LifetimeAnalysis, StateTexts) {
     struct StateCase {
@@ -475,12 +520,46 @@ TEST(LifetimeAnalysis, HugeCycleCountsAreWrittenSafely) {
     EXPECT_EQ(CyclesText(3.2e19), QStringLiteral("3,2·10^19"));
     EXPECT_EQ(CyclesText(1e300), QStringLiteral("1,0·10^300"));
     EXPECT_EQ(CyclesText(-2.5e20), QStringLiteral("-2,5·10^20"));
-    LifeForecast open;
-    open.valid = true;
-    open.nf = 2e6;
-    open.lower = 1.5e6;
-    open.upper = std::numeric_limits<double>::infinity();
-    EXPECT_EQ(ForecastText(open), QStringLiteral("2 000 000 (1 500 000 … offen)"));
+    // Rounded before it is written: a mantissa of 9,96 is 1,0 of the next power.
+    EXPECT_EQ(CyclesText(9.96e15), QStringLiteral("1,0·10^16"));
+    EXPECT_EQ(CyclesText(9.94e15), QStringLiteral("9,9·10^15"));
+    EXPECT_EQ(CyclesText(-9.99e17), QStringLiteral("-1,0·10^18"));
+}
+
+// The forecast column: a forecast with its interval and the interval's level, one without
+// an interval with the reason, a running position without forecast with the reason, and
+// a dash for the others.
+TEST(LifetimeAnalysis, ForecastTexts) {
+    const double open = std::numeric_limits<double>::infinity();
+    const auto forecast = [](bool valid, double nf, double lower, double upper, double level,
+                             const char16_t* reason) {
+        LifeForecast f;
+        f.valid = valid;
+        f.nf = nf;
+        f.lower = lower;
+        f.upper = upper;
+        f.level = level;
+        f.reason = QString::fromUtf16(reason);
+        return f;
+    };
+    struct TextCase {
+        LifeForecast forecast;
+        const char16_t* text;
+    };
+    const TextCase cases[] = {
+        {forecast(true, 2e6, 1.5e6, open, 0.9, u""), u"2 000 000 (90 %: 1 500 000 … offen)"},
+        {forecast(true, 2e6, 1.8e6, 2.3e6, 0.9, u""), u"2 000 000 (90 %: 1 800 000 … 2 300 000)"},
+        {forecast(true, 2e6, kNoValue, kNoValue, 0, u"Bereich ab 2 Ausfällen durch VF"),
+         u"2 000 000 (Bereich ab 2 Ausfällen durch VF)"},
+        {forecast(false, kNoValue, kNoValue, kNoValue, 0, u"kein signifikanter Anstieg (99 %)"),
+         u"noch keine Prognose (kein signifikanter Anstieg (99 %))"},
+        {LifeForecast{}, u"–"},
+    };
+    for (const TextCase& c : cases)
+        EXPECT_EQ(ForecastText(c.forecast), QString::fromUtf16(c.text));
+    // The page and the report say what the brackets are.
+    EXPECT_TRUE(ForecastExplanation().contains(QStringLiteral("90-%-Vorhersagebereich")));
+    EXPECT_TRUE(ForecastExplanation().contains(QStringLiteral("99-%-Niveau signifikant")));
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace prx::lifetime {
@@ -62,7 +64,8 @@ TEST(WeibullFit, CensoredDataReproducesThePublishedFit) {
     ExpectSig3(fit.eta, 606.528, "eta");
 }
 
-// The 90 % two-sided Fisher-matrix bounds (log-transformed) and B10 with its bounds on
+// The 90 % two-sided Fisher-matrix bounds (log-transformed; kept beside the likelihood-ratio
+// bounds the page states) and B10 with its bounds on
 // ln t (delta method), for both data sets above. Expected values computed independently
 // in Python/NumPy from the published covariance matrix (complete set) and from a separate
 // implementation of the censored likelihood (censored set); z = 1.644854.
@@ -89,13 +92,19 @@ TEST(WeibullFit, BoundsAndB10MatchIndependentlyComputedValues) {
         SCOPED_TRACE(c.name);
         const WeibullFit fit = FitWeibull(c.units, 0.90);
         ASSERT_TRUE(fit.valid);
-        ExpectSig3(fit.beta_bounds.lower, c.beta.lower, "beta lower");
-        ExpectSig3(fit.beta_bounds.upper, c.beta.upper, "beta upper");
-        ExpectSig3(fit.eta_bounds.lower, c.eta.lower, "eta lower");
-        ExpectSig3(fit.eta_bounds.upper, c.eta.upper, "eta upper");
-        ExpectSig3(fit.b10.lower, c.b10.lower, "B10 lower");
-        ExpectSig3(fit.b10.value, c.b10.value, "B10");
-        ExpectSig3(fit.b10.upper, c.b10.upper, "B10 upper");
+        ExpectSig3(fit.fisher_beta.lower, c.beta.lower, "beta lower");
+        ExpectSig3(fit.fisher_beta.upper, c.beta.upper, "beta upper");
+        ExpectSig3(fit.fisher_eta.lower, c.eta.lower, "eta lower");
+        ExpectSig3(fit.fisher_eta.upper, c.eta.upper, "eta upper");
+        ExpectSig3(fit.fisher_b10.lower, c.b10.lower, "B10 lower");
+        ExpectSig3(fit.fisher_b10.value, c.b10.value, "B10");
+        ExpectSig3(fit.fisher_b10.upper, c.b10.upper, "B10 upper");
+        ExpectSig3(fit.b10.value, c.b10.value, "B10 of the likelihood-ratio bounds");
+        // The likelihood-ratio bounds lie around the same estimates.
+        for (const Bounds* b : {&fit.beta_bounds, &fit.eta_bounds, &fit.b10, &fit.b50}) {
+            EXPECT_LT(b->lower, b->value);
+            EXPECT_GT(b->upper, b->value);
+        }
         // B10 is the 10 % quantile of the fitted distribution.
         EXPECT_NEAR(1 - std::exp(-std::pow(fit.b10.value / fit.eta, fit.beta)), 0.10, 1e-12);
     }
@@ -119,14 +128,53 @@ TEST(WeibullFit, TooFewFailuresGiveNoFitButAReason) {
     const std::vector<std::vector<LifeObservation>> cases = {
         {},
         {{1000, true}, {2000, false}, {3000, false}},
-        {{1000, true}, {1000, true}, {3000, false}}, // both at the same cycle
-        {{0, true}, {1000, true}},                   // a time of 0 is no observation
+        {{1000, true}, {1000, true}, {1000, true}, {3000, false}}, // all at the same cycle
+        {{0, true}, {1000, true}, {2000, true}},                   // a time of 0 is no observation
+        // Two failures: a fit whose β is mostly noise (median 14 for a true 5).
+        {{1000, true}, {2000, true}, {3000, false}, {3000, false}},
     };
     for (const auto& units : cases) {
         const WeibullFit fit = FitWeibull(units);
         EXPECT_FALSE(fit.valid);
-        EXPECT_FALSE(fit.reason.isEmpty());
+        EXPECT_TRUE(fit.reason.contains(QStringLiteral("mindestens 3")))
+            << fit.reason.toStdString();
     }
+    EXPECT_TRUE(FitWeibull(Failures({1000, 2000, 2500})).valid);
+}
+
+// Batches of 12 lives of Weibull(5, 1 500 000) started together and looked at when the
+// third has failed (the rest censored there), 150 seeded batches: the likelihood-ratio
+// bounds of B50 and β hold their 90 % within ±5 %; the Fisher-matrix bounds of the same
+// fits hold far less.
+TEST(WeibullFit, BoundsOnThreeFailuresHoldWhatTheyState) {
+    constexpr double kBeta = 5, kEta = 1.5e6;
+    const double b50 = WeibullQuantile(kBeta, kEta, 0.5);
+    std::mt19937_64 random(4711);
+    std::weibull_distribution<double> draw(kBeta, kEta);
+    constexpr int kBatches = 150;
+    int b50_in = 0, beta_in = 0, fisher_in = 0;
+    for (int b = 0; b < kBatches; ++b) {
+        std::vector<double> lives(12);
+        for (double& t : lives)
+            t = draw(random);
+        std::vector<double> sorted = lives;
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<LifeObservation> units;
+        for (double t : lives)
+            units.push_back({std::min(t, sorted[2]), t <= sorted[2]});
+        const WeibullFit fit = FitWeibull(units);
+        ASSERT_TRUE(fit.valid && fit.bounds_valid);
+        b50_in += fit.b50.lower <= b50 && b50 <= fit.b50.upper;
+        beta_in += fit.beta_bounds.lower <= kBeta && kBeta <= fit.beta_bounds.upper;
+        const Bounds fisher = FisherQuantileBounds(fit, 0.5);
+        fisher_in += fisher.lower <= b50 && b50 <= fisher.upper;
+    }
+    RecordProperty("b50_coverage_pct", 100 * b50_in / kBatches);
+    EXPECT_GE(b50_in, kBatches * 85 / 100);
+    EXPECT_LE(b50_in, kBatches * 95 / 100);
+    EXPECT_GE(beta_in, kBatches * 85 / 100);
+    EXPECT_LE(beta_in, kBatches * 95 / 100);
+    EXPECT_LT(fisher_in, kBatches * 75 / 100);
 }
 
 TEST(MedianRanks, BernardForCompleteDataAndJohnsonAdjustedRanksAroundSuspensions) {

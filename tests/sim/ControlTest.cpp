@@ -88,11 +88,26 @@ TEST(ControlParseTest, RejectsMalformedInstructions) {
                              "life 1 2",
                              "stray caf\xc3\xa9",
                              "lose-record x",
-                             "lose-record 1 2"}) {
+                             "lose-record 1 2",
+                             "stop",
+                             "stop 3",
+                             "stop 0 113",
+                             "stop 37 113",
+                             "stop 3 0",
+                             "stop 3 113 1"}) {
         QString error;
         EXPECT_FALSE(ControlCommand::Parse(QString::fromUtf8(line), &error)) << line;
         EXPECT_FALSE(error.isEmpty()) << line;
     }
+}
+
+TEST(ControlParseTest, StopNamesThePositionAndItsError) {
+    QString error;
+    const auto command = ControlCommand::Parse(QStringLiteral("STOP 12 113"), &error);
+    ASSERT_TRUE(command) << error.toStdString();
+    EXPECT_EQ(command->verb, Verb::StopPosition);
+    EXPECT_EQ(command->number, 12);
+    EXPECT_EQ(command->error, 113);
 }
 
 ControlCommand Parsed(const char* line) {

@@ -283,10 +283,9 @@ BatchRun RunBatchToTheEnd(const BatchCase& c) {
     return run;
 }
 
-// An order at rated current, 1 s load and 2 s pause, and its run on `types` (position ->
-// type digit) until the bench stops; the records the bench holds then.
-std::vector<BenchRecord> RunRatedOrder(BenchModel& model, OrderParameters order,
-                                       const std::map<int, int>& types) {
+// An order at rated current, 1 s load and 2 s pause, recording on `types` (position ->
+// type digit).
+void StartRatedOrder(BenchModel& model, OrderParameters order, const std::map<int, int>& types) {
     order.key = 5;
     order.load_current_a = {150, 150, 150};
     order.load_s = {1, 1, 1};
@@ -298,6 +297,12 @@ std::vector<BenchRecord> RunRatedOrder(BenchModel& model, OrderParameters order,
     EXPECT_EQ(model.RegisterOrder(order), 0);
     EXPECT_EQ(model.StartPreRun(profile), 0);
     EXPECT_EQ(model.StartRecording(profile), 0);
+}
+
+// The run of a rated order until the bench stops; the records the bench holds then.
+std::vector<BenchRecord> RunRatedOrder(BenchModel& model, OrderParameters order,
+                                       const std::map<int, int>& types) {
+    StartRatedOrder(model, order, types);
     model.AdvanceTo(1e9, INT_MAX);
     std::vector<BenchRecord> records;
     BenchRecord record;
@@ -448,6 +453,59 @@ TEST(BatchLifeTest, NoiseOptionScattersVfAndRthByItsShareOfTheValue) {
             EXPECT_LT(relative_sd(vf), 0.1);
         }
     }
+}
+
+// What a study of whole lives asks of the bench without running every cycle: the values of
+// a record at any cycle are exactly those the running bench records there.
+TEST(BatchLifeTest, RecordedValuesAreThoseOfTheRunningBench) {
+    BenchConfig config;
+    config.life = Settings(5, 3000, 4);
+    config.noise_pct = 0.5;
+    config.record_every = 50;
+    BenchModel model(config);
+    OrderParameters order;
+    order.total_cycles = 2500;
+    int compared = 0;
+    for (const BenchRecord& r : RunRatedOrder(model, order, {{1, 2}, {5, 2}, {30, 1}})) {
+        if (!r.has_measurement) continue;
+        const DeviceValues v = model.RecordedValues(r.position, r.cycle);
+        EXPECT_EQ(v.vf_end, r.device.vf_end) << r.position << " at " << r.cycle;
+        EXPECT_EQ(v.rth_a, r.device.rth_a) << r.position << " at " << r.cycle;
+        EXPECT_EQ(v.rth_b, r.device.rth_b) << r.position << " at " << r.cycle;
+        EXPECT_EQ(v.tvm_end, r.device.tvm_end) << r.position << " at " << r.cycle;
+        ++compared;
+    }
+    EXPECT_GT(compared, 100);
+}
+
+// A stop for another error (113, ΔI) from outside: at the next cycle the position's error
+// record with its measurements is its last one; the others run on; nothing to stop when no
+// recording runs or the position does not cycle.
+TEST(BatchLifeTest, AStopForAnotherErrorTakesOnePositionOut) {
+    BenchConfig config;
+    config.life.ageing = false;
+    config.record_every = 10;
+    BenchModel model(config);
+    EXPECT_EQ(model.StopPosition(1, 113), error_number::kWrongMode);
+    StartRatedOrder(model, {}, {{1, 2}, {2, 2}});
+    model.AdvanceTo(model.Now() + 3 * 25);
+    EXPECT_EQ(model.StopPosition(3, 113), error_number::kNoProfile);
+    ASSERT_EQ(model.StopPosition(2, 113), 0);
+    const int stop_cycle = model.CycleCount() + 1;
+    model.AdvanceTo(model.Now() + 3 * 40);
+    std::map<int, std::vector<BenchRecord>> by_position;
+    BenchRecord record;
+    while (model.TakeRecord(record) == 0)
+        if (record.has_measurement) by_position[record.position].push_back(record);
+    ASSERT_FALSE(by_position[2].empty());
+    const BenchRecord& last = by_position[2].back();
+    EXPECT_EQ(last.event, 113);
+    EXPECT_EQ(last.cycle, stop_cycle);
+    EXPECT_GT(last.device.vf_end, 0);
+    EXPECT_TRUE(model.Failed(2));
+    EXPECT_FALSE(model.Failed(1));
+    EXPECT_GT(by_position[1].back().cycle, stop_cycle);
+    EXPECT_EQ(model.StopPosition(2, 113), error_number::kNoProfile);
 }
 
 TEST(BatchLifeTest, WithoutAgeingNothingWearsOrStops) {

@@ -142,38 +142,54 @@ void DrawRiseChart(QCustomPlot& plot, const model::TChartDaten& data, const Life
     Reset(plot);
     plot.xAxis->setLabel(QStringLiteral("Zyklus"));
     plot.yAxis->setLabel(kind == RiseChart::VfRise ? QStringLiteral("VF Ende [% der Referenz]")
-                                                   : QStringLiteral("Rth A [K/W]"));
+                                                   : QStringLiteral("Rth A, B [% der Referenz]"));
     double x_max = 0;
     double y_min = std::numeric_limits<double>::infinity();
     double y_max = -std::numeric_limits<double>::infinity();
+    // Each value against the position's robust reference, as the end of life judges it.
+    struct Channel {
+        const model::TChartValues model::TKanaldaten::*values;
+        double PositionLife::*reference;
+        Qt::PenStyle style;
+        const char* suffix;
+    };
+    const std::vector<Channel> channels =
+        kind == RiseChart::VfRise
+            ? std::vector<Channel>{{&model::TKanaldaten::vf_ende, &PositionLife::vf_reference,
+                                    Qt::SolidLine, ""}}
+            : std::vector<Channel>{
+                  {&model::TKanaldaten::rth_a, &PositionLife::rth_a_reference, Qt::SolidLine, " A"},
+                  {&model::TKanaldaten::rth_b, &PositionLife::rth_b_reference, Qt::DashLine, " B"}};
     for (const PositionLife& life : s.positions) {
         const model::TKanaldaten& k = data.kanaele[model::PositionIndex(life.position)];
         const size_t count = static_cast<size_t>(k.Count());
         if (count == 0) continue;
-        // VF end against the position's robust reference, as the end of life judges it.
-        std::vector<double> values(count);
-        for (size_t i = 0; i < count; ++i) {
-            if (kind == RiseChart::Rth)
-                values[i] = k.rth_a[i];
-            else
-                values[i] = life.vf_reference > 0 && k.vf_ende[i] > 0
-                                ? k.vf_ende[i] / life.vf_reference * 100
-                                : k.vf_anstieg[i];
+        for (const Channel& channel : channels) {
+            const double reference = life.*channel.reference;
+            if (!(reference > 0)) continue;
+            const model::TChartValues& raw = k.*channel.values;
+            std::vector<double> values(count);
+            for (size_t i = 0; i < count; ++i)
+                values[i] = raw[i] > 0 ? raw[i] / reference * 100 : kNoValue;
+            QCPGraph* graph = plot.addGraph();
+            graph->setName(QStringLiteral("T%1%2")
+                               .arg(life.position, 2, 10, QLatin1Char('0'))
+                               .arg(QLatin1String(channel.suffix)));
+            graph->setPen(QPen(PositionColour(life.position), 1, channel.style));
+            QVector<double> xs, ys;
+            for (size_t i : Thinned(values, count, max_points)) {
+                if (std::isnan(values[i])) continue;
+                xs.push_back(k.zyklus[i]);
+                ys.push_back(values[i]);
+            }
+            if (xs.isEmpty()) continue;
+            x_max = std::max(x_max, xs.back());
+            for (double y : ys) {
+                y_min = std::min(y_min, y);
+                y_max = std::max(y_max, y);
+            }
+            graph->setData(xs, ys);
         }
-        QCPGraph* graph = plot.addGraph();
-        graph->setName(QStringLiteral("T%1").arg(life.position, 2, 10, QLatin1Char('0')));
-        graph->setPen(QPen(PositionColour(life.position), 1));
-        QVector<double> xs, ys;
-        for (size_t i : Thinned(values, count, max_points)) {
-            xs.push_back(k.zyklus[i]);
-            ys.push_back(values[i]);
-        }
-        x_max = std::max(x_max, xs.back());
-        for (double y : ys) {
-            y_min = std::min(y_min, y);
-            y_max = std::max(y_max, y);
-        }
-        graph->setData(xs, ys);
     }
     plot.xAxis->setRange(0, std::max(x_max, 1.0));
     if (y_min <= y_max) {
@@ -182,19 +198,18 @@ void DrawRiseChart(QCustomPlot& plot, const model::TChartDaten& data, const Life
         const double pad = span > 1e-9 ? span * 0.05 : std::max(std::abs(y_max) * 0.05, 1e-3);
         plot.yAxis->setRange(y_min - pad, y_max + pad);
     }
-    if (kind == RiseChart::VfRise) {
-        // The end-of-life level across the whole test.
-        QCPGraph* limit = plot.addGraph();
-        limit->setName(QStringLiteral("Lebensdauerende"));
-        limit->setPen(QPen(Qt::red, 1, Qt::DashLine));
-        const double level = 100 + s.rule.vf_rise_pct;
-        limit->addData(0, level);
-        limit->addData(std::max(x_max, 1.0), level);
-        QCPRange range = plot.yAxis->range();
-        range.expand(level + 1);
-        range.expand(99);
-        plot.yAxis->setRange(range);
-    }
+    // The end-of-life level across the whole test.
+    QCPGraph* limit = plot.addGraph();
+    limit->setName(QStringLiteral("Lebensdauerende"));
+    limit->setPen(QPen(Qt::red, 1, Qt::DashLine));
+    const double level =
+        100 + (kind == RiseChart::VfRise ? s.rule.vf_rise_pct : s.rule.rth_rise_pct);
+    limit->addData(0, level);
+    limit->addData(std::max(x_max, 1.0), level);
+    QCPRange range = plot.yAxis->range();
+    range.expand(level + 1);
+    range.expand(99);
+    plot.yAxis->setRange(range);
     // Each curve named by its position, in a compact legend outside the curves' way.
     plot.legend->setVisible(plot.graphCount() > 0);
     QFont legend_font = plot.font();

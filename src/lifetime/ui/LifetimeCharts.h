@@ -17,12 +17,12 @@ void DrawWeibullPlot(QCustomPlot& plot, const LifetimeSummary& summary);
 
 enum class RiseChart {
     VfRise, // VF end in % of the reference (100 = unchanged), with the end-of-life level
-    Rth,    // RTH_A, K/W
+    Rth,    // RTH_A (solid) and RTH_B (dashed) in % of their references, with the level
 };
 
-// One curve per position of the summary over the cycle number. A long test is thinned to
-// the first, lowest, highest and last value of `max_points` buckets per position, so a
-// report of millions of records stays small and still shows every excursion.
+// One curve per position of the summary (two for Rth) over the cycle number. A long test is thinned
+// to the first, lowest, highest and last value of `max_points` buckets per position, so a report of
+// millions of records stays small and still shows every excursion.
 void DrawRiseChart(QCustomPlot& plot, const model::TChartDaten& data,
                    const LifetimeSummary& summary, RiseChart kind, int max_points = 1500);
 

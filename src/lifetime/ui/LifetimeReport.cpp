@@ -119,9 +119,8 @@ QString HeaderHtml(const model::TVersuchskopfDaten& o, const LifetimeSummary& s)
                     : QStringLiteral("<td style=\"white-space:nowrap\">%1</td>").arg(Esc(cells[c]));
         html += QStringLiteral("</tr>");
     }
-    html += QStringLiteral("</table><p>%1 Positionen mit Lebensdauerende, %2 laufend.</p>")
-                .arg(s.failed)
-                .arg(s.running);
+    html += QStringLiteral("</table><p>%1</p><p>%2</p>")
+                .arg(Esc(CountsText(s)), Esc(ForecastExplanation()));
     return html;
 }
 
@@ -130,11 +129,14 @@ QString ResultsHtml(const LifetimeSummary& s) {
     for (const QString& line : FitTexts(s.fit))
         html += QStringLiteral("<p>%1</p>").arg(Esc(line));
     html += QStringLiteral("<h3>Vergleich mit Lebensdauermodellen</h3>");
-    QString mean = QStringLiteral("Mittelwerte des Versuchs: ΔTj = %1 K, Tj max = %2 °C, "
+    QString mean = QStringLiteral("Mittelwerte des Versuchs%4: ΔTj = %1 K, Tj max = %2 °C, "
                                   "Tj min = %3 °C")
                        .arg(s.delta_tj ? veklib::FixedText(*s.delta_tj, 1) : QStringLiteral("–"),
                             s.tj_max ? veklib::FixedText(*s.tj_max, 1) : QStringLiteral("–"),
-                            s.tj_min ? veklib::FixedText(*s.tj_min, 1) : QStringLiteral("–"));
+                            s.tj_min ? veklib::FixedText(*s.tj_min, 1) : QStringLiteral("–"),
+                            s.tj_from_sensor_a ? QStringLiteral(" (aus %1, ohne tVM-Daten)")
+                                                     .arg(QString::fromUtf16(kSensorAText))
+                                               : QString());
     html += QStringLiteral("<p>%1</p>").arg(Esc(mean));
     for (const ModelPrediction* m : {&s.lesit, &s.cips})
         html += QStringLiteral("<p>%1</p>").arg(Esc(PredictionText(*m)));
@@ -244,7 +246,10 @@ ReportResult WriteLifetimeReport(const QString& path, const model::TVersuchskopf
         DrawTitle(painter, QStringLiteral("VF-Anstieg (VF Ende in % der Referenz)"), title * 0.6);
         DrawRiseChart(plot, data, s, RiseChart::VfRise);
         DrawPlot(painter, plot, QRectF(0, title, w, h / 2 - title - 8));
-        DrawTitle(painter, QStringLiteral("Wärmewiderstand Rth A"), h / 2 + title * 0.6);
+        DrawTitle(painter,
+                  QStringLiteral("Rth-Anstieg (Rth A durchgezogen, Rth B gestrichelt, in % der "
+                                 "Referenz)"),
+                  h / 2 + title * 0.6);
         DrawRiseChart(plot, data, s, RiseChart::Rth);
         DrawPlot(painter, plot, QRectF(0, h / 2 + title, w, h / 2 - title - 8));
 
