@@ -123,7 +123,8 @@ bool BenchModel::RunsInFull(qint64 cycle) const {
     if (config_.record_every > 0 && cycle % config_.record_every == 0) return true;
     for (int k = 0; k < kPositions; ++k) {
         if (!Active(k)) continue;
-        if (lives_[k].EndOfLife(cycle)) return true;
+        // A stop for another error ends the position at the next cycle, measured in full.
+        if (pending_stop_[k] != 0 || lives_[k].EndOfLife(cycle)) return true;
         const ReferenceValues& ref = references_[k];
         if (ref.vf_end <= 0 || ref.rth_a <= 0 || ref.rth_b <= 0) return true;
     }

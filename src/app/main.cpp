@@ -2,6 +2,7 @@
 // module in their order, the event loop until the main window closes, and the library's
 // orderly end.
 
+#include "app/DemoRun.h"
 #include "app/PageScreenshots.h"
 #include "app/StationApplication.h"
 #include "app/StationProgram.h"
@@ -13,9 +14,11 @@
 #include "veklib/OperatorDialogs.h"
 #include "veklib/ui/WidgetDialogs.h"
 
+#include <QElapsedTimer>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -31,18 +34,35 @@ bool HasDisplay() {
 }
 
 // Demo and documentation runs (scripts/run without a display) ask the station to photograph
-// every page and end after a while; an operator's station never sees these variables.
+// every page and end; an operator's station never sees these variables. PRX_EXIT_AFTER_MS
+// is the longest wait; with PRX_DEMO_READY the photographs are taken as soon as the test
+// shows its story (ShowsTheStory). PRX_DEMO_LINGER_MS keeps the station running after them,
+// for photographs of its lab view.
 void ArrangeScreenshotRun(prx::app::TFoMainErfassung& window) {
     const QString dir = qEnvironmentVariable("PRX_SCREENSHOT_DIR");
     const int exit_after_ms = qEnvironmentVariableIntValue("PRX_EXIT_AFTER_MS");
     if (dir.isEmpty() || exit_after_ms <= 0) return;
-    QTimer::singleShot(exit_after_ms, &window, [&window, dir] {
-        auto shoot = [&window, dir, done = std::make_shared<bool>(false)] {
+    const bool wait_for_story = qEnvironmentVariableIntValue("PRX_DEMO_READY") > 0;
+    const int linger_ms = qEnvironmentVariableIntValue("PRX_DEMO_LINGER_MS");
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    auto taken = std::make_shared<bool>(false);
+    auto take = [&window, dir, linger_ms, started, taken] {
+        if (std::exchange(*taken, true)) return;
+        const prx::app::DemoState state = prx::app::ReadDemoState(window);
+        std::printf("%s\n", qPrintable(prx::app::DescribeDemo(state, started->elapsed() / 1000.0)));
+        std::printf("demo-ready\n");
+        std::fflush(stdout);
+        auto shoot = [&window, dir, linger_ms, state, done = std::make_shared<bool>(false)] {
             if (std::exchange(*done, true)) return;
-            for (const QString& path : prx::app::SavePageScreenshots(window, dir))
-                std::printf("screenshot: %s\n", qPrintable(path));
+            const QStringList paths = prx::app::SavePageScreenshots(window, dir);
+            for (int i = 0; i < paths.size(); ++i) {
+                const QString what = prx::app::DescribePage(window, i, state);
+                std::printf("screenshot: %s%s\n", qPrintable(paths[i]),
+                            what.isEmpty() ? "" : qPrintable(QStringLiteral(" — ") + what));
+            }
             std::fflush(stdout);
-            window.close();
+            QTimer::singleShot(std::max(linger_ms, 0), &window, &QWidget::close);
         };
         // The table reads its records on a worker: its photograph waits until they are
         // on hand (or a while at most).
@@ -52,7 +72,18 @@ void ArrangeScreenshotRun(prx::app::TFoMainErfassung& window) {
         QObject::connect(table, &prx::app::TablePage::LoadFailed, &window, shoot);
         QTimer::singleShot(15000, &window, shoot);
         table->Refresh();
+    };
+    QTimer::singleShot(exit_after_ms, &window, take);
+    if (!wait_for_story) return;
+    auto* check = new QTimer(&window);
+    QObject::connect(check, &QTimer::timeout, &window, [&window, check, take, taken] {
+        if (*taken) return check->stop();
+        const prx::app::DemoState state = prx::app::ReadDemoState(window);
+        // A few records behind a bench that goes on recording counts as caught up.
+        const bool caught_up = state.controller_records - state.records <= 12;
+        if (caught_up && prx::app::ShowsTheStory(state)) take();
     });
+    check->start(1000);
 }
 
 // Benchmarks measure the time to the first shown window with every group display.
