@@ -1,9 +1,9 @@
 #include "store/DatabaseMaintenance.h"
 
-#include "store/FbClient.h"
-#include "store/FbMessage.h"
-#include "store/FbService.h"
-#include "store/FbStatement.h"
+#include "db/FbClient.h"
+#include "db/FbMessage.h"
+#include "db/FbService.h"
+#include "db/FbStatement.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,11 +16,11 @@ namespace prx::store {
 namespace {
 
 // The newest record's time; invalid when there is none. Throws FbError.
-QDateTime NewestRecord(FbConnection& connection) {
-    FbTransaction transaction(connection, FbTransactionKind::Read);
-    FbStatement statement(connection, transaction,
-                          QStringLiteral("SELECT MAX(ZEITPUNKT) FROM MESSDATEN"));
-    auto cursor = statement.Open(transaction, nullptr, {FbType::Timestamp});
+QDateTime NewestRecord(db::FbConnection& connection) {
+    db::FbTransaction transaction(connection, db::FbTransactionKind::Read);
+    db::FbStatement statement(connection, transaction,
+                              QStringLiteral("SELECT MAX(ZEITPUNKT) FROM MESSDATEN"));
+    auto cursor = statement.Open(transaction, nullptr, {db::FbType::Timestamp});
     QDateTime newest;
     if (cursor->Next() && !cursor->Row().IsNull(0)) newest = cursor->Row().Timestamp(0);
     cursor->Close();
@@ -29,11 +29,11 @@ QDateTime NewestRecord(FbConnection& connection) {
 }
 
 // How many orders a database holds. Throws FbError.
-int64_t OrderCount(FbConnection& connection) {
-    FbTransaction transaction(connection, FbTransactionKind::Read);
-    FbStatement statement(connection, transaction,
-                          QStringLiteral("SELECT COUNT(*) FROM AUFTRAEGE"));
-    auto cursor = statement.Open(transaction, nullptr, {FbType::Int64});
+int64_t OrderCount(db::FbConnection& connection) {
+    db::FbTransaction transaction(connection, db::FbTransactionKind::Read);
+    db::FbStatement statement(connection, transaction,
+                              QStringLiteral("SELECT COUNT(*) FROM AUFTRAEGE"));
+    auto cursor = statement.Open(transaction, nullptr, {db::FbType::Int64});
     const int64_t count = cursor->Next() ? cursor->Row().Int(0) : -1;
     cursor->Close();
     transaction.Commit();
@@ -85,13 +85,13 @@ bool DatabaseMaintenance::StartBackup(const QString& database_file,
     emit LogLine(QStringLiteral("==================== Backup started ===================="));
     end_line_ = QLatin1String(kBackupEnded);
 
-    FbBackupRequest request;
+    db::FbBackupRequest request;
     request.database = database_file;
     request.backup_files = backup_files;
     request.volume_bytes = dm_.Config().backup_volume_bytes;
     const QString manager = dm_.Location().service_manager;
-    Start([this, request, manager](const FbClient& client, const FbLogin& login) {
-        FbService service(client, manager, login);
+    Start([this, request, manager](const db::FbClient& client, const db::FbLogin& login) {
+        db::FbService service(client, manager, login);
         service.Backup(request, [this](const QString& line) { emit LogLine(line); });
     });
     return true;
@@ -106,13 +106,13 @@ bool DatabaseMaintenance::StartRestore(const QStringList& database_files,
     emit LogLine(QStringLiteral("==================== Restore started ===================="));
     end_line_ = QLatin1String(kRestoreEnded);
 
-    FbRestoreRequest request;
+    db::FbRestoreRequest request;
     request.backup_files = backup_files;
     request.database_files = database_files;
     request.file_pages = dm_.Config().restore_file_pages;
     const QString manager = dm_.Location().service_manager;
-    Start([this, request, manager](const FbClient& client, const FbLogin& login) {
-        FbService service(client, manager, login);
+    Start([this, request, manager](const db::FbClient& client, const db::FbLogin& login) {
+        db::FbService service(client, manager, login);
         service.Restore(request, [this](const QString& line) { emit LogLine(line); });
     });
     return true;
@@ -142,18 +142,18 @@ bool DatabaseMaintenance::StartRestoreOverLive(const QString& live_file,
     emit LogLine(QStringLiteral("==================== Restore started ===================="));
     end_line_ = QLatin1String(kRestoreEnded);
 
-    FbRestoreRequest request;
+    db::FbRestoreRequest request;
     request.backup_files = backup_files;
     request.database_files = {target};
     request.replace = true; // a new file; a leftover of an earlier failed attempt goes
     const QString manager = dm_.Location().service_manager;
-    Start([this, request, manager, live_file, target, kept](const FbClient& client,
-                                                            const FbLogin& login) {
+    Start([this, request, manager, live_file, target, kept](const db::FbClient& client,
+                                                            const db::FbLogin& login) {
         QFile::remove(target);
         bool service_error = false;
         bool completed = false;
         try {
-            FbService service(client, manager, login);
+            db::FbService service(client, manager, login);
             service.Restore(request, [this, &service_error, &completed](const QString& line) {
                 if (line.contains(QLatin1String("ERROR:"))) service_error = true;
                 // The engine's last word of a restore that went through to its end; a
@@ -163,9 +163,9 @@ bool DatabaseMaintenance::StartRestoreOverLive(const QString& live_file,
                 emit LogLine(line);
             });
             if (service_error || !completed)
-                throw FbError(QStringLiteral("Der Restore ist nicht vollständig"), 0);
+                throw db::FbError(QStringLiteral("Der Restore ist nicht vollständig"), 0);
             // The new database must open and read as the station will read it.
-            auto connection = FbConnection::Attach(client, target, login);
+            auto connection = db::FbConnection::Attach(client, target, login);
             const int64_t orders = OrderCount(*connection);
             const QDateTime newest = NewestRecord(*connection);
             connection->Detach();
@@ -173,7 +173,7 @@ bool DatabaseMaintenance::StartRestoreOverLive(const QString& live_file,
                                         "Datensatz %2")
                              .arg(orders)
                              .arg(TimeText(newest)));
-        } catch (const FbError&) {
+        } catch (const db::FbError&) {
             QFile::remove(target);
             emit LogLine(QStringLiteral("Die laufende Datenbank bleibt unverändert."));
             throw;
@@ -182,17 +182,17 @@ bool DatabaseMaintenance::StartRestoreOverLive(const QString& live_file,
         const std::filesystem::path live_path(live_file.toStdString());
         std::filesystem::rename(live_path, kept.toStdString(), error);
         if (error)
-            throw FbError(QStringLiteral("Die laufende Datenbank kann nicht beiseite gelegt "
-                                         "werden: ") +
-                              QString::fromStdString(error.message()),
-                          0);
+            throw db::FbError(QStringLiteral("Die laufende Datenbank kann nicht beiseite gelegt "
+                                             "werden: ") +
+                                  QString::fromStdString(error.message()),
+                              0);
         std::filesystem::rename(target.toStdString(), live_path, error);
         if (error) {
             std::error_code back;
             std::filesystem::rename(kept.toStdString(), live_path, back);
-            throw FbError(QStringLiteral("Die neue Datenbank kann nicht an ihre Stelle: ") +
-                              QString::fromStdString(error.message()),
-                          0);
+            throw db::FbError(QStringLiteral("Die neue Datenbank kann nicht an ihre Stelle: ") +
+                                  QString::fromStdString(error.message()),
+                              0);
         }
         emit LogLine(QStringLiteral("Datenbank ersetzt; die bisherige liegt als ") + kept);
     });
@@ -207,7 +207,7 @@ std::optional<QDateTime> DatabaseMaintenance::LastRecordTime() const {
         const QDateTime newest = NewestRecord(*connection);
         connection->Detach();
         return newest;
-    } catch (const FbError&) {
+    } catch (const db::FbError&) {
         return std::nullopt;
     }
 }
@@ -218,19 +218,20 @@ void DatabaseMaintenance::LogFiles(const QString& heading, const QStringList& fi
         emit LogLine(file);
 }
 
-void DatabaseMaintenance::Start(std::function<void(const FbClient&, const FbLogin&)> action) {
+void DatabaseMaintenance::Start(
+    std::function<void(const db::FbClient&, const db::FbLogin&)> action) {
     dm_.CloseForMaintenance();
     emit BusyChanged(true);
     const DatabaseConfig& config = dm_.Config();
-    const FbLogin login{config.user, config.password, QString()};
+    const db::FbLogin login{config.user, config.password, QString()};
     const QString library = config.client_library;
     const QString lock_folder = config.lock_folder;
     worker_ = QThread::create([this, action, login, library, lock_folder] {
         bool ok = false;
         try {
-            action(FbClient::Load(library, lock_folder), login);
+            action(db::FbClient::Load(library, lock_folder), login);
             ok = true;
-        } catch (const FbError& e) {
+        } catch (const db::FbError& e) {
             // The service's own complaint is what the operator needs to see.
             emit LogLine(e.Text());
         }

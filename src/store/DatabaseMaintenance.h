@@ -8,7 +8,7 @@
 //
 // The dialogs (files, backup question, service password) belong to the window.
 
-#include "store/FbConnection.h"
+#include "db/FbConnection.h"
 #include "store/TDM412.h"
 
 #include <QDateTime>
@@ -66,7 +66,7 @@ signals:
 
 private:
     void OnServiceDone(bool ok);
-    void Start(std::function<void(const FbClient&, const FbLogin&)> action);
+    void Start(std::function<void(const db::FbClient&, const db::FbLogin&)> action);
     // The operator's log shows which files an action works on, under a heading.
     void LogFiles(const QString& heading, const QStringList& files);
 
