@@ -3,8 +3,8 @@
 // records of 36 positions, one a second, every column filled. Written inside the engine in
 // one statement, so building the benchmark database takes seconds, not minutes.
 
-#include "store/FbConnection.h"
-#include "store/FbTransaction.h"
+#include "db/FbConnection.h"
+#include "db/FbTransaction.h"
 #include "store/TDM412.h"
 
 #include <QDir>
@@ -14,11 +14,10 @@
 
 namespace prx::benchmarks {
 
-inline void InsertCycleRecords(store::FbConnection& connection, int count, int order_key,
+inline void InsertCycleRecords(db::FbConnection& connection, int count, int order_key,
                                const QString& event_text) {
-    store::FbTransaction transaction(connection, store::FbTransactionKind::Write);
-    connection.ExecuteImmediate(
-        transaction,
+    db::FbTransaction transaction(connection, db::FbTransactionKind::Write);
+    transaction.ExecuteImmediate(
         QStringLiteral(
             "EXECUTE BLOCK AS DECLARE I INTEGER = 0; "
             "DECLARE T0 TIMESTAMP = '2024-01-01 00:00:00'; DECLARE P INTEGER; BEGIN "

@@ -10,7 +10,7 @@
 // QT_QPA_PLATFORM=offscreen.
 
 #include "MillionRecords.h"
-#include "store/FbStatement.h"
+#include "db/FbStatement.h"
 #include "store/TDM412.h"
 #include "table/MeasurementExport.h"
 #include "table/MeasurementQuery.h"
@@ -60,12 +60,12 @@ void BM_BareFetch_MillionRows(benchmark::State& state) {
     for (auto _ : state) {
         auto connection = attach();
         {
-            store::FbTransaction transaction(*connection, store::FbTransactionKind::Read);
-            store::FbStatement statement(*connection, transaction,
-                                         QString::fromLatin1(store::kMeasurementQuery));
-            store::FbMessage params(connection->Client(), {{store::FbType::Int32}});
+            db::FbTransaction transaction(*connection, db::FbTransactionKind::Read);
+            db::FbStatement statement(*connection, transaction,
+                                      QString::fromLatin1(store::kMeasurementQuery));
+            db::FbMessage params(connection->Client(), {{db::FbType::Int32}});
             params.SetInt(0, kOrderKey);
-            store::FbStatus st(connection->Client());
+            db::FbStatus st(connection->Client());
             Firebird::IMessageMetadata* out = statement.Handle()->getOutputMetadata(&st);
             std::vector<unsigned char> buffer(out->getMessageLength(&st));
             Firebird::IResultSet* cursor = statement.Handle()->openCursor(

@@ -17,8 +17,8 @@
 
 #include "MillionRecords.h"
 #include "bench/CycleRecordProcessor.h"
-#include "store/FbStatement.h"
-#include "store/FbTransaction.h"
+#include "db/FbStatement.h"
+#include "db/FbTransaction.h"
 #include "store/TDM412.h"
 
 #include <QCoreApplication>
@@ -287,8 +287,8 @@ QString MillionRowDatabase() {
     store::TDM412 dm(config);
     if (!dm.Open()) return {};
     dm.Close();
-    const store::FbClient& client = *dm.Client();
-    auto connection = store::FbConnection::Attach(client, path, {config.user, config.password, {}});
+    const db::FbClient& client = *dm.Client();
+    auto connection = db::FbConnection::Attach(client, path, {config.user, config.password, {}});
     benchmarks::InsertCycleRecords(*connection, kMillion, kOrderKey, QStringLiteral("DZyklus"));
     connection->Detach();
     QFile marker(done);
@@ -368,16 +368,16 @@ void BM_LoadChartData_MillionRows(benchmark::State& state) {
 // The anchor: the order's rows fetched through the client's object interface and nothing
 // else — the statement's own row format, one reused buffer, no value copied. `order` ends
 // the select ("" for the rows in the engine's storage order).
-size_t BareFetch(store::FbConnection& connection, const char* columns,
+size_t BareFetch(db::FbConnection& connection, const char* columns,
                  const char* order = " ORDER BY ZEITPUNKT") {
-    const store::FbClient& client = connection.Client();
-    store::FbTransaction transaction(connection, store::FbTransactionKind::Read);
-    store::FbStatement statement(connection, transaction,
-                                 QStringLiteral("SELECT %1 FROM MESSDATEN WHERE AUFTRAGKEY = ?%2")
-                                     .arg(QLatin1String(columns), QLatin1String(order)));
-    store::FbMessage key(client, {{store::FbType::Int32}});
+    const db::FbClient& client = connection.Client();
+    db::FbTransaction transaction(connection, db::FbTransactionKind::Read);
+    db::FbStatement statement(connection, transaction,
+                              QStringLiteral("SELECT %1 FROM MESSDATEN WHERE AUFTRAGKEY = ?%2")
+                                  .arg(QLatin1String(columns), QLatin1String(order)));
+    db::FbMessage key(client, {{db::FbType::Int32}});
     key.SetInt(0, kOrderKey);
-    store::FbStatus status(client);
+    db::FbStatus status(client);
     Firebird::IStatement* handle = statement.Handle();
     Firebird::IMessageMetadata* metadata = handle->getOutputMetadata(&status);
     std::vector<unsigned char> row(metadata->getMessageLength(&status));
@@ -414,7 +414,7 @@ void BM_LoadChartData_AgainstBareFetch(benchmark::State& state) {
     store::TDM412& dm = *opened;
     const QString& path = config.database;
     auto connection =
-        store::FbConnection::Attach(*dm.Client(), path, {config.user, config.password, {}});
+        db::FbConnection::Attach(*dm.Client(), path, {config.user, config.password, {}});
     auto data = std::make_unique<model::TChartDaten>();
     struct Time {
         double wall = 0, cpu = 0;

@@ -24,7 +24,7 @@ using namespace prx;
 constexpr int kOrderKey = 1;
 
 // The reader's attachment to 1,000,000 cycle records of one order.
-std::unique_ptr<store::FbConnection> Attach() {
+std::unique_ptr<db::FbConnection> Attach() {
     if (!benchmarks::MakeMillionRecordsDatabase()) return nullptr;
     store::TDM412 dm(benchmarks::MillionRecordsConfig());
     if (!dm.Open()) return nullptr;

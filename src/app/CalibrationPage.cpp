@@ -1,7 +1,7 @@
 #include "app/CalibrationPage.h"
 
-#include "store/NumericFieldSetup.h"
-#include "store/ui/NumericEdit.h"
+#include "veklib/NumericFieldSetup.h"
+#include "veklib/ui/NumericEdit.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -2,7 +2,7 @@
 
 #include "app/LoggingPage.h"
 #include "app/MailPage.h"
-#include "app/TFoMainErfassung.h"
+#include "app/MainPages.h"
 #include "bench/OrderSession.h"
 #include "bench/PreRunSample.h"
 #include "bench/Station.h"
@@ -12,7 +12,7 @@
 #include "charts/ui/StationPlot.h"
 #include "charts/ui/TFoSetupAx.h"
 #include "charts/ui/TFoSetupCharts.h"
-#include "store/ui/ParameterPanel.h"
+#include "orders/ui/ParameterPanel.h"
 #include "veklib/LibraryValues.h"
 
 #include <QApplication>

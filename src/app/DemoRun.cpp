@@ -6,7 +6,6 @@
 #include "bench/Station.h"
 #include "lifetime/LifetimeAnalysis.h"
 
-#include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QLocale>
 #include <algorithm>
@@ -79,11 +78,6 @@ QString DescribePage(TFoMainErfassung& window, int page_index, const DemoState& 
         const int rows = TableRows(window);
         return rows < 0 ? QString() : QStringLiteral("%1 Datensätze").arg(Grouped(rows));
     }
-    case static_cast<int>(Page::Parameter):
-        return QStringLiteral("Auftrag %1, %2 von %3 Datensätzen der Steuerung")
-            .arg(window.Core().CurrentOrder().versuchsnr)
-            .arg(Grouped(s.records))
-            .arg(Grouped(s.controller_records));
     default:
         break;
     }

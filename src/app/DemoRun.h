@@ -1,7 +1,6 @@
 #pragma once
-// The demo run (scripts/run without a display): the station is photographed once it shows
-// what it is for — drifting curves, worn-out devices, forecasts, a Weibull fit, the table —
-// not after a fixed time, and the run says what each photograph shows.
+// The demo run photographs the station once it shows what it is for (drifting curves,
+// worn-out devices, forecasts, a fit), not after a fixed time, and says what each shows.
 
 #include <QString>
 
@@ -25,16 +24,14 @@ struct DemoState {
     bool caught_up = false; // the station holds every record the controller numbered
 };
 
-// Reads the state off the window; brings the lifetime page's analysis up to date first.
+// Brings the lifetime page's analysis up to date, then reads the state off the window.
 DemoState ReadDemoState(TFoMainErfassung& window);
 
 // Running curves of at least `min_points` points, three worn-out devices, a forecast, a fit.
 bool ShowsTheStory(const DemoState& state, int min_points = 100);
 
-// One line per photograph: what the page at `page_index` shows (empty for pages without
-// anything of the test on them).
+// What the page at `page_index` shows of the test (empty: nothing of it).
 QString DescribePage(TFoMainErfassung& window, int page_index, const DemoState& state);
-
 // The run's summary line.
 QString DescribeDemo(const DemoState& state, double seconds);
 

@@ -1,6 +1,6 @@
 #include "app/ParameterPanelBridge.h"
 
-#include "store/ui/ParameterPanel.h"
+#include "orders/ui/ParameterPanel.h"
 
 namespace prx::app {
 

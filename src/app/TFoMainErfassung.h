@@ -8,6 +8,7 @@
 // settings), then the data module (AttachDataModule), then the dialogs (AttachDialogs).
 // The poll cycle starts at the first activation; closing runs the shutdown order.
 
+#include "app/MainPages.h"
 #include "app/MainWindowSettings.h"
 #include "bench/ActionRules.h"
 #include "bench/StatusDisplay.h"
@@ -58,26 +59,6 @@ class ServicePage;
 class TablePage;
 class WidgetActionDialogs;
 class WindowMessages;
-
-// The pages in the order of the page control; F1 to F9 select them.
-enum class Page {
-    Parameter,
-    BenchValues,
-    Calibration,
-    PreRun,
-    Trend,
-    Table,
-    Logging,
-    Mail,
-    Service,
-};
-inline constexpr int kPageCount = 9;
-inline const QStringList kPageTitles = {
-    QStringLiteral("V Parameter"),    QStringLiteral("Prüfstandwerte"),
-    QStringLiteral("Kalibrierdaten"), QStringLiteral("Vorlauf"),
-    QStringLiteral("Werteverlauf"),   QStringLiteral("Tabelle"),
-    QStringLiteral("Logging"),        QStringLiteral("Mail-System"),
-    QStringLiteral("Service")};
 
 inline constexpr const char* kHeaderText = "PRX 412   -  TESTSYSTEM FÜR LASTWECHSELFESTIGKEIT ";
 

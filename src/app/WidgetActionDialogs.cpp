@@ -1,7 +1,7 @@
 #include "app/WidgetActionDialogs.h"
 
-#include "store/ui/TFoDoku.h"
-#include "store/ui/TFoVersuchsstart.h"
+#include "orders/ui/TFoDoku.h"
+#include "orders/ui/TFoVersuchsstart.h"
 #include "veklib/ui/FileListDialog.h"
 
 #include <QCollator>

@@ -5,7 +5,7 @@
 // dialog and the choice of a calibration file. The window layer implements them with its
 // dialogs; tests answer from a script. Every method blocks until the operator answered.
 
-#include "store/OrderDialogs.h"
+#include "orders/OrderDialogs.h"
 
 #include <QString>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "bench/StatusDisplay.h"
 #include "model/TMessdatensatz.h"
 #include "model/TVersuchskopfDaten.h"
-#include "store/OrderDialogs.h"
+#include "orders/OrderDialogs.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -13,7 +13,7 @@
 
 #include "bench/StatusDisplay.h"
 #include "link/CommandBuilders.h"
-#include "store/NewOrderFlow.h"
+#include "orders/NewOrderFlow.h"
 
 #include <QObject>
 #include <QString>

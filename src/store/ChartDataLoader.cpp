@@ -1,7 +1,8 @@
 #include "store/ChartDataLoader.h"
 
+#include "db/FbConnection.h"
+#include "db/FbTransaction.h"
 #include "store/ChartDataQuery.h"
-#include "store/FbConnection.h"
 
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -25,9 +26,9 @@ public:
         const auto still_wanted = [&] { return current_->load() == ticket; };
         try {
             if (!still_wanted()) return;
-            if (!attach_) throw FbError(QStringLiteral("Keine Verbindung zur Datenbank"), 0);
-            std::unique_ptr<FbConnection> connection = attach_();
-            std::unique_ptr<FbTransaction> snapshot;
+            if (!attach_) throw db::FbError(QStringLiteral("Keine Verbindung zur Datenbank"), 0);
+            std::unique_ptr<db::FbConnection> connection = attach_();
+            std::unique_ptr<db::FbTransaction> snapshot;
             {
                 std::unique_lock<std::mutex> hold(fence_->mutex);
                 fence_->commit_over.wait_for(hold, ChartLoadFence::kLongestWait,
@@ -42,8 +43,8 @@ public:
                 return ++fence_->snapshots;
             };
             try {
-                snapshot =
-                    std::make_unique<FbTransaction>(*connection, FbTransactionKind::Snapshot);
+                snapshot = std::make_unique<db::FbTransaction>(*connection,
+                                                               db::FbTransactionKind::Snapshot);
             } catch (...) {
                 numbered();
                 throw;
@@ -66,7 +67,7 @@ public:
             connection->Detach();
             if (result == ChartReadResult::Stopped) return;
             any_row = result == ChartReadResult::Rows;
-        } catch (const FbError& e) {
+        } catch (const db::FbError& e) {
             error = e.Text();
         } catch (const std::bad_alloc&) {
             error = QStringLiteral("zu wenig Speicher");

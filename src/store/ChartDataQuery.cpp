@@ -1,7 +1,7 @@
 #include "store/ChartDataQuery.h"
 
-#include "store/FbConnection.h"
-#include "store/FbStatement.h"
+#include "db/FbConnection.h"
+#include "db/FbStatement.h"
 #include "store/StorePlatform.h"
 
 #include <QDateTime>
@@ -57,7 +57,7 @@ public:
         const int64_t hour = static_cast<int64_t>(date) * 24 + time / kTicksPerHour;
         if (hour != cached_hour_) {
             cached_hour_ = hour;
-            const QDateTime local(DateTimeOfTimestamp(date, 0).date(),
+            const QDateTime local(db::DateTimeOfTimestamp(date, 0).date(),
                                   QTime(static_cast<int>(time / kTicksPerHour), 0));
             offset_ = local.offsetFromUtc();
         }
@@ -86,7 +86,7 @@ constexpr std::array<double model::TDeviceValues::*, kDeviceValueCount> kDeviceC
 // Where the fields of a fetched row lie; decodes them straight from the engine's buffer.
 class RowLayout {
 public:
-    explicit RowLayout(const FbMessage& row) {
+    explicit RowLayout(const db::FbMessage& row) {
         for (int c = 0; c < kChartColumnCount; ++c) {
             offset_[c] = row.Offset(c);
             null_[c] = row.NullOffset(c);
@@ -306,18 +306,18 @@ private:
 
 } // namespace
 
-ChartReadResult ReadChartData(FbConnection& connection, FbTransaction& transaction, int32_t key,
-                              TChartDaten& data, const ChartReadProgress& progress) {
+ChartReadResult ReadChartData(db::FbConnection& connection, db::FbTransaction& transaction,
+                              int32_t key, TChartDaten& data, const ChartReadProgress& progress) {
     model::ResetChartData(data);
-    FbStatement statement(connection, transaction, QLatin1String(kChartSelect));
-    FbMessage params(connection.Client(), {{FbType::Int32}});
+    db::FbStatement statement(connection, transaction, QLatin1String(kChartSelect));
+    db::FbMessage params(connection.Client(), {{db::FbType::Int32}});
     params.SetInt(0, key);
     // The columns' own types: the engine hands each value over without a conversion.
-    std::vector<FbType> types(kChartColumnCount, FbType::Double);
-    types[cZeitpunkt] = FbType::Timestamp;
-    types[cZyklusnr] = FbType::Int32;
+    std::vector<db::FbType> types(kChartColumnCount, db::FbType::Double);
+    types[cZeitpunkt] = db::FbType::Timestamp;
+    types[cZyklusnr] = db::FbType::Int32;
     for (int c : {cStrang, cBauteilnr, cEreignis})
-        types[c] = FbType::Int16;
+        types[c] = db::FbType::Int16;
     auto cursor = statement.Open(transaction, &params, types);
     const RowLayout layout(cursor->Row());
 

@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <functional>
 
-namespace prx::store {
-
+namespace prx::db {
 class FbConnection;
 class FbTransaction;
+} // namespace prx::db
+
+namespace prx::store {
 
 // Told the number of rows read so far, now and then; false stops the read.
 using ChartReadProgress = std::function<bool(qint64 rows)>;
@@ -28,7 +30,8 @@ enum class ChartReadResult {
 
 // Replaces `data` by the chart data of order `key`, read in `transaction`. Throws FbError;
 // the lists are then empty.
-ChartReadResult ReadChartData(FbConnection& connection, FbTransaction& transaction, int32_t key,
-                              model::TChartDaten& data, const ChartReadProgress& progress = {});
+ChartReadResult ReadChartData(db::FbConnection& connection, db::FbTransaction& transaction,
+                              int32_t key, model::TChartDaten& data,
+                              const ChartReadProgress& progress = {});
 
 } // namespace prx::store

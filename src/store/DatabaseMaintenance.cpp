@@ -1,9 +1,9 @@
 #include "store/DatabaseMaintenance.h"
 
-#include "store/FbClient.h"
-#include "store/FbMessage.h"
-#include "store/FbService.h"
-#include "store/FbStatement.h"
+#include "db/FbClient.h"
+#include "db/FbMessage.h"
+#include "db/FbService.h"
+#include "db/FbStatement.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,11 +18,11 @@ namespace prx::store {
 namespace {
 
 // The newest record's time; invalid when there is none. Throws FbError.
-QDateTime NewestRecord(FbConnection& connection) {
-    FbTransaction transaction(connection, FbTransactionKind::Read);
-    FbStatement statement(connection, transaction,
-                          QStringLiteral("SELECT MAX(ZEITPUNKT) FROM MESSDATEN"));
-    auto cursor = statement.Open(transaction, nullptr, {FbType::Timestamp});
+QDateTime NewestRecord(db::FbConnection& connection) {
+    db::FbTransaction transaction(connection, db::FbTransactionKind::Read);
+    db::FbStatement statement(connection, transaction,
+                              QStringLiteral("SELECT MAX(ZEITPUNKT) FROM MESSDATEN"));
+    auto cursor = statement.Open(transaction, nullptr, {db::FbType::Timestamp});
     QDateTime newest;
     if (cursor->Next() && !cursor->Row().IsNull(0)) newest = cursor->Row().Timestamp(0);
     cursor->Close();
@@ -31,11 +31,11 @@ QDateTime NewestRecord(FbConnection& connection) {
 }
 
 // How many orders a database holds. Throws FbError.
-int64_t OrderCount(FbConnection& connection) {
-    FbTransaction transaction(connection, FbTransactionKind::Read);
-    FbStatement statement(connection, transaction,
-                          QStringLiteral("SELECT COUNT(*) FROM AUFTRAEGE"));
-    auto cursor = statement.Open(transaction, nullptr, {FbType::Int64});
+int64_t OrderCount(db::FbConnection& connection) {
+    db::FbTransaction transaction(connection, db::FbTransactionKind::Read);
+    db::FbStatement statement(connection, transaction,
+                              QStringLiteral("SELECT COUNT(*) FROM AUFTRAEGE"));
+    auto cursor = statement.Open(transaction, nullptr, {db::FbType::Int64});
     const int64_t count = cursor->Next() ? cursor->Row().Int(0) : -1;
     cursor->Close();
     transaction.Commit();
@@ -150,25 +150,25 @@ bool DatabaseMaintenance::StartBackup(const QString& database_file,
     emit LogLine(QStringLiteral("==================== Backup started ===================="));
     end_line_ = QLatin1String(kBackupEnded);
 
-    FbBackupRequest request;
+    db::FbBackupRequest request;
     request.database = database_file;
     request.backup_files = written;
     request.volume_bytes = dm_.Config().backup_volume_bytes;
     const QString manager = dm_.Location().service_manager;
-    Start([this, request, manager, remote, backup_files](const FbClient& client,
-                                                         const FbLogin& login) {
+    Start([this, request, manager, remote, backup_files](const db::FbClient& client,
+                                                         const db::FbLogin& login) {
         // A file left by an earlier attempt that failed is no backup of anyone's.
         if (!remote) RemoveFiles(request.backup_files);
         try {
-            FbService service(client, manager, login);
+            db::FbService service(client, manager, login);
             ServiceEnd end(kBackupCompleteLine);
             service.Backup(request, [this, &end](const QString& line) {
                 end.Read(line);
                 emit LogLine(line);
             });
             if (!end.Completed())
-                throw FbError(QStringLiteral("Das Backup ist nicht vollständig"), 0);
-        } catch (const FbError&) {
+                throw db::FbError(QStringLiteral("Das Backup ist nicht vollständig"), 0);
+        } catch (const db::FbError&) {
             if (!remote) {
                 RemoveFiles(request.backup_files);
                 emit LogLine(QStringLiteral("Vorhandene Sicherungsdateien bleiben unverändert."));
@@ -204,15 +204,15 @@ bool DatabaseMaintenance::StartRestore(const QStringList& database_files,
     emit LogLine(QStringLiteral("==================== Restore started ===================="));
     end_line_ = QLatin1String(kRestoreEnded);
 
-    FbRestoreRequest request;
+    db::FbRestoreRequest request;
     request.backup_files = backup_files;
     request.database_files = database_files;
     request.file_pages = dm_.Config().restore_file_pages;
     // Never over an existing database: the engine refuses, and says so in the log.
     request.replace = false;
     const QString manager = dm_.Location().service_manager;
-    Start([this, request, manager](const FbClient& client, const FbLogin& login) {
-        FbService service(client, manager, login);
+    Start([this, request, manager](const db::FbClient& client, const db::FbLogin& login) {
+        db::FbService service(client, manager, login);
         service.Restore(request, [this](const QString& line) { emit LogLine(line); });
         return QString();
     });
@@ -267,24 +267,24 @@ bool DatabaseMaintenance::StartReplacingRestore(const QString& existing,
     emit LogLine(QStringLiteral("==================== Restore started ===================="));
     end_line_ = QLatin1String(kRestoreEnded);
 
-    FbRestoreRequest request;
+    db::FbRestoreRequest request;
     request.backup_files = backup_files;
     request.database_files = {target};
     request.replace = false; // a new name: nothing there to replace
     const QString manager = location.service_manager;
     Start([this, request, manager, existing, target, target_name, kept, live,
-           remote](const FbClient& client, const FbLogin& login) {
+           remote](const db::FbClient& client, const db::FbLogin& login) {
         try {
-            FbService service(client, manager, login);
+            db::FbService service(client, manager, login);
             ServiceEnd end(kRestoreCompleteLine);
             service.Restore(request, [this, &end](const QString& line) {
                 end.Read(line);
                 emit LogLine(line);
             });
             if (!end.Completed())
-                throw FbError(QStringLiteral("Der Restore ist nicht vollständig"), 0);
+                throw db::FbError(QStringLiteral("Der Restore ist nicht vollständig"), 0);
             // The new database must open and read as the station will read it.
-            auto connection = FbConnection::Attach(client, target_name, login);
+            auto connection = db::FbConnection::Attach(client, target_name, login);
             const int64_t orders = OrderCount(*connection);
             const QDateTime newest = NewestRecord(*connection);
             connection->Detach();
@@ -292,7 +292,7 @@ bool DatabaseMaintenance::StartReplacingRestore(const QString& existing,
                                         "Datensatz %2")
                              .arg(orders)
                              .arg(TimeText(newest)));
-        } catch (const FbError&) {
+        } catch (const db::FbError&) {
             if (!remote) QFile::remove(target);
             emit LogLine(live ? QStringLiteral("Die laufende Datenbank bleibt unverändert.")
                               : QStringLiteral("Die vorhandene Datenbank bleibt unverändert."));
@@ -306,16 +306,16 @@ bool DatabaseMaintenance::StartReplacingRestore(const QString& existing,
         }
         // QFile::rename never replaces an existing file.
         if (!QFile::rename(existing, kept))
-            throw FbError(QStringLiteral("Die Datenbank %1 kann nicht beiseite gelegt werden; "
-                                         "die neue bleibt als %2")
-                              .arg(existing, target),
-                          0);
+            throw db::FbError(QStringLiteral("Die Datenbank %1 kann nicht beiseite gelegt werden; "
+                                             "die neue bleibt als %2")
+                                  .arg(existing, target),
+                              0);
         if (!QFile::rename(target, existing)) {
             QFile::rename(kept, existing);
-            throw FbError(QStringLiteral("Die neue Datenbank kann nicht an ihre Stelle; sie "
-                                         "bleibt als %1")
-                              .arg(target),
-                          0);
+            throw db::FbError(QStringLiteral("Die neue Datenbank kann nicht an ihre Stelle; sie "
+                                             "bleibt als %1")
+                                  .arg(target),
+                              0);
         }
         emit LogLine(QStringLiteral("Datenbank ersetzt; die bisherige liegt als ") + kept);
         return QString();
@@ -350,7 +350,7 @@ std::optional<QDateTime> DatabaseMaintenance::LastRecordTime() const {
         const QDateTime newest = NewestRecord(*connection);
         connection->Detach();
         return newest;
-    } catch (const FbError&) {
+    } catch (const db::FbError&) {
         return std::nullopt;
     }
 }
@@ -361,20 +361,21 @@ void DatabaseMaintenance::LogFiles(const QString& heading, const QStringList& fi
         emit LogLine(file);
 }
 
-void DatabaseMaintenance::Start(std::function<QString(const FbClient&, const FbLogin&)> action) {
+void DatabaseMaintenance::Start(
+    std::function<QString(const db::FbClient&, const db::FbLogin&)> action) {
     dm_.CloseForMaintenance();
     emit BusyChanged(true);
     const DatabaseConfig& config = dm_.Config();
-    const FbLogin login{config.user, config.password, QString()};
+    const db::FbLogin login{config.user, config.password, QString()};
     const QString library = config.client_library;
     const QString lock_folder = config.lock_folder;
     worker_ = QThread::create([this, action, login, library, lock_folder] {
         bool ok = false;
         QString switch_to;
         try {
-            switch_to = action(FbClient::Load(library, lock_folder), login);
+            switch_to = action(db::FbClient::Load(library, lock_folder), login);
             ok = true;
-        } catch (const FbError& e) {
+        } catch (const db::FbError& e) {
             // The service's own complaint is what the operator needs to see.
             emit LogLine(e.Text());
         }

@@ -8,7 +8,7 @@
 //
 // The dialogs (files, backup question, service password) belong to the window.
 
-#include "store/FbConnection.h"
+#include "db/FbConnection.h"
 #include "store/TDM412.h"
 
 #include <QDateTime>
@@ -90,7 +90,7 @@ private:
     // (locally) or names it the database to switch to (on a server).
     bool StartReplacingRestore(const QString& existing, const QStringList& backup_files, bool live);
     // `action` runs on the worker and returns the database to switch to (empty: none).
-    void Start(std::function<QString(const FbClient&, const FbLogin&)> action);
+    void Start(std::function<QString(const db::FbClient&, const db::FbLogin&)> action);
     // A completed local backup takes the chosen names; files there are kept (KeptName).
     void PutInPlace(const QStringList& written, const QStringList& chosen);
     // The operator's log shows which files an action works on, under a heading.

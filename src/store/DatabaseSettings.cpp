@@ -1,7 +1,7 @@
 #include "store/DatabaseSettings.h"
 
-#include "store/PasswordHash.h"
 #include "veklib/LibraryValues.h"
+#include "veklib/PasswordHash.h"
 #include "veklib/Settings.h"
 
 #include <QDir>
@@ -65,9 +65,9 @@ DatabaseConfig ReadDatabaseConfig() {
 }
 
 bool CheckServicePassword(const QString& entered) {
-    return PasswordMatches(entered,
-                           veklib::ReadIniString(kStationSection, kServicePasswordKey,
-                                                 QLatin1String(kDefaultServicePasswordHash)));
+    return veklib::PasswordMatches(
+        entered, veklib::ReadIniString(kStationSection, kServicePasswordKey,
+                                       QLatin1String(veklib::kDefaultServicePasswordHash)));
 }
 
 void WriteDatabaseName(const QString& database) {
@@ -75,7 +75,8 @@ void WriteDatabaseName(const QString& database) {
 }
 
 void WriteServicePassword(const QString& password) {
-    veklib::WriteIniString(kStationSection, kServicePasswordKey, MakePasswordHash(password));
+    veklib::WriteIniString(kStationSection, kServicePasswordKey,
+                           veklib::MakePasswordHash(password));
 }
 
 } // namespace prx::store

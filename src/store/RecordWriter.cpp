@@ -1,10 +1,10 @@
 #include "store/RecordWriter.h"
 
-#include "store/BondWireRows.h"
-#include "store/FbConnection.h"
-#include "store/FbError.h"
-#include "store/FbStatement.h"
-#include "store/OrderColumns.h"
+#include "db/FbConnection.h"
+#include "db/FbError.h"
+#include "db/FbStatement.h"
+#include "orders/BondWireRows.h"
+#include "orders/OrderColumns.h"
 
 #include <QStringList>
 #include <utility>
@@ -34,24 +34,24 @@ constexpr int kMeasurementParams = 32;
 // both procedures.
 constexpr int kEventParams = 7;
 
-std::vector<FbField> RecordParamFields(int count) {
-    std::vector<FbField> fields = {
-        {FbType::Int32},
-        {FbType::Int32},
-        {FbType::Timestamp},
-        {FbType::Int32},
-        {FbType::Text, model::kMaxEventTextLength},
-        {FbType::Int32},
-        {FbType::Int32},
+std::vector<db::FbField> RecordParamFields(int count) {
+    std::vector<db::FbField> fields = {
+        {db::FbType::Int32},
+        {db::FbType::Int32},
+        {db::FbType::Timestamp},
+        {db::FbType::Int32},
+        {db::FbType::Text, model::kMaxEventTextLength},
+        {db::FbType::Int32},
+        {db::FbType::Int32},
     };
     for (int i = kEventParams; i < count; ++i)
-        fields.push_back({FbType::Double});
-    if (count > 22) fields[22] = {FbType::Int32}; // PFUNKTION
+        fields.push_back({db::FbType::Double});
+    if (count > 22) fields[22] = {db::FbType::Int32}; // PFUNKTION
     return fields;
 }
 
 // Parameters in the order of INS_MESSDATENSATZ (the first seven are those of INS_EREIGNIS).
-void BindRecord(const TMessdatensatz& r, FbMessage& p) {
+void BindRecord(const TMessdatensatz& r, db::FbMessage& p) {
     p.SetInt(0, r.auftragkey);
     p.SetInt(1, r.zyklusnr);
     p.SetTimestamp(2, r.zeitpunkt);
@@ -79,20 +79,21 @@ void BindRecord(const TMessdatensatz& r, FbMessage& p) {
 
 // One prepared statement with its parameter message.
 struct Prepared {
-    std::unique_ptr<FbStatement> statement;
-    std::unique_ptr<FbMessage> params;
+    std::unique_ptr<db::FbStatement> statement;
+    std::unique_ptr<db::FbMessage> params;
 
-    FbMessage& Get(FbConnection& connection, FbTransaction& transaction, const QString& sql,
-                   const std::vector<FbField>& fields) {
+    db::FbMessage& Get(db::FbConnection& connection, db::FbTransaction& transaction,
+                       const QString& sql, const std::vector<db::FbField>& fields) {
         if (!statement) {
-            auto prepared = std::make_unique<FbStatement>(connection, transaction, sql);
-            if (!fields.empty()) params = std::make_unique<FbMessage>(connection.Client(), fields);
+            auto prepared = std::make_unique<db::FbStatement>(connection, transaction, sql);
+            if (!fields.empty())
+                params = std::make_unique<db::FbMessage>(connection.Client(), fields);
             statement = std::move(prepared);
         }
         return *params;
     }
-    bool Count(FbTransaction& transaction) {
-        auto cursor = statement->Open(transaction, params.get(), {FbType::Int64});
+    bool Count(db::FbTransaction& transaction) {
+        auto cursor = statement->Open(transaction, params.get(), {db::FbType::Int64});
         const bool any = cursor->Next() && cursor->Row().Int(0) > 0;
         cursor->Close();
         return any;
@@ -125,13 +126,13 @@ struct RecordWriter::Statements {
     Prepared end_attachment;
 };
 
-RecordWriter::RecordWriter(FbConnection& connection)
+RecordWriter::RecordWriter(db::FbConnection& connection)
     : connection_(connection), statements_(std::make_unique<Statements>()),
       bond_wires_(std::make_unique<BondWireRows>(connection)) {}
 
 RecordWriter::~RecordWriter() = default;
 
-void RecordWriter::Prepare(FbTransaction& transaction, RecordKind kind) {
+void RecordWriter::Prepare(db::FbTransaction& transaction, RecordKind kind) {
     const bool measurement = kind == RecordKind::Measurement;
     (measurement ? statements_->measurement : statements_->event)
         .Get(connection_, transaction,
@@ -139,7 +140,7 @@ void RecordWriter::Prepare(FbTransaction& transaction, RecordKind kind) {
              RecordParamFields(measurement ? kMeasurementParams : kEventParams));
 }
 
-void RecordWriter::Insert(FbTransaction& transaction, const TMessdatensatz& record,
+void RecordWriter::Insert(db::FbTransaction& transaction, const TMessdatensatz& record,
                           RecordKind kind) {
     Prepare(transaction, kind);
     Prepared& insert =
@@ -148,17 +149,21 @@ void RecordWriter::Insert(FbTransaction& transaction, const TMessdatensatz& reco
     insert.statement->Execute(transaction, insert.params.get());
 }
 
-RecordWriter::SpooledOutcome RecordWriter::InsertSpooled(FbTransaction& transaction,
+RecordWriter::SpooledOutcome RecordWriter::InsertSpooled(db::FbTransaction& transaction,
                                                          const SpoolEntry& entry) {
     const TMessdatensatz& r = entry.record;
-    FbMessage& order = statements_->order_exists.Get(
-        connection_, transaction, QLatin1String(kOrderExistsSql), {{FbType::Int32}});
+    db::FbMessage& order = statements_->order_exists.Get(
+        connection_, transaction, QLatin1String(kOrderExistsSql), {{db::FbType::Int32}});
     order.SetInt(0, r.auftragkey);
     if (!statements_->order_exists.Count(transaction)) return SpooledOutcome::OrderGone;
 
-    FbMessage& check = statements_->exists.Get(
-        connection_, transaction, QLatin1String(kRecordExistsSql),
-        {{FbType::Int32}, {FbType::Timestamp}, {FbType::Int32}, {FbType::Int32}, {FbType::Int32}});
+    db::FbMessage& check =
+        statements_->exists.Get(connection_, transaction, QLatin1String(kRecordExistsSql),
+                                {{db::FbType::Int32},
+                                 {db::FbType::Timestamp},
+                                 {db::FbType::Int32},
+                                 {db::FbType::Int32},
+                                 {db::FbType::Int32}});
     check.SetInt(0, r.auftragkey);
     check.SetTimestamp(1, r.zeitpunkt);
     check.SetInt(2, r.zyklusnr);
@@ -169,12 +174,12 @@ RecordWriter::SpooledOutcome RecordWriter::InsertSpooled(FbTransaction& transact
     return SpooledOutcome::Stored;
 }
 
-void RecordWriter::UpdateHeader(FbTransaction& transaction,
+void RecordWriter::UpdateHeader(db::FbTransaction& transaction,
                                 const model::TVersuchskopfDaten& header) {
     static const std::vector<int> columns = UpdateColumns();
     static const QString sql = UpdateSql();
-    static const std::vector<FbField> fields = OrderParamFields(columns);
-    FbMessage& params = statements_->header.Get(connection_, transaction, sql, fields);
+    static const std::vector<db::FbField> fields = OrderParamFields(columns);
+    db::FbMessage& params = statements_->header.Get(connection_, transaction, sql, fields);
     BindOrderColumns(header, columns, params);
     statements_->header.statement->Execute(transaction, &params);
     if (bond_wires_refused_) return;
@@ -183,7 +188,7 @@ void RecordWriter::UpdateHeader(FbTransaction& transaction,
     try {
         bond_wires_->Write(transaction, header.auftragkey, header.bonddraht);
         bond_wires_written_[header.auftragkey] = header.bonddraht;
-    } catch (const FbError& e) {
+    } catch (const db::FbError& e) {
         // The failed statement alone is undone; the order row and the records stay in the
         // transaction.
         bond_wires_refused_ = true;
@@ -195,21 +200,21 @@ QString RecordWriter::TakeBondWireError() {
     return std::exchange(bond_wire_error_, QString());
 }
 
-int64_t RecordWriter::AttachmentId(FbTransaction& transaction) {
+int64_t RecordWriter::AttachmentId(db::FbTransaction& transaction) {
     Prepared& query = statements_->attachment_id;
     if (!query.statement)
-        query.statement = std::make_unique<FbStatement>(connection_, transaction,
-                                                        QLatin1String(kAttachmentIdSql));
-    auto cursor = query.statement->Open(transaction, nullptr, {FbType::Int64});
+        query.statement = std::make_unique<db::FbStatement>(connection_, transaction,
+                                                            QLatin1String(kAttachmentIdSql));
+    auto cursor = query.statement->Open(transaction, nullptr, {db::FbType::Int64});
     const int64_t id = cursor->Next() ? cursor->Row().Int(0) : 0;
     cursor->Close();
     return id;
 }
 
-void RecordWriter::EndAttachments(FbTransaction& transaction, const std::vector<int64_t>& ids) {
+void RecordWriter::EndAttachments(db::FbTransaction& transaction, const std::vector<int64_t>& ids) {
     for (int64_t id : ids) {
-        FbMessage& params = statements_->end_attachment.Get(
-            connection_, transaction, QLatin1String(kEndAttachmentSql), {{FbType::Int64}});
+        db::FbMessage& params = statements_->end_attachment.Get(
+            connection_, transaction, QLatin1String(kEndAttachmentSql), {{db::FbType::Int64}});
         params.SetInt(0, id);
         statements_->end_attachment.statement->Execute(transaction, &params);
     }

@@ -15,7 +15,7 @@ constexpr int kShortestAttachPauseMs = 200;
 // The headers that count the records, with what the order holds beside them; `result`
 // learns what the database refused of the bond wire data.
 template <class Result>
-void WriteHeaders(StoreLane::Context& lane, FbTransaction& transaction,
+void WriteHeaders(StoreLane::Context& lane, db::FbTransaction& transaction,
                   const std::vector<model::TVersuchskopfDaten>& headers, Result& result) {
     for (const model::TVersuchskopfDaten& header : headers)
         lane.writer->UpdateHeader(transaction, header);
@@ -29,11 +29,11 @@ template <class Result>
 void SaveHeadersAlone(StoreLane::Context& lane,
                       const std::vector<model::TVersuchskopfDaten>& headers, Result& result) {
     try {
-        FbTransaction transaction(*lane.connection, FbTransactionKind::Write);
+        db::FbTransaction transaction(*lane.connection, db::FbTransactionKind::Write);
         WriteHeaders(lane, transaction, headers, result);
         lane.Commit(transaction);
         result.headers_saved = true;
-    } catch (const FbError& e) {
+    } catch (const db::FbError& e) {
         result.error = e.Text();
         result.answered = lane.Answers();
         // Not committed: the next save writes the bond wire data again.
@@ -233,16 +233,16 @@ void StoreControl::StartAttach() {
     StoreLane::Job job = [attach = settings_.attach, ids = to_end_,
                           result = busy.attach](StoreLane::Context& lane) {
         try {
-            if (!attach) throw FbError(QStringLiteral("Keine Verbindung zur Datenbank"), 0);
+            if (!attach) throw db::FbError(QStringLiteral("Keine Verbindung zur Datenbank"), 0);
             lane.connection = attach();
             lane.writer = std::make_unique<RecordWriter>(*lane.connection);
-            FbTransaction transaction(*lane.connection, FbTransactionKind::Write);
+            db::FbTransaction transaction(*lane.connection, db::FbTransactionKind::Write);
             lane.attachment_id = lane.writer->AttachmentId(transaction);
             lane.writer->EndAttachments(transaction, ids);
             lane.Commit(transaction);
             result->attachment_id = lane.attachment_id;
             result->ok = true;
-        } catch (const FbError& e) {
+        } catch (const db::FbError& e) {
             result->error = e.Text();
             lane.writer.reset();
             lane.connection.reset();
@@ -292,7 +292,7 @@ void StoreControl::StartBatch(std::vector<QueuedRecord> records) {
         result->errors.assign(entries.size(), QString());
         try {
             // The records first, then the headers that count them, in one commit.
-            FbTransaction transaction(*lane.connection, FbTransactionKind::Write);
+            db::FbTransaction transaction(*lane.connection, db::FbTransactionKind::Write);
             for (const SpoolEntry& entry : entries)
                 lane.writer->Insert(transaction, entry.record, entry.kind);
             WriteHeaders(lane, transaction, headers, *result);
@@ -300,7 +300,7 @@ void StoreControl::StartBatch(std::vector<QueuedRecord> records) {
             result->stored.assign(entries.size(), true);
             result->headers_saved = true;
             return;
-        } catch (const FbError& e) {
+        } catch (const db::FbError& e) {
             result->error = e.Text();
             lane.writer->ForgetWrittenBondWires();
         }
@@ -312,11 +312,11 @@ void StoreControl::StartBatch(std::vector<QueuedRecord> records) {
         // does not take the others with it.
         for (size_t i = 0; i < entries.size(); ++i) {
             try {
-                FbTransaction transaction(*lane.connection, FbTransactionKind::Procedure);
+                db::FbTransaction transaction(*lane.connection, db::FbTransactionKind::Procedure);
                 lane.writer->Insert(transaction, entries[i].record, entries[i].kind);
                 lane.Commit(transaction);
                 result->stored[i] = true;
-            } catch (const FbError& e) {
+            } catch (const db::FbError& e) {
                 result->errors[i] = e.Text();
                 if (!lane.Answers()) {
                     result->answered = false;
@@ -343,7 +343,7 @@ void StoreControl::StartDrain() {
                           result = busy.drain](StoreLane::Context& lane) {
         for (const SpoolEntry& entry : entries) {
             try {
-                FbTransaction transaction(*lane.connection, FbTransactionKind::Procedure);
+                db::FbTransaction transaction(*lane.connection, db::FbTransactionKind::Procedure);
                 const RecordWriter::SpooledOutcome outcome =
                     lane.writer->InsertSpooled(transaction, entry);
                 lane.Commit(transaction);
@@ -352,7 +352,7 @@ void StoreControl::StartDrain() {
                     : outcome == RecordWriter::SpooledOutcome::StoredBefore ? Drained::StoredBefore
                                                                             : Drained::OrderGone);
                 result->errors.emplace_back();
-            } catch (const FbError& e) {
+            } catch (const db::FbError& e) {
                 if (!lane.Answers()) {
                     result->answered = false;
                     result->error = e.Text();

@@ -7,8 +7,8 @@
 #include "store/ChartLoadFence.h"
 #include "store/RecordSpool.h"
 #include "store/StoreLane.h"
+#include "store/StoreOutcome.h"
 #include "store/StoreQueue.h"
-#include "store/StoreWorker.h"
 
 #include <QElapsedTimer>
 #include <functional>

@@ -37,8 +37,8 @@ void StoreLane::Serve(const std::shared_ptr<State>& state, Context& context) {
     }
 }
 
-void StoreLane::Context::Commit(FbTransaction& transaction) {
-    if (Abandoned()) throw FbError(QStringLiteral("Verbindung aufgegeben"), 0);
+void StoreLane::Context::Commit(db::FbTransaction& transaction) {
+    if (Abandoned()) throw db::FbError(QStringLiteral("Verbindung aufgegeben"), 0);
     transaction.Commit();
 }
 

@@ -5,8 +5,8 @@
 // return; when the call comes back, nothing more is committed, the attachment ends and
 // the thread with it. The lane's shared state lives as long as either side needs it.
 
-#include "store/FbConnection.h"
-#include "store/FbTransaction.h"
+#include "db/FbConnection.h"
+#include "db/FbTransaction.h"
 #include "store/RecordWriter.h"
 
 #include <atomic>
@@ -20,14 +20,14 @@ public:
     // What a job works with; owned by the lane's thread.
     class Context {
     public:
-        std::unique_ptr<FbConnection> connection;
+        std::unique_ptr<db::FbConnection> connection;
         std::unique_ptr<RecordWriter> writer;
         int64_t attachment_id = 0;
 
         // Commits `transaction` unless the lane was abandoned meanwhile (then throws
         // FbError): once abandoned, whatever the lane still had under way must not reach
         // the database behind the records the worker spooled instead.
-        void Commit(FbTransaction& transaction);
+        void Commit(db::FbTransaction& transaction);
         bool Abandoned() const;
         // The engine still answers on the attachment (false once abandoned).
         bool Answers();

@@ -1,7 +1,5 @@
 #include "store/StorePlatform.h"
 
-#include <QDir>
-
 #ifdef Q_OS_WIN
 #include <io.h>
 #else
@@ -13,18 +11,6 @@
 #include <utility>
 
 namespace prx::store {
-
-QString UserLockFolder() {
-#ifdef Q_OS_WIN
-    return {};
-#else
-    const QString folder =
-        QDir(QDir::tempPath()).filePath(QStringLiteral("firebird-%1").arg(getuid()));
-    if (QDir().mkpath(folder))
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return folder;
-#endif
-}
 
 SystemPages::SystemPages(size_t bytes) : bytes_(bytes) {
     if (bytes == 0) return;

@@ -9,11 +9,6 @@
 
 namespace prx::store {
 
-// A lock folder for the embedded database engine that only this user uses. The engine's
-// default folder is shared and not writable for ordinary users. Empty where the platform
-// needs none.
-QString UserLockFolder();
-
 // Memory taken straight from the system and handed back to it when freed, for the large
 // buffers that live only while an order loads: the C library's heap would keep their
 // pages for later and a loaded test would hold them as spare. Throws std::bad_alloc.

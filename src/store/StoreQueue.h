@@ -6,7 +6,7 @@
 #include "model/TMessdatensatz.h"
 #include "model/TVersuchskopfDaten.h"
 #include "store/RecordSpool.h"
-#include "store/StoreWorker.h"
+#include "store/StoreOutcome.h"
 
 #include <QByteArray>
 #include <QStringList>

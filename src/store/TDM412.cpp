@@ -1,14 +1,14 @@
 #include "store/TDM412.h"
 
-#include "store/BondWireRows.h"
-#include "store/ChangeDocumentation.h"
+#include "db/FbClient.h"
+#include "db/FbConnection.h"
+#include "db/FbStatement.h"
+#include "db/ScriptRunner.h"
+#include "orders/BondWireRows.h"
+#include "orders/ChangeDocumentation.h"
+#include "orders/OrderColumns.h"
 #include "store/ChartDataQuery.h"
-#include "store/FbClient.h"
-#include "store/FbConnection.h"
-#include "store/FbStatement.h"
-#include "store/OrderColumns.h"
 #include "store/RecordWriter.h"
-#include "store/ScriptRunner.h"
 #include "veklib/Codepage.h"
 
 #include <QDeadlineTimer>
@@ -31,7 +31,7 @@ constexpr int kDeleteLockWaitMs = 5000;
 constexpr unsigned long kDeleteLockRetryMs = 20;
 
 // The row is locked by another attachment's transaction that has not ended yet.
-bool IsLockConflict(const FbError& e) {
+bool IsLockConflict(const db::FbError& e) {
     return e.Code() == isc_deadlock || e.Code() == isc_lock_conflict ||
            e.Code() == isc_update_conflict;
 }
@@ -45,7 +45,7 @@ constexpr const char* kUpdateScript = "UPDATE.SQL";
 constexpr const char* kUpdateArchive = "UPDATES";
 constexpr const char* kCommitLine = "commit. *************************";
 
-int32_t IntValueOf(const FbMessage& row, int c) {
+int32_t IntValueOf(const db::FbMessage& row, int c) {
     return row.IsNull(c) ? 0 : static_cast<int32_t>(row.Int(c));
 }
 
@@ -54,8 +54,8 @@ int32_t IntValueOf(const FbMessage& row, int c) {
 TDM412::TDM412(DatabaseConfig config, LogSink log, QDate program_start)
     : config_(std::move(config)), location_(LocateDatabase(config_.database)), log_(std::move(log)),
       program_start_(program_start),
-      attach_(std::make_unique<BackgroundAttach>(
-          [this](AttachResult result) { TakeAttachment(std::move(result)); })),
+      attach_(std::make_unique<db::BackgroundAttach>(
+          [this](db::AttachResult result) { TakeAttachment(std::move(result)); })),
       store_(std::make_unique<StoreWorker>()) {
     QObject::connect(store_.get(), &StoreWorker::LogLine, store_.get(),
                      [this](const QString& text) { Log(text); });
@@ -209,21 +209,21 @@ bool TDM412::IsReconnecting() const {
 
 bool TDM412::Connect(bool allow_create) {
     try {
-        client_ = &FbClient::Load(config_.client_library, config_.lock_folder);
+        client_ = &db::FbClient::Load(config_.client_library, config_.lock_folder);
         if (allow_create && !location_.remote && !QFileInfo::exists(location_.path)) {
             // A typo or a moved file must not start a running test on an empty database.
             if (!config_.create_without_asking &&
                 !(create_question_ && create_question_(location_.path)))
-                throw FbError(QStringLiteral("Datenbankdatei fehlt: ") + location_.path, 0);
+                throw db::FbError(QStringLiteral("Datenbankdatei fehlt: ") + location_.path, 0);
             CreateDatabase();
         } else {
-            connection_ = FbConnection::Attach(*client_, config_.database.trimmed(),
-                                               {config_.user, config_.password, config_.role},
-                                               config_.connect_timeout_s);
+            connection_ = db::FbConnection::Attach(*client_, config_.database.trimmed(),
+                                                   {config_.user, config_.password, config_.role},
+                                                   config_.connect_timeout_s);
         }
         suspect_ = false;
         return true;
-    } catch (const FbError& e) {
+    } catch (const db::FbError& e) {
         connection_.reset();
         last_error_ = e.Text();
         Log(QStringLiteral("Datenbank %1 nicht erreichbar: %2").arg(config_.database, e.Text()));
@@ -240,22 +240,22 @@ void TDM412::Disconnect() {
 void TDM412::CreateDatabase() {
     QFile schema{QString::fromLatin1(kSchemaResource)};
     if (!schema.open(QIODevice::ReadOnly))
-        throw FbError(QStringLiteral("Datenbankschema fehlt im Programm"), 0);
+        throw db::FbError(QStringLiteral("Datenbankschema fehlt im Programm"), 0);
     const QString script = QString::fromUtf8(schema.readAll());
     QDir().mkpath(QFileInfo(location_.path).absolutePath());
-    FbCreateOptions options;
+    db::FbCreateOptions options;
     options.forced_writes = config_.forced_writes;
-    connection_ = FbConnection::Create(*client_, location_.path,
-                                       {config_.user, config_.password, config_.role}, options);
-    const ScriptResult result = RunScript(*connection_, script);
+    connection_ = db::FbConnection::Create(*client_, location_.path,
+                                           {config_.user, config_.password, config_.role}, options);
+    const db::ScriptResult result = db::RunScript(*connection_, script);
     if (!result.ok) {
         // A database without its tables would be taken as ready at the next start.
         Disconnect();
         QFile::remove(location_.path);
-        throw FbError(QStringLiteral("Datenbankschema: ") + result.error, 0);
+        throw db::FbError(QStringLiteral("Datenbankschema: ") + result.error, 0);
     }
     Log(QStringLiteral("Neue Datenbank angelegt: %1 (Sperrordner %2)")
-            .arg(location_.path, FbClient::LockFolder()));
+            .arg(location_.path, db::FbClient::LockFolder()));
 }
 
 void TDM412::RunUpdateScript() {
@@ -268,7 +268,7 @@ void TDM412::RunUpdateScript() {
     file.close();
     folder.mkpath(QLatin1String(kUpdateArchive));
 
-    const ScriptResult result = RunScript(*connection_, script);
+    const db::ScriptResult result = db::RunScript(*connection_, script);
     const QString archive =
         folder.filePath(QLatin1String(kUpdateArchive) + u'/' + QLatin1String(kUpdateScript) +
                         (result.ok ? QString() : QStringLiteral("_ERR")));
@@ -293,7 +293,7 @@ void TDM412::PrepareBondWireTable() {
         if (CreateBondWireTableIfMissing(*connection_))
             Log(QStringLiteral("Tabelle %1 angelegt").arg(QLatin1String(kBondWireTable)));
         bond_wire_table_ = true;
-    } catch (const FbError& e) {
+    } catch (const db::FbError& e) {
         // The orders and records work as before; only the bond wire data cannot be kept.
         Log(QStringLiteral("Tabelle %1 fehlt und kann nicht angelegt werden: %2")
                 .arg(QLatin1String(kBondWireTable), e.Text()));
@@ -332,7 +332,7 @@ void TDM412::StartBackgroundAttach() {
         since_reconnect_.elapsed() < config_.reconnect_interval_ms)
         return;
     since_reconnect_.start();
-    BackgroundAttach::Request request;
+    db::BackgroundAttach::Request request;
     request.client = client_;
     request.database = config_.database.trimmed();
     request.login = {config_.user, config_.password, config_.role};
@@ -345,7 +345,7 @@ void TDM412::StartBackgroundAttach() {
     attach_->Start(std::move(request));
 }
 
-void TDM412::TakeAttachment(AttachResult result) {
+void TDM412::TakeAttachment(db::AttachResult result) {
     if (result.lost) Log(QStringLiteral("Verbindung zur Datenbank verloren"));
     if (!result.connection) {
         Log(QStringLiteral("Datenbank %1 nicht erreichbar: %2")
@@ -365,16 +365,16 @@ void TDM412::LoadOrderList() {
     order_list_.clear();
     if (!EnsureConnected()) return;
     try {
-        FbTransaction transaction(*connection_, FbTransactionKind::Read);
-        FbStatement statement(*connection_, transaction,
-                              QStringLiteral("SELECT AUFTRAGKEY, VERSUCHSNR FROM AUFTRAEGE "
-                                             "ORDER BY UPPER(VERSUCHSNR)"));
-        auto cursor = statement.Open(transaction, nullptr, {FbType::Int32, FbType::Text});
+        db::FbTransaction transaction(*connection_, db::FbTransactionKind::Read);
+        db::FbStatement statement(*connection_, transaction,
+                                  QStringLiteral("SELECT AUFTRAGKEY, VERSUCHSNR FROM AUFTRAEGE "
+                                                 "ORDER BY UPPER(VERSUCHSNR)"));
+        auto cursor = statement.Open(transaction, nullptr, {db::FbType::Int32, db::FbType::Text});
         while (cursor->Next())
             order_list_.push_back({IntValueOf(cursor->Row(), 0), cursor->Row().Text(1)});
         cursor->Close();
         transaction.Commit();
-    } catch (const FbError& e) {
+    } catch (const db::FbError& e) {
         NoteFailure(QStringLiteral("Auftragsliste"), e.Text());
     }
 }
@@ -382,11 +382,11 @@ void TDM412::LoadOrderList() {
 bool TDM412::LoadOrderHeader(int32_t key, TVersuchskopfDaten& header) {
     if (!EnsureConnected()) return false;
     try {
-        FbTransaction transaction(*connection_, FbTransactionKind::Read);
-        FbStatement statement(*connection_, transaction,
-                              QStringLiteral("SELECT %1 FROM AUFTRAEGE WHERE AUFTRAGKEY = ?")
-                                  .arg(ColumnList(AllOrderColumns())));
-        FbMessage params(*client_, {{FbType::Int32}});
+        db::FbTransaction transaction(*connection_, db::FbTransactionKind::Read);
+        db::FbStatement statement(*connection_, transaction,
+                                  QStringLiteral("SELECT %1 FROM AUFTRAEGE WHERE AUFTRAGKEY = ?")
+                                      .arg(ColumnList(AllOrderColumns())));
+        db::FbMessage params(*client_, {{db::FbType::Int32}});
         params.SetInt(0, key);
         auto cursor = statement.Open(transaction, &params, OrderRowTypes());
         const bool found = cursor->Next();
@@ -407,17 +407,17 @@ bool TDM412::LoadOrderHeader(int32_t key, TVersuchskopfDaten& header) {
         }
         if (found) CountSpooledRecords(header);
         return found && header.auftragkey == key;
-    } catch (const FbError& e) {
+    } catch (const db::FbError& e) {
         NoteFailure(QStringLiteral("Auftragskopf %1 lesen").arg(key), e.Text());
         return false;
     }
 }
 
-model::TBonddrahtDaten TDM412::ReadBondWires(FbTransaction& transaction,
+model::TBonddrahtDaten TDM412::ReadBondWires(db::FbTransaction& transaction,
                                              const TVersuchskopfDaten& header) {
     try {
         return BondWireRows(*connection_, bond_wire_table_).Read(transaction, header.auftragkey);
-    } catch (const FbError& e) {
+    } catch (const db::FbError& e) {
         // The order itself loads; its lifetime model then misses what it was not given.
         Log(QStringLiteral("Bonddrahtdaten von %1 nicht lesbar: %2")
                 .arg(header.versuchsnr, e.Text()));
@@ -438,16 +438,17 @@ bool TDM412::SaveOrderHeader(TVersuchskopfDaten& header, bool is_new) {
     if (FitHistory(header.kommentar) && history_cut_) history_cut_(header.versuchsnr);
     if (!EnsureConnected()) return false;
     try {
-        FbTransaction transaction(*connection_, FbTransactionKind::Write);
+        db::FbTransaction transaction(*connection_, db::FbTransactionKind::Write);
         std::vector<int> columns = SavedOrderColumns(is_new);
         TVersuchskopfDaten row = header;
         QString sql;
         if (is_new) {
-            FbStatement next_key(*connection_, transaction,
-                                 QStringLiteral("SELECT GEN_ID(GEN_AUFTRAGKEY, 1) FROM "
-                                                "RDB$DATABASE"));
-            auto cursor = next_key.Open(transaction, nullptr, {FbType::Int64});
-            if (!cursor->Next()) throw FbError(QStringLiteral("kein neuer Auftragsschlüssel"), 0);
+            db::FbStatement next_key(*connection_, transaction,
+                                     QStringLiteral("SELECT GEN_ID(GEN_AUFTRAGKEY, 1) FROM "
+                                                    "RDB$DATABASE"));
+            auto cursor = next_key.Open(transaction, nullptr, {db::FbType::Int64});
+            if (!cursor->Next())
+                throw db::FbError(QStringLiteral("kein neuer Auftragsschlüssel"), 0);
             row.auftragkey = static_cast<int32_t>(cursor->Row().Int(0));
             cursor->Close();
             columns.insert(columns.begin(), kAuftragkey);
@@ -464,14 +465,14 @@ bool TDM412::SaveOrderHeader(TVersuchskopfDaten& header, bool is_new) {
             sql = QStringLiteral("UPDATE AUFTRAEGE SET %1 WHERE AUFTRAGKEY = ?")
                       .arg(assignments.join(QStringLiteral(", ")));
         }
-        FbMessage params(*client_, OrderParamFields(columns));
+        db::FbMessage params(*client_, OrderParamFields(columns));
         BindOrderColumns(row, columns, params);
-        FbStatement statement(*connection_, transaction, sql);
+        db::FbStatement statement(*connection_, transaction, sql);
         statement.Execute(transaction, &params);
         try {
             BondWireRows(*connection_, bond_wire_table_)
                 .Write(transaction, row.auftragkey, row.bonddraht);
-        } catch (const FbError& e) {
+        } catch (const db::FbError& e) {
             // The order itself is saved; the failed statement alone is undone.
             Log(QStringLiteral("Bonddrahtdaten von %1 nicht gespeichert: %2")
                     .arg(header.versuchsnr, e.Text()));
@@ -479,7 +480,7 @@ bool TDM412::SaveOrderHeader(TVersuchskopfDaten& header, bool is_new) {
         transaction.Commit();
         if (is_new) header.auftragkey = row.auftragkey;
         return true;
-    } catch (const FbError& e) {
+    } catch (const db::FbError& e) {
         NoteFailure(QStringLiteral("Auftragskopf %1 speichern").arg(header.versuchsnr), e.Text());
         return false;
     }
@@ -489,11 +490,11 @@ bool TDM412::LoadChartData(int32_t key, TChartDaten& data) {
     if (is_closing_ && is_closing_()) return false;
     if (!EnsureConnected()) return false;
     try {
-        FbTransaction transaction(*connection_, FbTransactionKind::Read);
+        db::FbTransaction transaction(*connection_, db::FbTransactionKind::Read);
         const ChartReadResult result = ReadChartData(*connection_, transaction, key, data);
         transaction.Commit();
         return result == ChartReadResult::Rows;
-    } catch (const FbError& e) {
+    } catch (const db::FbError& e) {
         NoteFailure(QStringLiteral("Messdaten von Auftrag %1 lesen").arg(key), e.Text());
         model::ResetChartData(data);
         return false;
@@ -512,18 +513,18 @@ InsertResult TDM412::Insert(const TMessdatensatz& record, RecordKind kind) {
     if (record.auftragkey == 0) return InsertResult::NotAttempted;
     if (!EnsureConnected()) return InsertResult::Failed;
     try {
-        FbTransaction transaction(*connection_, FbTransactionKind::Procedure);
+        db::FbTransaction transaction(*connection_, db::FbTransactionKind::Procedure);
         if (!writer_) writer_ = std::make_unique<RecordWriter>(*connection_);
         try {
             writer_->Prepare(transaction, kind);
-        } catch (const FbError& e) {
+        } catch (const db::FbError& e) {
             NoteFailure(QStringLiteral("Einfügen vorbereiten"), e.Text());
             return InsertResult::NotAttempted;
         }
         writer_->Insert(transaction, record, kind);
         transaction.Commit();
         return InsertResult::Stored;
-    } catch (const FbError& e) {
+    } catch (const db::FbError& e) {
         NoteFailure(QStringLiteral("Datensatz von Auftrag %1 Zyklus %2 einfügen")
                         .arg(record.auftragkey)
                         .arg(record.zyklusnr),
@@ -573,15 +574,15 @@ bool TDM412::DeleteTest(int32_t key, QStringList& log) {
     while (!ok && EnsureConnected()) {
         attempted = {delete_order};
         try {
-            FbTransaction transaction(*connection_, FbTransactionKind::Write);
+            db::FbTransaction transaction(*connection_, db::FbTransactionKind::Write);
             // The bond wire data belong to the order row and go with it.
-            if (bond_wire_table_) DeleteBondWireRow(*connection_, transaction, key);
-            connection_->ExecuteImmediate(transaction, delete_order);
+            if (bond_wire_table_) DeleteBondWireRow(transaction, key);
+            transaction.ExecuteImmediate(delete_order);
             attempted << delete_records;
-            connection_->ExecuteImmediate(transaction, delete_records);
+            transaction.ExecuteImmediate(delete_records);
             transaction.Commit();
             ok = true;
-        } catch (const FbError& e) {
+        } catch (const db::FbError& e) {
             if (IsLockConflict(e) && !lock_deadline.hasExpired()) {
                 QThread::msleep(kDeleteLockRetryMs);
                 continue;
@@ -604,12 +605,12 @@ void TDM412::ResetOrderHeader(TVersuchskopfDaten& header, bool full) const {
 
 TDM412::AttachmentFactory TDM412::MakeAttachmentFactory() const {
     if (client_ == nullptr || !opened_) return {};
-    const FbClient* client = client_;
+    const db::FbClient* client = client_;
     {
         const std::lock_guard lock(attach_name_->mutex);
         attach_name_->database = config_.database.trimmed();
     }
-    const FbLogin login{config_.user, config_.password, config_.role};
+    const db::FbLogin login{config_.user, config_.password, config_.role};
     const int timeout_s = config_.connect_timeout_s;
     return [client, name = attach_name_, login, timeout_s] {
         QString database;
@@ -617,7 +618,7 @@ TDM412::AttachmentFactory TDM412::MakeAttachmentFactory() const {
             const std::lock_guard lock(name->mutex);
             database = name->database;
         }
-        return FbConnection::Attach(*client, database, login, timeout_s);
+        return db::FbConnection::Attach(*client, database, login, timeout_s);
     };
 }
 

@@ -9,10 +9,11 @@
 // Main thread only. Failures are handled as the station needs them: order saves and
 // inserts report a result and never throw; details go to the injected log.
 
+#include "db/BackgroundAttach.h"
 #include "model/TChartDaten.h"
 #include "model/TMessdatensatz.h"
 #include "model/TVersuchskopfDaten.h"
-#include "store/BackgroundAttach.h"
+#include "orders/OrderBook.h"
 #include "store/DatabaseConfig.h"
 #include "store/DatabaseLocation.h"
 #include "store/RecordSpool.h"
@@ -28,11 +29,14 @@
 #include <mutex>
 #include <vector>
 
-namespace prx::store {
-
+namespace prx::db {
 class FbClient;
 class FbConnection;
 class FbTransaction;
+} // namespace prx::db
+
+namespace prx::store {
+
 class RecordWriter;
 
 // Shown to the operator when the database cannot be opened at start-up; the program
@@ -45,18 +49,13 @@ inline constexpr const char* kMeasurementQuery = "SELECT * FROM MESSDATEN \n"
                                                  "where Auftragkey = ?\n"
                                                  "order by Zeitpunkt";
 
-struct TAuftragsKeyID {
-    int32_t auftragkey = 0;
-    QString versuchsnr;
-};
-
-class TDM412 {
+class TDM412 : public OrderBook {
 public:
     using LogSink = std::function<void(const QString& text)>;
 
     explicit TDM412(DatabaseConfig config, LogSink log = {},
                     QDate program_start = QDate::currentDate());
-    ~TDM412();
+    ~TDM412() override;
     TDM412(const TDM412&) = delete;
     TDM412& operator=(const TDM412&) = delete;
 
@@ -82,8 +81,8 @@ public:
         history_cut_ = std::move(note);
     }
 
-    void LoadOrderList();
-    const std::vector<TAuftragsKeyID>& OrderList() const { return order_list_; }
+    void LoadOrderList() override;
+    const std::vector<TAuftragsKeyID>& OrderList() const override { return order_list_; }
 
     // Reads the order row of `key` and its bond wire data. No row: `header` is fully reset
     // and the result false.
@@ -94,7 +93,7 @@ public:
     // position (unless mode D) and its occupancy at creation — in `header` too. A history
     // longer than its column loses its oldest lines, in `header` too. The bond wire data
     // go in the same commit.
-    bool SaveOrderHeader(model::TVersuchskopfDaten& header, bool is_new);
+    bool SaveOrderHeader(model::TVersuchskopfDaten& header, bool is_new) override;
     // Fills `data` from the order's cycle data and limit-error rows in time order. True
     // when the order has any row at all.
     bool LoadChartData(int32_t key, model::TChartDaten& data);
@@ -150,7 +149,7 @@ public:
     const DatabaseConfig& Config() const { return config_; }
     const DatabaseLocation& Location() const { return location_; }
     // The loaded client library (after Open()).
-    const FbClient* Client() const { return client_; }
+    const db::FbClient* Client() const { return client_; }
     // The database holds the bond wire table (after Open()); without it the bond wire data
     // read as not given and are not stored.
     bool HasBondWireTable() const { return bond_wire_table_; }
@@ -159,7 +158,7 @@ public:
     // thread, so long reads (the measurement table, the export) run beside the poll and
     // the record storage instead of blocking them. Empty before Open() succeeded. The
     // attachments throw FbError when they cannot be opened.
-    using AttachmentFactory = store::AttachmentFactory;
+    using AttachmentFactory = db::AttachmentFactory;
     AttachmentFactory MakeAttachmentFactory() const;
 
 private:
@@ -180,14 +179,14 @@ private:
     // database is checked and attached anew in the background: false meanwhile.
     bool EnsureConnected();
     void StartBackgroundAttach();
-    void TakeAttachment(AttachResult result);
+    void TakeAttachment(db::AttachResult result);
     void StartStoreWorker();
     void NoteHeaderSaved(uint64_t ticket, int32_t key, bool saved);
     void NoteFailure(const QString& what, const QString& error);
     void CreateDatabase();
     void RunUpdateScript();
     void PrepareBondWireTable();
-    model::TBonddrahtDaten ReadBondWires(FbTransaction& transaction,
+    model::TBonddrahtDaten ReadBondWires(db::FbTransaction& transaction,
                                          const model::TVersuchskopfDaten& header);
     InsertResult Insert(const model::TMessdatensatz& record, RecordKind kind);
     void Log(const QString& text) const;
@@ -199,8 +198,8 @@ private:
     std::function<bool()> is_closing_;
     std::function<void(const QString&)> history_cut_;
     std::function<bool(const QString&)> create_question_;
-    const FbClient* client_ = nullptr;
-    std::unique_ptr<FbConnection> connection_;
+    const db::FbClient* client_ = nullptr;
+    std::unique_ptr<db::FbConnection> connection_;
     std::unique_ptr<RecordWriter> writer_;
     bool suspect_ = false;     // the last operation failed: check the connection first
     bool maintenance_ = false; // closed on purpose for backup/restore
@@ -208,7 +207,7 @@ private:
     bool bond_wire_table_ = false;
     QElapsedTimer since_reconnect_;
     QString last_error_;
-    std::unique_ptr<BackgroundAttach> attach_;
+    std::unique_ptr<db::BackgroundAttach> attach_;
     // The database the attachment factories reach, followed by those already handed out.
     struct SharedName {
         std::mutex mutex;

@@ -1,7 +1,7 @@
 #include "table/MeasurementQuery.h"
 
-#include "store/FbConnection.h"
-#include "store/FbStatement.h"
+#include "db/FbConnection.h"
+#include "db/FbStatement.h"
 #include "store/TDM412.h"
 
 #include <ibase.h>
@@ -11,52 +11,52 @@ namespace prx::table {
 
 namespace {
 
-using store::FbType;
+using db::FbType;
 
 // How a column the station does not know is read: as something the engine can convert
 // it to without a length of our own.
-FbType TypeOfUnknown(unsigned sql_type) {
+db::FbType TypeOfUnknown(unsigned sql_type) {
     switch (sql_type) {
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64:
-        return FbType::Int64;
+        return db::FbType::Int64;
     case SQL_TIMESTAMP:
     case SQL_TYPE_DATE:
     case SQL_TYPE_TIME:
-        return FbType::Timestamp;
+        return db::FbType::Timestamp;
     case SQL_TEXT:
     case SQL_VARYING:
-        return FbType::Text;
+        return db::FbType::Text;
     default:
-        return FbType::Double;
+        return db::FbType::Double;
     }
 }
 
-FbType TypeOf(FieldKind kind) {
+db::FbType TypeOf(FieldKind kind) {
     switch (kind) {
     case FieldKind::Time:
-        return FbType::Timestamp;
+        return db::FbType::Timestamp;
     case FieldKind::Int16:
-        return FbType::Int16;
+        return db::FbType::Int16;
     case FieldKind::Int32:
-        return FbType::Int32;
+        return db::FbType::Int32;
     case FieldKind::Double:
-        return FbType::Double;
+        return db::FbType::Double;
     case FieldKind::Text:
-        return FbType::Text;
+        return db::FbType::Text;
     }
-    return FbType::Double;
+    return db::FbType::Double;
 }
 
 } // namespace
 
-std::shared_ptr<const MeasurementTable>
-LoadMeasurements(store::FbConnection& connection, int32_t key, const std::atomic<bool>* abort) {
-    store::FbTransaction transaction(connection, store::FbTransactionKind::Read);
-    store::FbStatement statement(connection, transaction,
-                                 QString::fromLatin1(store::kMeasurementQuery));
-    const std::vector<store::FbColumn> columns = statement.Columns();
+std::shared_ptr<const MeasurementTable> LoadMeasurements(db::FbConnection& connection, int32_t key,
+                                                         const std::atomic<bool>* abort) {
+    db::FbTransaction transaction(connection, db::FbTransactionKind::Read);
+    db::FbStatement statement(connection, transaction,
+                              QString::fromLatin1(store::kMeasurementQuery));
+    const std::vector<db::FbColumn> columns = statement.Columns();
 
     // For each result column: the field it fills (-1: not kept) and the type it is read in.
     struct Source {
@@ -65,7 +65,7 @@ LoadMeasurements(store::FbConnection& connection, int32_t key, const std::atomic
         FieldKind kind;
     };
     std::vector<Source> sources;
-    std::vector<FbType> types;
+    std::vector<db::FbType> types;
     types.reserve(columns.size());
     for (size_t i = 0; i < columns.size(); ++i) {
         const int f = FieldIndexOf(columns[i].name);
@@ -79,10 +79,10 @@ LoadMeasurements(store::FbConnection& connection, int32_t key, const std::atomic
         sources.push_back({static_cast<int>(i), field, kind});
     }
 
-    store::FbMessage params(connection.Client(), {{FbType::Int32}});
+    db::FbMessage params(connection.Client(), {{db::FbType::Int32}});
     params.SetInt(0, key);
     auto cursor = statement.Open(transaction, &params, types);
-    const store::FbMessage& row = cursor->Row();
+    const db::FbMessage& row = cursor->Row();
     auto table = std::make_shared<MeasurementTable>();
     size_t count = 0;
     while (cursor->Next()) {

@@ -10,16 +10,15 @@
 #include <cstdint>
 #include <memory>
 
-namespace prx::store {
+namespace prx::db {
 class FbConnection;
-}
+} // namespace prx::db
 
 namespace prx::table {
 
 // Every record of order `key`. `abort`, when given and set, ends the reading early (the
-// station closes); the result is then null. Throws store::FbError.
-std::shared_ptr<const MeasurementTable> LoadMeasurements(store::FbConnection& connection,
-                                                         int32_t key,
+// station closes); the result is then null. Throws FbError.
+std::shared_ptr<const MeasurementTable> LoadMeasurements(db::FbConnection& connection, int32_t key,
                                                          const std::atomic<bool>* abort = nullptr);
 
 } // namespace prx::table

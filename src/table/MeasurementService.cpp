@@ -1,6 +1,6 @@
 #include "table/MeasurementService.h"
 
-#include "store/FbConnection.h"
+#include "db/FbConnection.h"
 #include "table/MeasurementQuery.h"
 
 #include <QMetaObject>
@@ -28,11 +28,11 @@ public:
         try {
             if (!connection_) {
                 if (!attach_)
-                    throw store::FbError(QStringLiteral("Keine Verbindung zur Datenbank"), 0);
+                    throw db::FbError(QStringLiteral("Keine Verbindung zur Datenbank"), 0);
                 connection_ = attach_();
             }
             table = LoadMeasurements(*connection_, key, abort_.get());
-        } catch (const store::FbError& e) {
+        } catch (const db::FbError& e) {
             error = e.Text();
         } catch (const std::exception& e) {
             error = QString::fromLocal8Bit(e.what());
@@ -71,7 +71,7 @@ private:
     store::TDM412::AttachmentFactory attach_;
     std::shared_ptr<std::atomic<bool>> abort_;
     std::shared_ptr<std::atomic<bool>> cancel_;
-    std::unique_ptr<store::FbConnection> connection_;
+    std::unique_ptr<db::FbConnection> connection_;
 };
 
 MeasurementService::MeasurementService(store::TDM412::AttachmentFactory attach, QObject* parent)

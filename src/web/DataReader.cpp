@@ -1,30 +1,31 @@
 #include "web/DataReader.h"
 
+#include "db/FbError.h"
+#include "db/FbTransaction.h"
 #include "lifetime/LifetimeAnalysis.h"
 #include "store/ChartDataQuery.h"
-#include "store/FbError.h"
 
 namespace prx::web {
 
-DataReader::DataReader(store::AttachmentFactory attach, lifetime::ReferenceSettings reference)
+DataReader::DataReader(db::AttachmentFactory attach, lifetime::ReferenceSettings reference)
     : attach_(std::move(attach)), reference_(reference) {}
 
 DataReader::~DataReader() {
     if (connection_) connection_->Detach();
 }
 
-store::FbConnection* DataReader::Connection() {
+db::FbConnection* DataReader::Connection() {
     if (!connection_ && attach_) connection_ = attach_();
     return connection_.get();
 }
 
 std::optional<TrendResult> DataReader::Trend(const TrendRequest& request) {
     if (stop_.load()) return std::nullopt;
-    store::FbConnection* connection = Connection();
+    db::FbConnection* connection = Connection();
     if (connection == nullptr) return std::nullopt;
     try {
         return ReadTrend(*connection, request);
-    } catch (const store::FbError&) {
+    } catch (const db::FbError&) {
         // The next read attaches anew: a server database may have come back meanwhile.
         connection_.reset();
         throw;
@@ -34,11 +35,11 @@ std::optional<TrendResult> DataReader::Trend(const TrendRequest& request) {
 std::optional<LifetimeView>
 DataReader::Lifetime(std::shared_ptr<const model::TVersuchskopfDaten> order) {
     if (stop_.load() || !order || order->auftragkey <= 0) return std::nullopt;
-    store::FbConnection* connection = Connection();
+    db::FbConnection* connection = Connection();
     if (connection == nullptr) return std::nullopt;
     try {
         auto data = std::make_unique<model::TChartDaten>();
-        store::FbTransaction transaction(*connection, store::FbTransactionKind::Read);
+        db::FbTransaction transaction(*connection, db::FbTransactionKind::Read);
         const auto read = store::ReadChartData(*connection, transaction, order->auftragkey, *data,
                                                [this](qint64) { return !stop_.load(); });
         transaction.Commit();
@@ -49,7 +50,7 @@ DataReader::Lifetime(std::shared_ptr<const model::TVersuchskopfDaten> order) {
         view.made = QDateTime::currentDateTime();
         view.summary = lifetime::AnalyseLifetime(*data, *order, reference_);
         return view;
-    } catch (const store::FbError&) {
+    } catch (const db::FbError&) {
         connection_.reset();
         throw;
     }

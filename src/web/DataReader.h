@@ -5,8 +5,8 @@
 // server's other clients wait for them. The attachment is opened at the first read and
 // opened anew after a failure.
 
+#include "db/FbConnection.h"
 #include "lifetime/EndOfLife.h"
-#include "store/FbConnection.h"
 #include "web/LabJson.h"
 #include "web/TrendQuery.h"
 
@@ -20,7 +20,7 @@ namespace prx::web {
 class DataReader : public QObject {
     Q_OBJECT
 public:
-    DataReader(store::AttachmentFactory attach, lifetime::ReferenceSettings reference);
+    DataReader(db::AttachmentFactory attach, lifetime::ReferenceSettings reference);
     ~DataReader() override;
 
     // Run on the reader's thread. Throw FbError (or return nothing when there is no
@@ -32,11 +32,11 @@ public:
     void Stop() { stop_.store(true); }
 
 private:
-    store::FbConnection* Connection();
+    db::FbConnection* Connection();
 
-    store::AttachmentFactory attach_;
+    db::AttachmentFactory attach_;
     lifetime::ReferenceSettings reference_;
-    std::unique_ptr<store::FbConnection> connection_;
+    std::unique_ptr<db::FbConnection> connection_;
     std::atomic<bool> stop_{false};
 };
 

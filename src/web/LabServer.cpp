@@ -20,7 +20,7 @@ constexpr unsigned long kThreadEndMs = 10000;
 
 } // namespace
 
-LabServer::LabServer(LabSettings settings, store::AttachmentFactory attach,
+LabServer::LabServer(LabSettings settings, db::AttachmentFactory attach,
                      lifetime::ReferenceSettings reference)
     : settings_(std::move(settings)), attach_(std::move(attach)), reference_(reference) {
     InitLabResources();

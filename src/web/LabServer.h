@@ -4,8 +4,8 @@
 // thread only hands it snapshots (Publish) and never waits for it; the database reads run
 // on a third thread with their own attachment.
 
+#include "db/FbConnection.h"
 #include "lifetime/EndOfLife.h"
-#include "store/FbConnection.h"
 #include "web/BenchSnapshot.h"
 #include "web/LabSettings.h"
 
@@ -23,7 +23,7 @@ class LabServer {
 public:
     // `attach` opens the reader's attachment (TDM412::MakeAttachmentFactory); without one
     // the trend and the lifetime answers stay empty.
-    LabServer(LabSettings settings, store::AttachmentFactory attach,
+    LabServer(LabSettings settings, db::AttachmentFactory attach,
               lifetime::ReferenceSettings reference = {});
     ~LabServer();
     LabServer(const LabServer&) = delete;
@@ -44,7 +44,7 @@ public:
 
 private:
     LabSettings settings_;
-    store::AttachmentFactory attach_;
+    db::AttachmentFactory attach_;
     lifetime::ReferenceSettings reference_;
     std::unique_ptr<QThread> server_thread_;
     std::unique_ptr<QThread> reader_thread_;

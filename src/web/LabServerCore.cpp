@@ -1,7 +1,7 @@
 #include "web/LabServerCore.h"
 
-#include "store/FbError.h"
-#include "store/PasswordHash.h"
+#include "db/FbError.h"
+#include "veklib/PasswordHash.h"
 #include "web/DataReader.h"
 
 #include <QFile>
@@ -294,7 +294,7 @@ bool LabServerCore::Authorized(const HttpRequest& request) const {
     else if (const auto query = request.Query("key"))
         key = *query;
     if (key.isEmpty()) return false;
-    return store::PasswordMatches(QString::fromUtf8(key), settings_.key_hash);
+    return veklib::PasswordMatches(QString::fromUtf8(key), settings_.key_hash);
 }
 
 void LabServerCore::AddCrossOrigin(const HttpRequest& request, HttpResponse& response) const {
@@ -463,7 +463,7 @@ std::optional<HttpResponse> LabServerCore::TrendResponse(const HttpRequest& requ
         QString error;
         try {
             result = reader->Trend(t);
-        } catch (const store::FbError& e) {
+        } catch (const db::FbError& e) {
             error = e.Text();
         }
         QMetaObject::invokeMethod(this, [this, target, t, request, result, error] {
@@ -520,7 +520,7 @@ void LabServerCore::StartLifetimeRead() {
         std::optional<LifetimeView> view;
         try {
             view = reader->Lifetime(order);
-        } catch (const store::FbError&) {
+        } catch (const db::FbError&) {
             // Served as not evaluated; the next request tries again.
         }
         QMetaObject::invokeMethod(this, [this, view] {

@@ -1,6 +1,6 @@
 #include "web/LabSettings.h"
 
-#include "store/PasswordHash.h"
+#include "veklib/PasswordHash.h"
 #include "veklib/Settings.h"
 
 #include <QHostAddress>
@@ -47,7 +47,7 @@ LabSettings ReadLabSettings() {
 
 void WriteLabAccessKey(const QString& key) {
     veklib::WriteIniString(kSection, QStringLiteral("Zugangsschluessel"),
-                           key.isEmpty() ? QString() : store::MakePasswordHash(key));
+                           key.isEmpty() ? QString() : veklib::MakePasswordHash(key));
 }
 
 bool IsLoopbackAddress(const QString& address) {

@@ -1,9 +1,9 @@
 #include "web/TrendQuery.h"
 
-#include "store/FbConnection.h"
-#include "store/FbMessage.h"
-#include "store/FbStatement.h"
-#include "store/FbTransaction.h"
+#include "db/FbConnection.h"
+#include "db/FbMessage.h"
+#include "db/FbStatement.h"
+#include "db/FbTransaction.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -15,10 +15,10 @@ namespace prx::web {
 
 namespace {
 
-using store::FbMessage;
-using store::FbStatement;
-using store::FbTransaction;
-using store::FbType;
+using db::FbMessage;
+using db::FbStatement;
+using db::FbTransaction;
+using db::FbType;
 
 // The quantities of a position's records the charts show.
 constexpr std::array<const char*, 18> kQuantities = {
@@ -29,8 +29,7 @@ constexpr std::array<const char*, 18> kQuantities = {
 // The records that carry a position's measurements: cycle data and the limit errors.
 constexpr const char* kValueEvents = "(EREIGNIS = 4 OR EREIGNIS BETWEEN 110 AND 117)";
 
-int32_t LastCycleOf(store::FbConnection& connection, FbTransaction& transaction,
-                    int32_t order_key) {
+int32_t LastCycleOf(db::FbConnection& connection, FbTransaction& transaction, int32_t order_key) {
     FbStatement statement(
         connection, transaction,
         QStringLiteral("SELECT MAX(ZYKLUSNR) FROM MESSDATEN WHERE AUFTRAGKEY = ?"));
@@ -53,11 +52,11 @@ std::vector<QByteArray> TrendQuantities() {
     return {kQuantities.begin(), kQuantities.end()};
 }
 
-TrendResult ReadTrend(store::FbConnection& connection, const TrendRequest& request) {
+TrendResult ReadTrend(db::FbConnection& connection, const TrendRequest& request) {
     TrendResult result;
     const auto column = TrendColumn(request.quantity);
     if (!column || request.positions.empty()) return result;
-    FbTransaction transaction(connection, store::FbTransactionKind::Read);
+    FbTransaction transaction(connection, db::FbTransactionKind::Read);
     result.first_cycle = std::max(0, request.first_cycle);
     result.last_cycle = request.last_cycle > 0
                             ? request.last_cycle

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-namespace prx::store {
+namespace prx::db {
 class FbConnection;
 }
 
@@ -49,6 +49,6 @@ struct TrendResult {
 };
 
 // Reads the trend in a read transaction of its own on `connection`. Throws FbError.
-TrendResult ReadTrend(store::FbConnection& connection, const TrendRequest& request);
+TrendResult ReadTrend(db::FbConnection& connection, const TrendRequest& request);
 
 } // namespace prx::web

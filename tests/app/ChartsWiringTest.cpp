@@ -15,7 +15,7 @@
 #include "charts/ui/TFoSetupAx.h"
 #include "charts/ui/TFoSetupCharts.h"
 #include "common/TestSupport.h"
-#include "store/ui/ParameterPanel.h"
+#include "orders/ui/ParameterPanel.h"
 
 #include <QListWidget>
 #include <QPushButton>

@@ -9,10 +9,10 @@
 #include "bench/Station.h"
 #include "common/TestSupport.h"
 #include "link/TrafficLog.h"
+#include "orders/ui/ParameterPanel.h"
 #include "store/TDM412.h"
-#include "store/ui/OptionalNumberEdit.h"
-#include "store/ui/ParameterPanel.h"
 #include "veklib/ui/NumericLabel.h"
+#include "veklib/ui/OptionalNumberEdit.h"
 #include "veklib/ui/TGroupanzeige4b.h"
 
 #include <QApplication>

@@ -9,10 +9,10 @@
 #include "bench/OrderSession.h"
 #include "bench/Station.h"
 #include "common/TestSupport.h"
+#include "orders/ui/OrderForm.h"
+#include "orders/ui/ParameterPanel.h"
+#include "orders/ui/PositionGrid.h"
 #include "store/TDM412.h"
-#include "store/ui/OrderForm.h"
-#include "store/ui/ParameterPanel.h"
-#include "store/ui/PositionGrid.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -5,11 +5,11 @@
 #include "ScriptedServiceQuestions.h"
 #include "app/ServicePage.h"
 #include "common/TestSupport.h"
+#include "db/FbClient.h"
+#include "db/ScriptRunner.h"
 #include "model/TVersuchskopfDaten.h"
 #include "store/DatabaseMaintenance.h"
-#include "store/FbClient.h"
 #include "store/PrivateFirebirdServer.h"
-#include "store/ScriptRunner.h"
 #include "store/StoreTestSupport.h"
 #include "store/TDM412.h"
 
@@ -35,7 +35,7 @@ struct ServerRestoreCase {
 
 class ServerRestore : public testing::TestWithParam<ServerRestoreCase> {
 protected:
-    static store::FbLogin Login() {
+    static db::FbLogin Login() {
         return {QStringLiteral("SYSDBA"), QLatin1String(PrivateFirebirdServer::kPassword), {}};
     }
 
@@ -43,14 +43,14 @@ protected:
         if (!PrivateFirebirdServer::IsInstalled())
             GTEST_SKIP() << PrivateFirebirdServer::kServerProgram << " is not installed";
         ASSERT_TRUE(server_.Start()) << server_.Error().toStdString();
-        const store::FbClient& client =
-            store::FbClient::Load(store::DatabaseConfig::DefaultClientLibrary(), {});
-        auto connection = store::FbConnection::Create(
+        const db::FbClient& client =
+            db::FbClient::Load(store::DatabaseConfig::DefaultClientLibrary(), {});
+        auto connection = db::FbConnection::Create(
             client, server_.RemoteName(QStringLiteral("station.fdb")), Login(), {});
         QFile schema(QStringLiteral(":/db/schema.sql"));
         ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
-        const store::ScriptResult result =
-            store::RunScript(*connection, QString::fromUtf8(schema.readAll()));
+        const db::ScriptResult result =
+            db::RunScript(*connection, QString::fromUtf8(schema.readAll()));
         ASSERT_TRUE(result.ok) << result.error.toStdString();
     }
 

@@ -9,10 +9,10 @@
 #include "bench/OrderSession.h"
 #include "bench/Station.h"
 #include "common/TestSupport.h"
+#include "orders/ui/ParameterPanel.h"
 #include "store/DatabaseMaintenance.h"
 #include "store/StoreTestSupport.h"
 #include "store/TDM412.h"
-#include "store/ui/ParameterPanel.h"
 
 #include <QComboBox>
 #include <QDir>

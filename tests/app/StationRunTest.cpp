@@ -15,10 +15,10 @@
 #include "charts/ui/StationCharts.h"
 #include "common/TestSupport.h"
 #include "model/TVersuchskopfDaten.h"
+#include "orders/ui/ParameterPanel.h"
+#include "orders/ui/TFoNeuerVersuch.h"
 #include "store/StoreTestSupport.h"
 #include "store/TDM412.h"
-#include "store/ui/ParameterPanel.h"
-#include "store/ui/TFoNeuerVersuch.h"
 
 #include <QApplication>
 #include <QLabel>

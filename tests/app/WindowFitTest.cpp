@@ -9,10 +9,10 @@
 #include "app/StringDeviceArea.h"
 #include "app/TFoMainErfassung.h"
 #include "bench/Station.h"
-#include "store/ui/NumericEdit.h"
-#include "store/ui/OptionalNumberEdit.h"
-#include "store/ui/ParameterPanel.h"
-#include "store/ui/PositionGrid.h"
+#include "orders/ui/ParameterPanel.h"
+#include "orders/ui/PositionGrid.h"
+#include "veklib/ui/NumericEdit.h"
+#include "veklib/ui/OptionalNumberEdit.h"
 #include "veklib/ui/TGroupanzeige4b.h"
 
 #include <QApplication>

@@ -137,7 +137,7 @@ TEST_P(DocumentationTest, WritesWhatTheOperatorConfirmed) {
               c.switch_on ? QStringList{QStringLiteral("Doku|%1").arg(key)} : QStringList{});
     DbProbe probe = Probe();
     const QString where = QStringLiteral(" FROM AUFTRAEGE WHERE AUFTRAGKEY = %1").arg(key);
-    const auto saved = probe.Rows("SELECT LASTSTROM1" + where, {store::FbType::Double});
+    const auto saved = probe.Rows("SELECT LASTSTROM1" + where, {db::FbType::Double});
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_DOUBLE_EQ(saved[0][0].toDouble(), 33.5);
     EXPECT_GT(panel_.shows, shows_before);
@@ -147,8 +147,8 @@ TEST_P(DocumentationTest, WritesWhatTheOperatorConfirmed) {
         QStringLiteral("SELECT EREIGNISTEXT, STRANG, BAUTEILNR, ZYKLUSNR, ZEITPUNKT, EREIGNIS "
                        "FROM MESSDATEN WHERE AUFTRAGKEY = %1")
             .arg(key),
-        {store::FbType::Text, store::FbType::Int32, store::FbType::Int32, store::FbType::Int32,
-         store::FbType::Timestamp, store::FbType::Int32});
+        {db::FbType::Text, db::FbType::Int32, db::FbType::Int32, db::FbType::Int32,
+         db::FbType::Timestamp, db::FbType::Int32});
     QString history = probe.Text("SELECT KOMMENTAR" + where);
     if (c.event_text == nullptr) {
         EXPECT_TRUE(events.empty());
@@ -186,13 +186,13 @@ TEST_F(ActionsDb, RecordingWithoutMonitoringNeedsTheOperatorsYes) {
     ASSERT_NO_FATAL_FAILURE(WaitStored());
     EXPECT_EQ(dialogs_.asked, QStringList{"Start|Versuch     OHNE-1"});
     EXPECT_EQ(panel_.reads, 0); // "Nein": nothing further happens
-    EXPECT_DOUBLE_EQ(Probe().Rows(query, {store::FbType::Double})[0][0].toDouble(), 20);
+    EXPECT_DOUBLE_EQ(Probe().Rows(query, {db::FbType::Double})[0][0].toDouble(), 20);
 
     dialogs_.confirm_unmonitored = true;
     actions_->StartRecording();
     ASSERT_NO_FATAL_FAILURE(WaitStored());
     EXPECT_EQ(panel_.reads, 1);
-    EXPECT_DOUBLE_EQ(Probe().Rows(query, {store::FbType::Double})[0][0].toDouble(), 44);
+    EXPECT_DOUBLE_EQ(Probe().Rows(query, {db::FbType::Double})[0][0].toDouble(), 44);
 }
 
 // ---- error clearing and button disabling ----

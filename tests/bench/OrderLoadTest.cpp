@@ -64,8 +64,8 @@ int Occurrences(const model::TChartDaten& charts, int position, int cycle) {
 // Writes `rows` generated cycle records of order `key` (36 positions, one a second).
 void InsertRows(store::TDM412& dm, const TempStore& store, int32_t key, int rows) {
     const store::DatabaseConfig config = store.Config();
-    auto connection = store::FbConnection::Attach(*dm.Client(), store.DatabasePath(),
-                                                  {config.user, config.password, {}});
+    auto connection = db::FbConnection::Attach(*dm.Client(), store.DatabasePath(),
+                                               {config.user, config.password, {}});
     benchmarks::InsertCycleRecords(*connection, rows, key, QStringLiteral("DZyklus"));
     connection->Detach();
 }

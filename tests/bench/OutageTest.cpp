@@ -12,11 +12,11 @@
 #include "SimProcess.h"
 #include "StationRecorders.h"
 #include "common/TestSupport.h"
-#include "store/FbClient.h"
-#include "store/FbConnection.h"
+#include "db/FbClient.h"
+#include "db/FbConnection.h"
+#include "db/ScriptRunner.h"
 #include "store/LoopbackProxy.h"
 #include "store/PrivateFirebirdServer.h"
-#include "store/ScriptRunner.h"
 #include "store/StoreTestSupport.h"
 
 #include <QElapsedTimer>
@@ -144,15 +144,15 @@ protected:
         if (!PrivateFirebirdServer::IsInstalled())
             GTEST_SKIP() << PrivateFirebirdServer::kServerProgram << " is not installed";
         ASSERT_TRUE(server_.Start()) << server_.Error().toStdString();
-        const store::FbClient& client =
-            store::FbClient::Load(store::DatabaseConfig::DefaultClientLibrary(), {});
+        const db::FbClient& client =
+            db::FbClient::Load(store::DatabaseConfig::DefaultClientLibrary(), {});
         {
             auto connection =
-                store::FbConnection::Create(client, server_.RemoteName(kFile), Login(), {});
+                db::FbConnection::Create(client, server_.RemoteName(kFile), Login(), {});
             QFile schema(QStringLiteral(":/db/schema.sql"));
             ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
-            const store::ScriptResult result =
-                store::RunScript(*connection, QString::fromUtf8(schema.readAll()));
+            const db::ScriptResult result =
+                db::RunScript(*connection, QString::fromUtf8(schema.readAll()));
             ASSERT_TRUE(result.ok) << result.error.toStdString();
         }
         config_.database = server_.RemoteName(kFile);
@@ -165,7 +165,7 @@ protected:
         ASSERT_TRUE(dm_->Open()) << dm_->LastError().toStdString();
     }
 
-    static store::FbLogin Login() {
+    static db::FbLogin Login() {
         return {QStringLiteral("SYSDBA"), QLatin1String(PrivateFirebirdServer::kPassword), {}};
     }
 

@@ -7,9 +7,9 @@
 #include "bench/OrderSession.h"
 #include "bench/Station.h"
 #include "bench/StationSettings.h"
-#include "store/PasswordHash.h"
 #include "store/TDM412.h"
 #include "veklib/IniFile.h"
+#include "veklib/PasswordHash.h"
 #include "veklib/Settings.h"
 
 #include <gtest/gtest.h>
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PowerSupplyActionTest, testing::ValuesIn(kSupply
 TEST(PowerSupplyActionPassword, TheStoredHashDecidesNotTheBuiltInPassword) {
     test::StationHome home;
     home.WriteIni(QStringLiteral("[PRX412]\r\nNetzteile_Konfig_Anzahl=1\r\nServicepasswort=") +
-                  store::MakePasswordHash(QStringLiteral("Neu-7")) + QStringLiteral("\r\n"));
+                  veklib::MakePasswordHash(QStringLiteral("Neu-7")) + QStringLiteral("\r\n"));
     ASSERT_TRUE(home.Start());
     ActionHome a(home);
     a.dialogs.text_answer = QStringLiteral("3");

@@ -2,7 +2,7 @@
 // The controller's record schedule as the database must hold it: for every position the
 // first cycle of the run, every N-th cycle (--record-every) and the last, each once.
 
-#include "store/FbMessage.h"
+#include "db/FbMessage.h"
 #include "store/StoreTestSupport.h"
 
 #include <QString>
@@ -19,7 +19,7 @@ inline std::vector<int64_t> StoredCycles(store::test::DbProbe& db, int32_t key, 
                                                   "EREIGNIS = 4 ORDER BY ZYKLUSNR")
                                        .arg(key)
                                        .arg(position),
-                                   {store::FbType::Int32}))
+                                   {db::FbType::Int32}))
         cycles.push_back(row.at(0).toLongLong());
     return cycles;
 }

@@ -37,7 +37,7 @@ std::vector<double> StoredRow(DbProbe& db, int32_t key) {
                                              "DRAHTDURCHMESSER FROM AUFTRAEGE_BONDDRAHT WHERE "
                                              "AUFTRAGKEY = %1")
                                   .arg(key),
-                              {FbType::Double, FbType::Double, FbType::Double});
+                              {db::FbType::Double, db::FbType::Double, db::FbType::Double});
     if (rows.empty()) return {};
     std::vector<double> values;
     for (const QVariant& v : rows.front())

@@ -323,7 +323,7 @@ TEST_F(CycleRecordTest, NoRecordIsLostWhileTheDatabaseIsAway) {
     const auto rows = db.Rows(QStringLiteral("SELECT ZYKLUSNR, COUNT(*) FROM MESSDATEN WHERE "
                                              "AUFTRAGKEY = %1 GROUP BY ZYKLUSNR ORDER BY ZYKLUSNR")
                                   .arg(keys_[0]),
-                              {store::FbType::Int64, store::FbType::Int64});
+                              {db::FbType::Int64, db::FbType::Int64});
     ASSERT_EQ(rows.size(), static_cast<size_t>(kBefore + kAway + kAfter));
     for (size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i][0].toLongLong(), static_cast<qlonglong>(i + 1));

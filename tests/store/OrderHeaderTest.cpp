@@ -174,7 +174,7 @@ TEST_F(OrderHeaderTest, CreationOccupancyIsWrittenOnlyWhenTheOrderIsNew) {
     const auto rows = db.Rows(QStringLiteral("SELECT BELEGUNG, BELEGUNG_AKTUELL FROM AUFTRAEGE "
                                              "WHERE AUFTRAGKEY = %1")
                                   .arg(h.auftragkey),
-                              {FbType::Text, FbType::Text});
+                              {db::FbType::Text, db::FbType::Text});
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][0].toString(), at_creation);
     EXPECT_EQ(rows[0][1].toString(), QString(36, u'1'));

@@ -34,13 +34,14 @@ TEST_F(RecordsTest, AMeasurementFillsEveryColumnFromItsParameter) {
         "WASSERTEMPERATUR, TEMP_MAX_A, TEMP_MIN_A, TEMP_MAX_B, TEMP_MIN_B, TEMP_MAXKK, "
         "TEMP_MINKK, VF_ANFANG, VF_ENDE, VM_ANFANG, VM_ENDE, TVM_ANFANG, TVM_ENDE, DELTA_TVM, "
         "IG, VG, RTH_A, RTH_B, DURCHFLUSS_BAUTEIL, DURCHFLUSS_STRANG FROM MESSDATEN",
-        {FbType::Int64,  FbType::Timestamp, FbType::Int64,  FbType::Int64,  FbType::Int64,
-         FbType::Int64,  FbType::Text,      FbType::Int64,  FbType::Double, FbType::Double,
-         FbType::Double, FbType::Double,    FbType::Double, FbType::Double, FbType::Double,
-         FbType::Double, FbType::Double,    FbType::Double, FbType::Double, FbType::Double,
-         FbType::Double, FbType::Double,    FbType::Double, FbType::Double, FbType::Double,
-         FbType::Double, FbType::Double,    FbType::Double, FbType::Double, FbType::Double,
-         FbType::Double, FbType::Double});
+        {db::FbType::Int64,  db::FbType::Timestamp, db::FbType::Int64,  db::FbType::Int64,
+         db::FbType::Int64,  db::FbType::Int64,     db::FbType::Text,   db::FbType::Int64,
+         db::FbType::Double, db::FbType::Double,    db::FbType::Double, db::FbType::Double,
+         db::FbType::Double, db::FbType::Double,    db::FbType::Double, db::FbType::Double,
+         db::FbType::Double, db::FbType::Double,    db::FbType::Double, db::FbType::Double,
+         db::FbType::Double, db::FbType::Double,    db::FbType::Double, db::FbType::Double,
+         db::FbType::Double, db::FbType::Double,    db::FbType::Double, db::FbType::Double,
+         db::FbType::Double, db::FbType::Double,    db::FbType::Double, db::FbType::Double});
     ASSERT_EQ(rows.size(), 1u);
     const std::vector<QVariant> expected = {qlonglong(40000),
                                             r.zeitpunkt,
@@ -83,10 +84,10 @@ TEST_F(RecordsTest, AnEventStoresItsSevenFieldsOnly) {
     r.ereignistext.clear();
     ASSERT_EQ(dm_->InsertEvent(r), InsertResult::Stored);
     DbProbe db(store_.DatabasePath());
-    const auto rows =
-        db.Rows("SELECT EREIGNIS, EREIGNISTEXT, BAUTEILNR, VF_ENDE, FUNKTION "
-                "FROM MESSDATEN",
-                {FbType::Int64, FbType::Text, FbType::Int64, FbType::Double, FbType::Int64});
+    const auto rows = db.Rows("SELECT EREIGNIS, EREIGNISTEXT, BAUTEILNR, VF_ENDE, FUNKTION "
+                              "FROM MESSDATEN",
+                              {db::FbType::Int64, db::FbType::Text, db::FbType::Int64,
+                               db::FbType::Double, db::FbType::Int64});
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][0].toLongLong(), 0);
     EXPECT_EQ(rows[0][1].toString(), QString()); // empty event text

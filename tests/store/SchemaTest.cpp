@@ -59,7 +59,7 @@ TEST(Schema, AMissingLocalDatabaseIsCreatedWithTheSchema) {
         db.Rows("SELECT TRIM(S.RDB$FIELD_NAME) FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON "
                 "S.RDB$INDEX_NAME = I.RDB$INDEX_NAME WHERE I.RDB$RELATION_NAME = 'MESSDATEN' "
                 "ORDER BY S.RDB$FIELD_POSITION",
-                {FbType::Text});
+                {db::FbType::Text});
     ASSERT_EQ(index.size(), 2u);
     EXPECT_EQ(index[0][0].toString(), QStringLiteral("AUFTRAGKEY"));
     EXPECT_EQ(index[1][0].toString(), QStringLiteral("ZEITPUNKT"));

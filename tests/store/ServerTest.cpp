@@ -3,10 +3,10 @@
 #include "StoreTestSupport.h"
 
 #include "common/TestSupport.h"
+#include "db/FbClient.h"
+#include "db/ScriptRunner.h"
 #include "store/ChartDataLoader.h"
 #include "store/DatabaseMaintenance.h"
-#include "store/FbClient.h"
-#include "store/ScriptRunner.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,15 +33,16 @@ protected:
 
     // A database on the server, made over TCP with the station's schema.
     void CreateRemoteDatabase(const QString& file) {
-        const FbClient& client = FbClient::Load(DatabaseConfig::DefaultClientLibrary(), {});
-        auto connection = FbConnection::Create(client, server_.RemoteName(file), Login(), {});
+        const db::FbClient& client = db::FbClient::Load(DatabaseConfig::DefaultClientLibrary(), {});
+        auto connection = db::FbConnection::Create(client, server_.RemoteName(file), Login(), {});
         QFile schema(QStringLiteral(":/db/schema.sql"));
         ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
-        const ScriptResult result = RunScript(*connection, QString::fromUtf8(schema.readAll()));
+        const db::ScriptResult result =
+            db::RunScript(*connection, QString::fromUtf8(schema.readAll()));
         ASSERT_TRUE(result.ok) << result.error.toStdString();
     }
 
-    static FbLogin Login() {
+    static db::FbLogin Login() {
         return {QStringLiteral("SYSDBA"), QLatin1String(PrivateFirebirdServer::kPassword), {}};
     }
 
@@ -264,7 +265,7 @@ TEST_F(ServerTest, AServerThatDoesNotAnswerNeverHoldsTheWindow) {
     const auto rows = db.Rows(QStringLiteral("SELECT ZYKLUSNR, COUNT(*) FROM MESSDATEN WHERE "
                                              "AUFTRAGKEY = %1 GROUP BY ZYKLUSNR ORDER BY ZYKLUSNR")
                                   .arg(order.auftragkey),
-                              {FbType::Int64, FbType::Int64});
+                              {db::FbType::Int64, db::FbType::Int64});
     ASSERT_EQ(rows.size(), static_cast<size_t>(cycle));
     for (int i = 0; i < cycle; ++i) {
         EXPECT_EQ(rows[static_cast<size_t>(i)][0].toInt(), i + 1);

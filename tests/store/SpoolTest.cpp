@@ -26,7 +26,7 @@ std::vector<int64_t> StoredCycles(const QString& database) {
     DbProbe db(database);
     std::vector<int64_t> cycles;
     for (const auto& row :
-         db.Rows("SELECT ZYKLUSNR FROM MESSDATEN ORDER BY ZEITPUNKT", {FbType::Int64}))
+         db.Rows("SELECT ZYKLUSNR FROM MESSDATEN ORDER BY ZEITPUNKT", {db::FbType::Int64}))
         cycles.push_back(row[0].toLongLong());
     return cycles;
 }

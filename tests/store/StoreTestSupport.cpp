@@ -1,8 +1,8 @@
 #include "StoreTestSupport.h"
 
 #include "common/TestSupport.h"
-#include "store/FbClient.h"
-#include "store/FbStatement.h"
+#include "db/FbClient.h"
+#include "db/FbStatement.h"
 
 #include <gtest/gtest.h>
 #include <ibase.h>
@@ -36,33 +36,35 @@ std::unique_ptr<TDM412> TempStore::OpenModule() {
 }
 
 DbProbe::DbProbe(const QString& database) {
-    const FbClient& client = FbClient::Load(DatabaseConfig::DefaultClientLibrary(), QString());
-    connection_ = FbConnection::Attach(
+    const db::FbClient& client =
+        db::FbClient::Load(DatabaseConfig::DefaultClientLibrary(), QString());
+    connection_ = db::FbConnection::Attach(
         client, database,
         {QLatin1String(kDefaultDatabaseUser), QLatin1String(kDefaultDatabasePassword), {}});
 }
 
-DbProbe::DbProbe(const QString& database, const FbLogin& login) {
-    const FbClient& client = FbClient::Load(DatabaseConfig::DefaultClientLibrary(), QString());
-    connection_ = FbConnection::Attach(client, database, login);
+DbProbe::DbProbe(const QString& database, const db::FbLogin& login) {
+    const db::FbClient& client =
+        db::FbClient::Load(DatabaseConfig::DefaultClientLibrary(), QString());
+    connection_ = db::FbConnection::Attach(client, database, login);
 }
 
 DbProbe::~DbProbe() = default;
 
 void DbProbe::Execute(const QString& sql) {
-    FbTransaction transaction(*connection_, FbTransactionKind::Write);
-    connection_->ExecuteImmediate(transaction, sql);
+    db::FbTransaction transaction(*connection_, db::FbTransactionKind::Write);
+    transaction.ExecuteImmediate(sql);
     transaction.Commit();
 }
 
 std::vector<std::vector<QVariant>> DbProbe::Rows(const QString& sql,
-                                                 const std::vector<FbType>& types) {
+                                                 const std::vector<db::FbType>& types) {
     std::vector<std::vector<QVariant>> rows;
-    FbTransaction transaction(*connection_, FbTransactionKind::Read);
-    FbStatement statement(*connection_, transaction, sql);
+    db::FbTransaction transaction(*connection_, db::FbTransactionKind::Read);
+    db::FbStatement statement(*connection_, transaction, sql);
     auto cursor = statement.Open(transaction, nullptr, types);
     while (cursor->Next()) {
-        const FbMessage& row = cursor->Row();
+        const db::FbMessage& row = cursor->Row();
         std::vector<QVariant> values;
         for (int i = 0; i < static_cast<int>(types.size()); ++i) {
             if (row.IsNull(i)) {
@@ -70,13 +72,13 @@ std::vector<std::vector<QVariant>> DbProbe::Rows(const QString& sql,
                 continue;
             }
             switch (types[i]) {
-            case FbType::Double:
+            case db::FbType::Double:
                 values.emplace_back(row.Double(i));
                 break;
-            case FbType::Text:
+            case db::FbType::Text:
                 values.emplace_back(row.Text(i));
                 break;
-            case FbType::Timestamp:
+            case db::FbType::Timestamp:
                 values.emplace_back(row.Timestamp(i));
                 break;
             default:
@@ -92,20 +94,21 @@ std::vector<std::vector<QVariant>> DbProbe::Rows(const QString& sql,
 }
 
 int64_t DbProbe::Int(const QString& sql) {
-    const auto rows = Rows(sql, {FbType::Int64});
+    const auto rows = Rows(sql, {db::FbType::Int64});
     return rows.empty() || rows[0][0].isNull() ? -1 : rows[0][0].toLongLong();
 }
 
 QString DbProbe::Text(const QString& sql) {
-    const auto rows = Rows(sql, {FbType::Text});
+    const auto rows = Rows(sql, {db::FbType::Text});
     return rows.empty() ? QString() : rows[0][0].toString();
 }
 
 namespace {
 
 void ChangeDatabaseProperty(const QString& database, unsigned char tag, unsigned char mode) {
-    const FbClient& client = FbClient::Load(DatabaseConfig::DefaultClientLibrary(), QString());
-    FbStatus st(client);
+    const db::FbClient& client =
+        db::FbClient::Load(DatabaseConfig::DefaultClientLibrary(), QString());
+    db::FbStatus st(client);
     client.Call([&] {
         Firebird::IXpbBuilder* attach =
             client.Util()->getXpbBuilder(&st, Firebird::IXpbBuilder::SPB_ATTACH, nullptr, 0);

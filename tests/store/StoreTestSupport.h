@@ -2,8 +2,8 @@
 // A temporary folder with its own database for each test, and a second connection to
 // look at what the data module really wrote.
 
-#include "store/FbConnection.h"
-#include "store/FbMessage.h"
+#include "db/FbConnection.h"
+#include "db/FbMessage.h"
 #include "store/TDM412.h"
 
 #include <QStringList>
@@ -42,16 +42,17 @@ class DbProbe {
 public:
     explicit DbProbe(const QString& database);
     // With a login of its own, e.g. for a database on a server.
-    DbProbe(const QString& database, const FbLogin& login);
+    DbProbe(const QString& database, const db::FbLogin& login);
     ~DbProbe();
 
     void Execute(const QString& sql);
     int64_t Int(const QString& sql);
     QString Text(const QString& sql);
-    std::vector<std::vector<QVariant>> Rows(const QString& sql, const std::vector<FbType>& types);
+    std::vector<std::vector<QVariant>> Rows(const QString& sql,
+                                            const std::vector<db::FbType>& types);
 
 private:
-    std::unique_ptr<FbConnection> connection_;
+    std::unique_ptr<db::FbConnection> connection_;
 };
 
 // Takes a database off line for everybody (attachments are cut at once) and back on line,

@@ -27,7 +27,7 @@ std::vector<std::pair<int64_t, int64_t>> CycleCounts(const QString& database, in
              QStringLiteral("SELECT ZYKLUSNR, COUNT(*) FROM MESSDATEN WHERE AUFTRAGKEY = %1 "
                             "GROUP BY ZYKLUSNR ORDER BY ZYKLUSNR")
                  .arg(key),
-             {FbType::Int64, FbType::Int64}))
+             {db::FbType::Int64, db::FbType::Int64}))
         counts.emplace_back(row[0].toLongLong(), row[1].toLongLong());
     return counts;
 }

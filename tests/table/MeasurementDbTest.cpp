@@ -3,7 +3,7 @@
 // service's own thread and attachment while the data module goes on storing records.
 
 #include "common/TestSupport.h"
-#include "store/FbConnection.h"
+#include "db/FbConnection.h"
 #include "store/StoreTestSupport.h"
 #include "table/MeasurementQuery.h"
 #include "table/MeasurementService.h"

@@ -8,7 +8,7 @@
 #include "../bench/StationHome.h"
 #include "bench/Station.h"
 #include "common/TestSupport.h"
-#include "store/FbConnection.h"
+#include "db/FbConnection.h"
 #include "store/StoreTestSupport.h"
 #include "table/ui/MeasurementGrid.h"
 #include "table/ui/MeasurementTableModel.h"

@@ -6,7 +6,7 @@
 #include "web/LabServer.h"
 #include "HttpClient.h"
 #include "common/TestSupport.h"
-#include "store/PasswordHash.h"
+#include "veklib/PasswordHash.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -54,7 +54,7 @@ protected:
     void StartServer(LabSettings settings = {}) {
         settings.port = 0;
         settings.name = QStringLiteral("Prüfstand 3");
-        server_ = std::make_unique<LabServer>(settings, store::AttachmentFactory{});
+        server_ = std::make_unique<LabServer>(settings, db::AttachmentFactory{});
         QString error;
         ASSERT_TRUE(server_->Start(&error)) << error.toStdString();
         port_ = server_->Port();
@@ -213,7 +213,7 @@ TEST_F(LabServerTest, AnsweresPipelinedRequestsInOrder) {
 
 TEST_F(LabServerTest, AKeyWhenSetIsAskedForAndCompared) {
     LabSettings settings;
-    settings.key_hash = store::MakePasswordHash(QStringLiteral("Prüf-Schlüssel 7"));
+    settings.key_hash = veklib::MakePasswordHash(QStringLiteral("Prüf-Schlüssel 7"));
     StartServer(settings);
     EXPECT_EQ(Get(port_, "/api/status").status, 401);
     EXPECT_EQ(Get(port_, "/").status, 401);

@@ -6,6 +6,7 @@
 #include "../store/StoreTestSupport.h"
 #include "HttpClient.h"
 #include "common/TestSupport.h"
+#include "db/FbTransaction.h"
 #include "web/LabServer.h"
 
 #include <QJsonArray>
@@ -27,10 +28,9 @@ constexpr double kDip = 1;
 // Order 1: positions 1 and 2 every cycle; position 1 wobbles around 1000 mV with one
 // spike and one dip, position 2 stays at 2000 mV. An event record and another order's
 // records lie in the same range with values that must not show.
-void FillDatabase(store::FbConnection& connection) {
-    store::FbTransaction transaction(connection, store::FbTransactionKind::Write);
-    connection.ExecuteImmediate(
-        transaction,
+void FillDatabase(db::FbConnection& connection) {
+    db::FbTransaction transaction(connection, db::FbTransactionKind::Write);
+    transaction.ExecuteImmediate(
         QStringLiteral(
             "EXECUTE BLOCK AS DECLARE C INTEGER = 1; DECLARE V DOUBLE PRECISION; BEGIN "
             "WHILE (C <= %1) DO BEGIN "
@@ -64,7 +64,7 @@ protected:
 
     TempStore store_;
     std::unique_ptr<store::TDM412> dm_;
-    std::unique_ptr<store::FbConnection> connection_;
+    std::unique_ptr<db::FbConnection> connection_;
 };
 
 struct RangeCase {

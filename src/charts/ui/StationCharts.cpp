@@ -63,14 +63,6 @@ QWidget* StationCharts::PreRunPage() const {
     return pre_run_page_;
 }
 
-bool StationCharts::IsTrendChart(const StationPlot* plot) const {
-    return plot != nullptr && std::find(trend_.begin(), trend_.end(), plot) != trend_.end();
-}
-
-bool StationCharts::IsPreRunChart(const StationPlot* plot) const {
-    return plot != nullptr && std::find(pre_run_.begin(), pre_run_.end(), plot) != pre_run_.end();
-}
-
 // ---- creation ----
 
 StationPlot* StationCharts::MakeChart(const QString& name, const QString& bottom_title) {
@@ -209,6 +201,54 @@ void StationCharts::CreateSeries() {
     limit_line_->SetSteps(false);
     limit_line_->setPen(SeriesPen(veklib::RgbColor(255, 0, 0), 2));
     limit_line_->SetPoints({0, 0}, {0, 0});
+}
+
+void StationCharts::ApplyChartSettings() {
+    ApplyColours();
+    for (int p = 1; p <= model::kPositionCount; ++p) {
+        const size_t pi = model::PositionIndex(p);
+        const QPen pen = SeriesPen(DeviceColor(settings_, p));
+        for (size_t k = 0; k < kDeviceSeries.size(); ++k) {
+            const DeviceSeriesKind& kind = kDeviceSeries[k];
+            ListSeries* t = trend_device_[pi][k];
+            t->setVisible(DeviceSeriesVisible(settings_, ChartKind::Trend, kind, p));
+            t->setPen(pen);
+            if (ListSeries* v = pre_run_device_[pi][k]) {
+                v->setVisible(DeviceSeriesVisible(settings_, ChartKind::PreRun, kind, p));
+                v->setPen(pen);
+            }
+        }
+        calibration_[pi]->setVisible(CalibrationCurveVisible(settings_, p));
+        calibration_[pi]->setPen(pen);
+    }
+    for (int st = 1; st <= model::kStringCount; ++st) {
+        const size_t si = model::StringIndex(st);
+        const QPen pen = SeriesPen(settings_.string_colors[si]);
+        for (size_t k = 0; k < kStringSeries.size(); ++k) {
+            const bool shown = StringSeriesVisible(settings_, kStringSeries[k], st);
+            for (ListSeries* s : {trend_string_[si][k], pre_run_string_[si][k]}) {
+                s->setVisible(shown);
+                s->setPen(pen);
+            }
+        }
+    }
+    for (size_t k = 0; k < kPlantSeries.size(); ++k) {
+        const PlantSeriesKind& kind = kPlantSeries[k];
+        const QPen pen =
+            SeriesPen(kind.which == PlantSeries::TotalCurrent ? settings_.total_current_color
+                                                              : settings_.water_temperature_color);
+        for (ListSeries* s : {trend_plant_[k], pre_run_plant_[k]}) {
+            s->setVisible(PlantSeriesVisible(settings_, kind));
+            s->setPen(pen);
+        }
+    }
+    limit_line_->setVisible(LimitLineVisible(settings_));
+
+    LayoutCharts();
+    NormaliseAxes();
+    RepaintTrend();
+    RepaintPreRun();
+    ShowCalibrationCurves();
 }
 
 ListSeries* StationCharts::TrendDevice(int position, size_t kind) const {

@@ -1,5 +1,7 @@
-// The settings and axes of the station's charts: colours, series switches, value and
-// bottom axes, and the ranges the charts follow when not zoomed.
+// The axes of the station's charts: which tab a chart is on, the colours, the value and
+// bottom axes and the ranges the charts follow when not zoomed. Nothing here calls back into
+// the building and drawing of the charts (StationCharts.cpp): that side applies the
+// settings and asks the axes to follow.
 #include "charts/ui/StationCharts.h"
 
 #include "charts/AxisDialogRules.h"
@@ -103,6 +105,16 @@ void StationCharts::RescaleValueAxes(StationPlot* plot, const AxisSettings& left
     }
 }
 
+// ---- which tab a chart is on ----
+
+bool StationCharts::IsTrendChart(const StationPlot* plot) const {
+    return plot != nullptr && std::find(trend_.begin(), trend_.end(), plot) != trend_.end();
+}
+
+bool StationCharts::IsPreRunChart(const StationPlot* plot) const {
+    return plot != nullptr && std::find(pre_run_.begin(), pre_run_.end(), plot) != pre_run_.end();
+}
+
 // ---- settings ----
 
 void StationCharts::ApplyColours() {
@@ -115,54 +127,6 @@ void StationCharts::ApplyColours() {
         paint(PreRun(c), settings_.pre_run_wall, settings_.pre_run_panel);
     for (StationPlot* plot : trend_)
         paint(plot, settings_.trend_wall, settings_.trend_panel);
-}
-
-void StationCharts::ApplyChartSettings() {
-    ApplyColours();
-    for (int p = 1; p <= model::kPositionCount; ++p) {
-        const size_t pi = model::PositionIndex(p);
-        const QPen pen = SeriesPen(DeviceColor(settings_, p));
-        for (size_t k = 0; k < kDeviceSeries.size(); ++k) {
-            const DeviceSeriesKind& kind = kDeviceSeries[k];
-            ListSeries* t = trend_device_[pi][k];
-            t->setVisible(DeviceSeriesVisible(settings_, ChartKind::Trend, kind, p));
-            t->setPen(pen);
-            if (ListSeries* v = pre_run_device_[pi][k]) {
-                v->setVisible(DeviceSeriesVisible(settings_, ChartKind::PreRun, kind, p));
-                v->setPen(pen);
-            }
-        }
-        calibration_[pi]->setVisible(CalibrationCurveVisible(settings_, p));
-        calibration_[pi]->setPen(pen);
-    }
-    for (int st = 1; st <= model::kStringCount; ++st) {
-        const size_t si = model::StringIndex(st);
-        const QPen pen = SeriesPen(settings_.string_colors[si]);
-        for (size_t k = 0; k < kStringSeries.size(); ++k) {
-            const bool shown = StringSeriesVisible(settings_, kStringSeries[k], st);
-            for (ListSeries* s : {trend_string_[si][k], pre_run_string_[si][k]}) {
-                s->setVisible(shown);
-                s->setPen(pen);
-            }
-        }
-    }
-    for (size_t k = 0; k < kPlantSeries.size(); ++k) {
-        const PlantSeriesKind& kind = kPlantSeries[k];
-        const QPen pen =
-            SeriesPen(kind.which == PlantSeries::TotalCurrent ? settings_.total_current_color
-                                                              : settings_.water_temperature_color);
-        for (ListSeries* s : {trend_plant_[k], pre_run_plant_[k]}) {
-            s->setVisible(PlantSeriesVisible(settings_, kind));
-            s->setPen(pen);
-        }
-    }
-    limit_line_->setVisible(LimitLineVisible(settings_));
-
-    LayoutCharts();
-    NormaliseAxes();
-    RepaintTrend();
-    RepaintPreRun();
-    ShowCalibrationCurves();
 }
 
 void StationCharts::NormaliseAxes() {
