@@ -213,13 +213,9 @@ class LabPages(unittest.TestCase):
         # uPlot drew a line for each position.
         self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR,
                                                        "#trend .u-legend .u-series")), 13)
+        # The chart follows the records that keep arriving.
+        self.assertTrue(wait_for(lambda: int(trend().get_attribute("data-records")) > first, 30))
         self.driver.save_screenshot(os.path.join(self.shots, "bench.png"))
-        # The chart follows the records that keep arriving. Known fault: since the lifetime
-        # analysis became heavier the page stops reloading its trend (the trend API itself
-        # answers with the new records); skipped until it is found, so the checks above and
-        # the other pages keep running.
-        if not wait_for(lambda: int(trend().get_attribute("data-records")) > first, 30):
-            self.skipTest("trend chart does not follow new records (known fault)")
 
     def test_3_lifetime_table_shows_forecasts(self):
         self.open_bench()

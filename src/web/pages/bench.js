@@ -11,7 +11,9 @@ function apiUrl(path, params) {
   return s ? path + "?" + s : path;
 }
 async function getJson(path, params) {
-  const r = await fetch(apiUrl(path, params), { cache: "no-store" });
+  // A read that hangs (a connection the browser holds for a station gone quiet) is given up,
+  // so the next status reads again instead of waiting behind it for good.
+  const r = await fetch(apiUrl(path, params), { cache: "no-store", signal: AbortSignal.timeout(10000) });
   if (!r.ok) throw new Error(path + ": " + r.status);
   return r.json();
 }
