@@ -57,8 +57,9 @@ function renderStatus(s) {
   $("records").textContent = grouped(order ? order.records : s.controller.records);
   $("error").textContent = s.error.text || "–";
   $("tile-error").className = "tile" + (s.error.text ? " active" : "");
-  if (s.last_event_id > lastEventId) loadEvents();
-  if (Date.now() - positionsAt > 2000) loadPositions();
+  // A read that fails or was given up is tried again with a later status.
+  if (s.last_event_id > lastEventId) loadEvents().catch(() => {});
+  if (Date.now() - positionsAt > 2000) loadPositions().catch(() => {});
   const records = order ? order.records : 0;
   if (records !== trendRecordsAt && !trendBusy) loadTrend();
 }
@@ -90,7 +91,7 @@ async function loadEvents() {
   }
   while (list.children.length > 200) list.lastChild.remove();
   lastEventId = Math.max(lastEventId, e.last_id);
-  if (status && status.last_event_id > lastEventId) loadEvents();
+  if (status && status.last_event_id > lastEventId) loadEvents().catch(() => {});
 }
 
 function cellClass(p) {
@@ -123,7 +124,7 @@ async function loadPositions() {
       cell.querySelector(".val").textContent = p.occupied ? decimal(p.live.vf_ende, 0) + " mV" : "";
     });
     renderLifetime(data);
-    if (data.lifetime) loadWeibull();
+    if (data.lifetime) loadWeibull().catch(() => {});
   } finally {
     positionsBusy = false;
   }
