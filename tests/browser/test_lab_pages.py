@@ -195,9 +195,11 @@ class LabPages(unittest.TestCase):
         self.assertTrue(control(self.a.control_port, "fail 124").startswith("ok"))
         shown = wait_for(lambda: "Störung" in self.text("#plant-status"), 15, 0.05)
         seconds = time.monotonic() - start
+        # The fault's text, read while the fault stands (the plant recovers next).
+        error = wait_for(lambda: "Kühlsystem" in self.text("#error"), 10, 0.05)
         control(self.a.control_port, "recover")
         self.assertTrue(shown, "the fault did not show")
-        self.assertIn("Kühlsystem", self.text("#error"))
+        self.assertTrue(error, "the fault's text did not show: " + self.text("#error"))
         print("status change shown after %.2f s" % seconds, file=sys.stderr)
         self.assertTrue(wait_for(lambda: any("Störung" in li.text for li in
                                              self.driver.find_elements(By.CSS_SELECTOR,
