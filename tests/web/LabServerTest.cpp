@@ -243,7 +243,7 @@ TEST(LabSettingsRules, LoopbackAndOrigins) {
     EXPECT_TRUE(IsLoopbackAddress(QStringLiteral("::1")));
     EXPECT_TRUE(IsLoopbackAddress(QStringLiteral("localhost")));
     EXPECT_FALSE(IsLoopbackAddress(QStringLiteral("0.0.0.0")));
-    EXPECT_FALSE(IsLoopbackAddress(QStringLiteral("10.1.2.3")));
+    EXPECT_FALSE(IsLoopbackAddress(QStringLiteral("::")));
     EXPECT_FALSE(IsLoopbackAddress(QStringLiteral("kein.host")));
     EXPECT_EQ(
         StationOrigins({QStringLiteral("127.0.0.1:8412"), QStringLiteral("HTTP://Lab-3/"),
