@@ -32,6 +32,7 @@
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -221,6 +222,29 @@ void BM_WorkerStores_Backlog_ForcedWrites(benchmark::State& state) {
     }
     if (bench.dm->SpoolCount() != 0) state.SkipWithError("records spooled");
     state.SetItemsProcessed(number);
+}
+
+// The disk's own floor under every figure above: one small write made durable (write and
+// fdatasync) in the folder the benchmark's databases live in. A record stored with forced
+// writes commits at least once, and the engine forces its pages and its header to disk at
+// each commit, so the store worker's records per second stay below 1 / this time.
+void BM_DiskFlush_SameFolder(benchmark::State& state) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("flush.bin")));
+    if (!file.open(QIODevice::ReadWrite)) {
+        state.SkipWithError("no file");
+        return;
+    }
+    const QByteArray page(4096, 'x');
+    int64_t flushes = 0;
+    for (auto _ : state) {
+        file.seek(0);
+        file.write(page);
+        file.flush();
+        if (::fdatasync(file.handle()) != 0) state.SkipWithError("fdatasync failed");
+        ++flushes;
+    }
+    state.SetItemsProcessed(flushes);
 }
 
 // Both ways side by side on one database, in turns of 20 records, so that a disk shared
@@ -526,6 +550,7 @@ BENCHMARK(BM_WorkerStores_BondWireData)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(5.0)
     ->UseRealTime();
+BENCHMARK(BM_DiskFlush_SameFolder)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_StoreSideBySide_ForcedWrites)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(10.0)

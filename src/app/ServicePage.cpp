@@ -1,8 +1,8 @@
 #include "app/ServicePage.h"
 
 #include "app/ServiceQuestions.h"
+#include "db/DatabaseLocation.h"
 #include "model/TVersuchskopfDaten.h"
-#include "store/DatabaseLocation.h"
 #include "store/DatabaseMaintenance.h"
 #include "store/DatabaseSettings.h"
 #include "store/TDM412.h"
@@ -36,9 +36,9 @@ bool SameFile(const QString& a, const QString& b) {
 // Whether `chosen` names the database the station works on: a file here, or on a server
 // the path there (typed as a path or in the setting's "host/port:path" form).
 bool IsDatabaseInUse(const store::TDM412& dm, const QString& chosen) {
-    const store::DatabaseLocation& location = dm.Location();
+    const db::DatabaseLocation& location = dm.Location();
     if (!location.remote) return SameFile(chosen, location.path);
-    const store::DatabaseLocation named = store::LocateDatabase(chosen);
+    const db::DatabaseLocation named = db::LocateDatabase(chosen);
     return QDir::cleanPath(named.path) == QDir::cleanPath(location.path);
 }
 

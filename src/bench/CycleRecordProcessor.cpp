@@ -89,7 +89,16 @@ CycleRecordProcessor::~CycleRecordProcessor() {
     QObject::disconnect(header_saved_);
     QObject::disconnect(spool_count_);
     // The station closes with records nobody took: one last hand-over (a stopped worker
-    // writes them straight to the spool file, or logs them lost).
+    // writes them straight to the spool file, or logs them lost). Records still waiting
+    // for their order to be read go the same way, under their own order.
+    for (const QString& payload : parked_) {
+        model::TMessdatensatz record;
+        const CycleReplyFields fields = DecodeCycleReply(payload, record);
+        dm_.StoreRecord(record,
+                        record.IsMeasurement() ? store::RecordKind::Measurement
+                                               : store::RecordKind::Event,
+                        fields.running_record_number);
+    }
     for (const Handed& kept : kept_back_)
         dm_.StoreRecord(kept.record,
                         kept.measurement ? store::RecordKind::Measurement
@@ -106,14 +115,29 @@ bool CycleRecordProcessor::IsRepeat(const QString& payload) const {
 }
 
 void CycleRecordProcessor::ProcessCycleReply(const QString& payload) {
+    // Records keep their order: one that comes while another waits, waits behind it.
+    if (!parked_.empty()) {
+        parked_.push_back(payload);
+        return;
+    }
+    const CycleReplyFields fields = DecodeCycleReply(payload, record_);
+    if (hooks_.set_controller_order_key) hooks_.set_controller_order_key(fields.order_key);
+    // A record of another order first makes that order current; everything the record
+    // changes belongs to its own order, so the switch comes before any change. While the
+    // order is read the record waits here, untouched (nothing is mailed or counted twice).
+    if (fields.order_key > 0 && fields.order_key != order_.auftragkey && hooks_.load_order) {
+        hooks_.load_order(fields.order_key);
+        if (hooks_.order_loading && hooks_.order_loading()) {
+            parked_.push_back(payload);
+            return;
+        }
+    }
     recent_.push_back(payload);
     if (recent_.size() > kRecentRecords) recent_.pop_front();
-    const CycleReplyFields fields = DecodeCycleReply(payload, record_);
     record_.ereignistext =
         hooks_.message_text
             ? hooks_.message_text(record_.ereignisnr, true).left(model::kMaxEventTextLength)
             : QString();
-    if (hooks_.set_controller_order_key) hooks_.set_controller_order_key(fields.order_key);
     // Without an order key the record cannot be stored; the controller has handed it out
     // all the same, so its text is kept where an operator finds it.
     if (fields.order_key <= 0) {
@@ -122,10 +146,6 @@ void CycleRecordProcessor::ProcessCycleReply(const QString& payload) {
         dm_.RejectReply(raw);
     }
 
-    // A record of another order first makes that order current; everything the record
-    // changes belongs to its own order, so the switch comes before any change.
-    if (fields.order_key > 0 && fields.order_key != order_.auftragkey && hooks_.load_order)
-        hooks_.load_order(fields.order_key);
     if (EndsTest(record_.ereignisnr)) order_.abgeschlossen = true;
     if (record_.IsMeasurement() && model::IsPosition(record_.bauteilnr))
         order_.gatespannungen_bt[model::PositionIndex(record_.bauteilnr)] =
@@ -165,6 +185,21 @@ void CycleRecordProcessor::ProcessCycleReply(const QString& payload) {
     model::AppendRecord(charts_, record_, time);
     if (hooks_.record_charted) hooks_.record_charted(record_, time, ticket);
     if (hooks_.charts_changed) hooks_.charts_changed();
+}
+
+void CycleRecordProcessor::ResumeParked() {
+    std::deque<QString> waiting;
+    waiting.swap(parked_);
+    while (!waiting.empty()) {
+        const QString payload = std::move(waiting.front());
+        waiting.pop_front();
+        ProcessCycleReply(payload);
+        if (!parked_.empty()) {
+            // It asked for yet another order: the rest waits behind it.
+            parked_.insert(parked_.end(), waiting.begin(), waiting.end());
+            return;
+        }
+    }
 }
 
 void CycleRecordProcessor::OnRecordSettled(const store::StoreOutcome& outcome) {

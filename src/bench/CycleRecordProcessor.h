@@ -71,6 +71,9 @@ struct CycleRecordHooks {
     // What the controller's running numbers of the current order add to (a controller
     // that numbers afresh counts on from the order's count); none: 0.
     std::function<int32_t()> record_number_base;
+    // The order a record asked for (load_order) is still being read: the record waits
+    // until ResumeParked.
+    std::function<bool()> order_loading;
 };
 
 class CycleRecordProcessor : public CycleRecordSink {
@@ -85,7 +88,12 @@ public:
 
     void ProcessCycleReply(const QString& payload) override;
     // The next record may be fetched: every record handed over is stored or spooled.
-    bool ReadyForNext() const override { return handed_.empty() && kept_back_.empty(); }
+    bool ReadyForNext() const override {
+        return handed_.empty() && kept_back_.empty() && parked_.empty();
+    }
+    // The order the waiting records asked for is current (or found missing): they go on,
+    // in the order they came.
+    void ResumeParked();
     bool IsRepeat(const QString& payload) const override;
     // Records that neither the database nor the spool took, held until one of them does.
     int KeptBack() const { return static_cast<int>(kept_back_.size()); }
@@ -124,6 +132,7 @@ private:
     model::TMessdatensatz record_;
     std::deque<Handed> handed_;
     std::deque<Handed> kept_back_;
+    std::deque<QString> parked_; // records waiting for their order to be read
     // The last records taken, as received: a copy of one of them is a repeat. A record
     // carries its order, running number, time and cycle, so no new record equals one.
     std::deque<QString> recent_;

@@ -8,6 +8,8 @@
 #include "store/ChartDataLoader.h"
 #include "store/TDM412.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <utility>
 
@@ -60,6 +62,7 @@ CycleRecordHooks HooksFor(Station& station, OrderSession& session) {
     };
     hooks.records_held_back = [&station](bool held) { station.ReportRecordsHeldBack(held); };
     hooks.record_number_base = [&station] { return station.RecordNumberBase(); };
+    hooks.order_loading = [&session] { return session.IsHeaderLoading(); };
     return hooks;
 }
 
@@ -116,30 +119,87 @@ OrderSession::~OrderSession() {
     station_.SetCycleRecordSink(nullptr);
 }
 
-void OrderSession::LoadOrder(int order_key) {
-    model::TVersuchskopfDaten& order = station_.EditCurrentOrder();
-    if (order_key == 0 || order_key == order.auftragkey || loading_) return;
+void OrderSession::LoadOrder(int order_key, Loaded done) {
+    const model::TVersuchskopfDaten& order = station_.CurrentOrder();
+    if (header_load_) {
+        // One read at a time; the newest order asked for follows the one being read.
+        if (order_key == header_load_->key) {
+            if (done) header_load_->done.push_back(std::move(done));
+        } else {
+            if (!next_load_ || next_load_->key != order_key) next_load_.emplace(order_key);
+            if (done) next_load_->done.push_back(std::move(done));
+        }
+        return;
+    }
+    if (order_key == 0 || order_key == order.auftragkey) {
+        if (done) done(order_key != 0);
+        return;
+    }
     // The operator's waiting edit belongs to the order on display: it is written before
     // another order replaces it, whoever asked for the switch.
     FlushPendingSave();
+    header_load_.emplace(order_key);
+    if (done) header_load_->done.push_back(std::move(done));
+    // A server that is slow or not answering holds up only this read: the window goes on,
+    // and no record is fetched until the order it belongs to is current.
+    UpdateBusy();
+    // The data module may outlive this session with the read still under way.
+    QPointer<OrderSession> self(this);
+    const bool started =
+        !shut_down_ &&
+        dm_.StartOrderHeaderLoad(order_key, order,
+                                 [self, order_key](bool found, model::TVersuchskopfDaten header) {
+                                     if (self)
+                                         self->OnHeaderLoaded(order_key, found, std::move(header));
+                                 });
+    if (!started) OnHeaderLoaded(order_key, false, {});
+}
+
+void OrderSession::OnHeaderLoaded(int32_t key, bool found, model::TVersuchskopfDaten header) {
+    if (!header_load_ || header_load_->key != key) return;
+    std::vector<Loaded> waiting = std::move(header_load_->done);
+    header_load_.reset();
+    model::TVersuchskopfDaten& order = station_.EditCurrentOrder();
     {
         FlagGuard loading(loading_);
         emit PreRunCleared();
+        if (found)
+            order = std::move(header);
+        else
+            dm_.ResetOrderHeader(order, true);
         calibration_.Clear(order);
-        if (!dm_.LoadOrderHeader(order_key, order)) dm_.ResetOrderHeader(order, true);
-
         const charts::LoadResult calibration = calibration_.Load(order);
         ReportCalibrationLoad(calibration, calibration_.FilePath(order));
         StartChartLoad(order.auftragkey);
         if (order.auftragkey != 0) SaveOrder();
         ShowOrder();
     }
+    UpdateBusy();
     emit CalibrationChanged();
     emit OrderLoaded(order.auftragkey);
+    station_.RefreshStatusDisplay();
+    const bool current = order.auftragkey == key;
+    for (const Loaded& done : waiting)
+        done(current);
+    // A record that asked for this order goes on now, into the order it belongs to.
+    processor_.ResumeParked();
+    if (next_load_) {
+        HeaderLoad next = std::move(*next_load_);
+        next_load_.reset();
+        LoadOrder(next.key);
+        for (Loaded& done : next.done)
+            LoadOrder(next.key, std::move(done));
+    }
+}
+
+void OrderSession::UpdateBusy() {
+    const bool busy = header_load_.has_value() || chart_load_.has_value();
+    if (busy == busy_) return;
+    busy_ = busy;
+    emit ChartLoadingChanged(busy);
 }
 
 void OrderSession::StartChartLoad(int32_t key) {
-    const bool was_loading = chart_load_.has_value();
     chart_load_.reset();
     if (chart_loader_) chart_loader_->Cancel();
     // The previous order's curves go at once; the new order's follow from the worker.
@@ -161,18 +221,18 @@ void OrderSession::StartChartLoad(int32_t key) {
     }
     if (key == 0 || shut_down_ || !chart_loader_ || !chart_loader_->Start(key)) {
         // Without a database there is nothing to read: the lists stay empty.
-        if (was_loading) emit ChartLoadingChanged(false);
+        UpdateBusy();
         return;
     }
     chart_load_.emplace();
     chart_load_->key = key;
-    if (!was_loading) emit ChartLoadingChanged(true);
+    UpdateBusy();
 }
 
 void OrderSession::EndChartLoad() {
     if (!chart_load_) return;
     chart_load_.reset();
-    emit ChartLoadingChanged(false);
+    UpdateBusy();
 }
 
 void OrderSession::ProcessCycleReply(const QString& payload) {
@@ -234,6 +294,8 @@ void OrderSession::Shutdown() {
     if (shut_down_) return;
     shut_down_ = true;
     if (chart_loader_) chart_loader_->Shutdown();
+    header_load_.reset();
+    next_load_.reset();
     EndChartLoad();
 }
 

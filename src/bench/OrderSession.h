@@ -56,12 +56,16 @@ public:
     // Makes order `order_key` current: header, calibration curves and chart data. Nothing
     // happens for key 0 or the current key. An order whose row cannot be read leaves no
     // order current, so records of another test never count into the previous one.
-    // The header and the calibration curves are current on return; the chart data follow
-    // from a worker (ChartDataLoaded), while the station goes on polling and storing.
-    // Records of the order that arrive meanwhile are in the chart data exactly once.
-    void LoadOrder(int order_key) override;
-    // While an order is being loaded the panel ignores its own field changes.
+    // The header is read beside the window; once it is there, the header and the
+    // calibration curves become current together (OrderLoaded, then `done`). The chart
+    // data follow from a worker (ChartDataLoaded), while the station goes on polling and
+    // storing. Records of the order that arrive meanwhile are in the chart data exactly
+    // once. Asked again while a header is read, the newest key follows that read.
+    void LoadOrder(int order_key, Loaded done = {}) override;
+    // While an order is being made current the panel ignores its own field changes.
     bool IsLoading() const { return loading_; }
+    // An order's header is being read: no record is fetched meanwhile.
+    bool IsHeaderLoading() const { return header_load_.has_value(); }
     // The chart data of the current order are still being read.
     bool IsChartLoading() const { return chart_load_.has_value(); }
     // The station closes: a running chart load stops, its worker ends.
@@ -69,7 +73,9 @@ public:
 
     // A cycle record: handed to the store worker and charted by the record processing.
     void ProcessCycleReply(const QString& payload) override;
-    bool ReadyForNext() const override { return processor_.ReadyForNext(); }
+    bool ReadyForNext() const override {
+        return processor_.ReadyForNext() && !header_load_.has_value();
+    }
     bool IsRepeat(const QString& payload) const override { return processor_.IsRepeat(payload); }
 
     // The points of one calibration reply: into the curves and the calibration file; a
@@ -112,8 +118,8 @@ signals:
     void CalibrationChanged();
     // A record was appended to the chart data: the trend charts repaint.
     void ChartDataChanged();
-    // Reading the chart data of the current order began (true) or ended (false, also when
-    // it failed or was abandoned).
+    // Reading the current order — its header, then its chart data — began (true) or ended
+    // (false, also when it failed or was abandoned).
     void ChartLoadingChanged(bool loading);
     // Rows of the order read so far.
     void ChartLoadProgress(qint64 rows);
@@ -135,6 +141,14 @@ private:
         std::vector<ArrivedRecord> arrived;
     };
 
+    struct HeaderLoad {
+        explicit HeaderLoad(int32_t k) : key(k) {}
+        int32_t key;
+        std::vector<Loaded> done;
+    };
+    void OnHeaderLoaded(int32_t key, bool found, model::TVersuchskopfDaten header);
+    // Reading an order (header or chart data) began or ended: ChartLoadingChanged.
+    void UpdateBusy();
     void StartChartLoad(int32_t key);
     void EndChartLoad();
     void RecordCharted(const model::TMessdatensatz& record, double time, uint64_t ticket);
@@ -154,6 +168,9 @@ private:
     bool loading_ = false;
     std::unique_ptr<store::ChartDataLoader> chart_loader_;
     std::optional<ChartLoad> chart_load_;
+    std::optional<HeaderLoad> header_load_;
+    std::optional<HeaderLoad> next_load_;
+    bool busy_ = false;
     bool shut_down_ = false;
     QString history_cut_noted_;
     std::map<uint64_t, std::function<void(bool)>> save_done_; // by ticket

@@ -303,15 +303,16 @@ void Station::LoadControllerOrder(int key) {
         // A clock set back counts as time passed.
         if (since >= 0 && since < kUnknownOrderRetryMs) return;
     }
-    order_loader_->LoadOrder(key);
-    if (order_.auftragkey == key) {
-        unknown_order_key_ = 0;
-        return;
-    }
-    unknown_order_key_ = key;
-    unknown_order_since_ = now;
-    traffic_.Write(link::TrafficMark::Storage,
-                   QStringLiteral("Auftrag %1 der Anlage nicht in der Datenbank").arg(key));
+    order_loader_->LoadOrder(key, [this, key, now](bool current) {
+        if (current) {
+            unknown_order_key_ = 0;
+            return;
+        }
+        unknown_order_key_ = key;
+        unknown_order_since_ = now;
+        traffic_.Write(link::TrafficMark::Storage,
+                       QStringLiteral("Auftrag %1 der Anlage nicht in der Datenbank").arg(key));
+    });
 }
 
 QString Station::MessageText(int number, bool notify) {

@@ -1,6 +1,6 @@
 #include "store/DatabaseConfig.h"
 
-#include "store/DatabaseLocation.h"
+#include "db/DatabaseLocation.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,7 +17,7 @@ QString DatabaseConfig::DefaultClientLibrary() {
 
 QString DatabaseConfig::SpoolFile() const {
     if (!spool_file.isEmpty()) return spool_file;
-    const DatabaseLocation location = LocateDatabase(database);
+    const db::DatabaseLocation location = db::LocateDatabase(database);
     if (!location.remote) return location.path + QStringLiteral(".spool");
     return QDir(config_folder.isEmpty() ? QDir::currentPath() : config_folder)
         .filePath(QStringLiteral("DB412PRX.spool"));

@@ -245,7 +245,7 @@ QString DatabaseMaintenance::StampedName(const QString& file, const QDateTime& w
 bool DatabaseMaintenance::StartReplacingRestore(const QString& existing,
                                                 const QStringList& backup_files, bool live) {
     if (IsBusy() || existing.isEmpty() || backup_files.isEmpty()) return false;
-    const DatabaseLocation location = dm_.Location();
+    const db::DatabaseLocation location = dm_.Location();
     const bool remote = live && location.remote;
     emit LogCleared();
     LogFiles(QStringLiteral("*** Database file(s): ***"), {existing});

@@ -7,6 +7,7 @@
 #include "orders/BondWireRows.h"
 #include "orders/ChangeDocumentation.h"
 #include "orders/OrderColumns.h"
+#include "orders/OrderRead.h"
 #include "store/ChartDataQuery.h"
 #include "store/RecordWriter.h"
 #include "veklib/Codepage.h"
@@ -52,8 +53,8 @@ int32_t IntValueOf(const db::FbMessage& row, int c) {
 } // namespace
 
 TDM412::TDM412(DatabaseConfig config, LogSink log, QDate program_start)
-    : config_(std::move(config)), location_(LocateDatabase(config_.database)), log_(std::move(log)),
-      program_start_(program_start),
+    : config_(std::move(config)), location_(db::LocateDatabase(config_.database)),
+      log_(std::move(log)), program_start_(program_start),
       attach_(std::make_unique<db::BackgroundAttach>(
           [this](db::AttachResult result) { TakeAttachment(std::move(result)); })),
       store_(std::make_unique<StoreWorker>()) {
@@ -101,6 +102,7 @@ bool TDM412::Open() {
     RunUpdateScript();
     PrepareBondWireTable();
     StartStoreWorker();
+    StartJobs();
     LoadOrderList();
     return true;
 }
@@ -114,6 +116,8 @@ void TDM412::Close() {
     closing.start();
     store_->Stop(config_.close_deadline_ms);
     handed_headers_.clear();
+    // An idle background thread ends at once; one held by a silent server is left behind.
+    StopJobs(500);
     DisconnectWithin(
         std::max<int>(config_.close_deadline_ms - static_cast<int>(closing.elapsed()), 1000));
     opened_ = false;
@@ -382,47 +386,58 @@ void TDM412::LoadOrderList() {
 bool TDM412::LoadOrderHeader(int32_t key, TVersuchskopfDaten& header) {
     if (!EnsureConnected()) return false;
     try {
-        db::FbTransaction transaction(*connection_, db::FbTransactionKind::Read);
-        db::FbStatement statement(*connection_, transaction,
-                                  QStringLiteral("SELECT %1 FROM AUFTRAEGE WHERE AUFTRAGKEY = ?")
-                                      .arg(ColumnList(AllOrderColumns())));
-        db::FbMessage params(*client_, {{db::FbType::Int32}});
-        params.SetInt(0, key);
-        auto cursor = statement.Open(transaction, &params, OrderRowTypes());
-        const bool found = cursor->Next();
-        if (found)
-            ReadOrderRow(cursor->Row(), header);
-        else
-            ResetOrderHeader(header, true);
-        cursor->Close();
-        if (found) header.bonddraht = ReadBondWires(transaction, header);
-        transaction.Commit();
-        const auto handed = handed_headers_.find(key);
-        if (found && handed != handed_headers_.end()) {
-            // The calibration curves are not in the row; they stay as the caller has them.
-            TVersuchskopfDaten newer = handed->second.header;
-            newer.eichkurven = header.eichkurven;
-            newer.eichdaten_vorhanden = header.eichdaten_vorhanden;
-            header = std::move(newer);
-        }
-        if (found) CountSpooledRecords(header);
-        return found && header.auftragkey == key;
+        const bool found = ReadOrderHeader(*connection_, bond_wire_table_, key, header,
+                                           BondWireNote(header.versuchsnr));
+        return FinishOrderHeader(key, found, header);
     } catch (const db::FbError& e) {
         NoteFailure(QStringLiteral("Auftragskopf %1 lesen").arg(key), e.Text());
         return false;
     }
 }
 
-model::TBonddrahtDaten TDM412::ReadBondWires(db::FbTransaction& transaction,
-                                             const TVersuchskopfDaten& header) {
-    try {
-        return BondWireRows(*connection_, bond_wire_table_).Read(transaction, header.auftragkey);
-    } catch (const db::FbError& e) {
-        // The order itself loads; its lifetime model then misses what it was not given.
-        Log(QStringLiteral("Bonddrahtdaten von %1 nicht lesbar: %2")
-                .arg(header.versuchsnr, e.Text()));
-        return {};
+bool TDM412::StartOrderHeaderLoad(int32_t key, TVersuchskopfDaten base, HeaderLoaded done) {
+    if (!jobs_ || maintenance_) return false;
+    const bool table = bond_wire_table_;
+    return jobs_->Post(
+        [this, key, table, base = std::move(base), done](db::FbConnection& connection) mutable {
+            QString bond_wire_error;
+            const bool found = ReadOrderHeader(connection, table, key, base,
+                                               [&](const QString& e) { bond_wire_error = e; });
+            return db::DbJobs::Step(
+                [this, key, found, header = std::move(base), bond_wire_error, done]() mutable {
+                    if (!bond_wire_error.isEmpty())
+                        BondWireNote(header.versuchsnr)(bond_wire_error);
+                    done(FinishOrderHeader(key, found, header), std::move(header));
+                });
+        },
+        [this, key, done](const QString& error) {
+            NoteFailure(QStringLiteral("Auftragskopf %1 lesen").arg(key), error);
+            done(false, {});
+        });
+}
+
+std::function<void(const QString&)> TDM412::BondWireNote(const QString& test_number) const {
+    return [this, test_number](const QString& error) {
+        Log(QStringLiteral("Bonddrahtdaten von %1 nicht lesbar: %2").arg(test_number, error));
+    };
+}
+
+bool TDM412::FinishOrderHeader(int32_t key, bool found, TVersuchskopfDaten& header) {
+    if (!found) {
+        ResetOrderHeader(header, true);
+        return false;
     }
+    const auto handed = handed_headers_.find(key);
+    if (handed != handed_headers_.end()) {
+        // An order whose header save is still with the store worker reads as saved. The
+        // calibration curves are not in the row; they stay as the caller has them.
+        TVersuchskopfDaten newer = handed->second.header;
+        newer.eichkurven = header.eichkurven;
+        newer.eichdaten_vorhanden = header.eichdaten_vorhanden;
+        header = std::move(newer);
+    }
+    CountSpooledRecords(header);
+    return header.auftragkey == key;
 }
 
 bool TDM412::SaveOrderHeader(TVersuchskopfDaten& header, bool is_new) {
@@ -622,9 +637,20 @@ TDM412::AttachmentFactory TDM412::MakeAttachmentFactory() const {
     };
 }
 
+void TDM412::StartJobs() {
+    jobs_ = std::make_unique<db::DbJobs>(MakeAttachmentFactory());
+}
+
+void TDM412::StopJobs(int wait_ms, bool tell_waiting) {
+    if (!jobs_) return;
+    // Out of the member first: a told job may ask for the next one.
+    std::unique_ptr<db::DbJobs> jobs = std::move(jobs_);
+    jobs->Shutdown(wait_ms, tell_waiting);
+}
+
 void TDM412::SwitchDatabase(const QString& database) {
     config_.database = database;
-    location_ = LocateDatabase(database);
+    location_ = db::LocateDatabase(database);
     const std::lock_guard lock(attach_name_->mutex);
     attach_name_->database = database.trimmed();
 }
@@ -633,6 +659,8 @@ void TDM412::CloseForMaintenance() {
     maintenance_ = true;
     if (!store_->Suspend(config_.statement_timeout_ms))
         Log(QStringLiteral("Speicher-Verbindung nicht rechtzeitig beendet"));
+    // A restore replaces the file under the window's background attachment too.
+    StopJobs(config_.statement_timeout_ms, true);
     Disconnect();
 }
 
@@ -643,6 +671,7 @@ bool TDM412::ReopenAfterMaintenance() {
     // A restored backup may come from before the bond wire table.
     PrepareBondWireTable();
     store_->Resume();
+    StartJobs();
     LoadOrderList();
     return true;
 }

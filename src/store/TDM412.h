@@ -10,12 +10,13 @@
 // inserts report a result and never throw; details go to the injected log.
 
 #include "db/BackgroundAttach.h"
+#include "db/DatabaseLocation.h"
+#include "db/DbJobs.h"
 #include "model/TChartDaten.h"
 #include "model/TMessdatensatz.h"
 #include "model/TVersuchskopfDaten.h"
 #include "orders/OrderBook.h"
 #include "store/DatabaseConfig.h"
-#include "store/DatabaseLocation.h"
 #include "store/RecordSpool.h"
 #include "store/StoreWorker.h"
 
@@ -88,6 +89,13 @@ public:
     // and the result false.
     // An order whose header save is still with the store worker reads as saved.
     bool LoadOrderHeader(int32_t key, model::TVersuchskopfDaten& header);
+    // The same beside the window: reads order `key` on the background attachment into a
+    // copy of `base` and hands `done` (on the main thread) the result and the header. False
+    // when nothing was started (not open, closed for maintenance); `done` then never runs.
+    using HeaderLoaded = std::function<void(bool found, model::TVersuchskopfDaten header)>;
+    bool StartOrderHeaderLoad(int32_t key, model::TVersuchskopfDaten base, HeaderLoaded done);
+    // The window's background statements (see DbJobs); null while not open.
+    db::DbJobs* Jobs() { return jobs_.get(); }
     // Writes `header` as a new row (key from GEN_AUFTRAGKEY, written back into `header`)
     // or over the row of its key. A new order gets the master gate voltage at every
     // position (unless mode D) and its occupancy at creation — in `header` too. A history
@@ -147,7 +155,7 @@ public:
     void SwitchDatabase(const QString& database);
 
     const DatabaseConfig& Config() const { return config_; }
-    const DatabaseLocation& Location() const { return location_; }
+    const db::DatabaseLocation& Location() const { return location_; }
     // The loaded client library (after Open()).
     const db::FbClient* Client() const { return client_; }
     // The database holds the bond wire table (after Open()); without it the bond wire data
@@ -186,13 +194,17 @@ private:
     void CreateDatabase();
     void RunUpdateScript();
     void PrepareBondWireTable();
-    model::TBonddrahtDaten ReadBondWires(db::FbTransaction& transaction,
-                                         const model::TVersuchskopfDaten& header);
+    std::function<void(const QString&)> BondWireNote(const QString& test_number) const;
+    // What a read order row needs of the module: saves still with the store worker, counts
+    // of spooled records. False when not found (`header` then reset).
+    bool FinishOrderHeader(int32_t key, bool found, model::TVersuchskopfDaten& header);
+    void StartJobs();
+    void StopJobs(int wait_ms, bool tell_waiting = false);
     InsertResult Insert(const model::TMessdatensatz& record, RecordKind kind);
     void Log(const QString& text) const;
 
     DatabaseConfig config_;
-    DatabaseLocation location_;
+    db::DatabaseLocation location_;
     LogSink log_;
     QDate program_start_;
     std::function<bool()> is_closing_;
@@ -215,6 +227,7 @@ private:
     };
     std::shared_ptr<SharedName> attach_name_ = std::make_shared<SharedName>();
     std::unique_ptr<StoreWorker> store_;
+    std::unique_ptr<db::DbJobs> jobs_;
     // Header saves handed over and not yet confirmed, newest per order.
     struct HandedHeader {
         uint64_t ticket = 0;

@@ -153,7 +153,9 @@ TEST_F(ChartPace, ABurstOfRecordsIsDrawnAFewTimesASecond) {
     const double intervals = catch_up_s * 1000 / charts::ui::StationCharts::kRepaintMs + 2;
     EXPECT_LE(activity.replots, int(intervals * charts::kTrendCharts))
         << backlog << " records in " << catch_up_s << " s";
-    EXPECT_LT(activity.replots, backlog / 2);
+    // Far fewer drawings than records: each chart drew at least two records at a time on
+    // average (a drawing per record, as before, would be one).
+    EXPECT_LT(activity.replots, backlog * charts::kTrendCharts / 2);
     // What is drawn is what was fetched: position 1's curve holds its records.
     const size_t points = core().Charts().kanaele[0].zyklus.size();
     EXPECT_GT(points, 0u);

@@ -66,7 +66,7 @@ protected:
         }
         Data().LoadOrderList();
         Panel()->FillOrderLookup(Data().OrderList());
-        Window().Session()->LoadOrder(keys_[0]);
+        EXPECT_TRUE(prx::test::LoadOrderNow(*Window().Session(), keys_[0]));
         ASSERT_EQ(Window().Core().CurrentOrder().auftragkey, keys_[0]);
     }
 
@@ -178,12 +178,14 @@ TEST_P(GridEdit, IsSavedBeforeTheOrderIsLeft) {
         break;
     case Moment::OperatorSwitch:
         emit Panel()->OrderChosen(1); // "V-2" in the list
-        EXPECT_EQ(Window().Core().CurrentOrder().auftragkey, keys_[1]);
+        EXPECT_TRUE(prx::test::WaitFor(
+            [&] { return Window().Core().CurrentOrder().auftragkey == keys_[1]; }));
         break;
     case Moment::BenchSwitch:
         // A record of another order: the bench switched to it.
         Window().Session()->EditRecords().ProcessCycleReply(Record(keys_[1], 1, 1, 1));
-        EXPECT_EQ(Window().Core().CurrentOrder().auftragkey, keys_[1]);
+        EXPECT_TRUE(prx::test::WaitFor(
+            [&] { return Window().Core().CurrentOrder().auftragkey == keys_[1]; }));
         break;
     case Moment::Close:
         Window().close();

@@ -73,7 +73,7 @@ TEST_P(ServiceDelete, OnlyTheServicePasswordDeletesTheCurrentTest) {
     const int32_t first = station.StoreTest(QStringLiteral("V-1"));
     station.StoreTest(QStringLiteral("V-2"));
     ASSERT_EQ(dm.OrderList().size(), 2u);
-    window.Session()->LoadOrder(first);
+    EXPECT_TRUE(prx::test::LoadOrderNow(*window.Session(), first));
     ASSERT_EQ(window.Core().CurrentOrder().versuchsnr, QStringLiteral("V-1"));
 
     ScriptedQuestions questions;
@@ -112,7 +112,7 @@ TEST(ServiceDeleteGuard, TheTestRegisteredAtTheBenchIsNotDeleted) {
     TFoMainErfassung& window = station.Window();
     store::TDM412& dm = station.Data();
     const int32_t key = station.StoreTest(QStringLiteral("L-1"));
-    window.Session()->LoadOrder(key);
+    EXPECT_TRUE(prx::test::LoadOrderNow(*window.Session(), key));
     window.Core().EditLive().controller_order_key = key;
 
     ScriptedQuestions questions;
@@ -145,7 +145,7 @@ TEST(ServiceDeleteGuard, ADeleteDuringWhoseBackupAnotherOrderIsLoadedDeletesTheC
     store::TDM412& dm = station.Data();
     const int32_t chosen = station.StoreTest(QStringLiteral("D-1"));
     const int32_t other = station.StoreTest(QStringLiteral("D-2"));
-    window.Session()->LoadOrder(chosen);
+    EXPECT_TRUE(prx::test::LoadOrderNow(*window.Session(), chosen));
     ASSERT_TRUE(store::test::WaitUntilStored(dm));
 
     ScriptedQuestions questions;
@@ -158,7 +158,7 @@ TEST(ServiceDeleteGuard, ADeleteDuringWhoseBackupAnotherOrderIsLoadedDeletesTheC
     // No nested wait: the click has returned and the backup is still running.
     ASSERT_TRUE(window.Service()->IsBusy());
     EXPECT_EQ(questions.passwords, 0);
-    window.Session()->LoadOrder(other);
+    EXPECT_TRUE(prx::test::LoadOrderNow(*window.Session(), other));
     ASSERT_TRUE(WaitIdle(*window.Service()));
 
     EXPECT_EQ(questions.password_caption, QStringLiteral("Daten von D-1 löschen?"));
@@ -202,7 +202,7 @@ TEST(ServiceDeleteGuard, AFailedDeleteIsShown) {
     TFoMainErfassung& window = station.Window();
     store::TDM412& dm = station.Data();
     const int32_t key = station.StoreTest(QStringLiteral("F-1"));
-    window.Session()->LoadOrder(key);
+    EXPECT_TRUE(prx::test::LoadOrderNow(*window.Session(), key));
     {
         store::test::DbProbe db(dm.Location().path);
         db.Execute(QStringLiteral("CREATE EXCEPTION KEEP_ORDERS 'Auftraege bleiben'"));
@@ -327,7 +327,7 @@ TEST_P(BackupBeforeDelete, OnlyAFinishedBackupLetsTheDeletionGoOn) {
     TFoMainErfassung& window = station.Window();
     store::TDM412& dm = station.Data();
     const int32_t key = station.StoreTest(QStringLiteral("B-1"));
-    window.Session()->LoadOrder(key);
+    EXPECT_TRUE(prx::test::LoadOrderNow(*window.Session(), key));
 
     ScriptedQuestions questions;
     questions.backup_wanted = true;

@@ -105,6 +105,8 @@ TEST_F(StationRun, OrderCalibrationPreRunRecordingStopAndLogOff) {
     Click("BtnNeuerVersuch");
     answer.stop();
     ASSERT_TRUE(dialog_seen);
+    // The new order is read beside the window.
+    ASSERT_TRUE(prx::test::WaitFor([&] { return core().CurrentOrder().auftragkey > 0; }));
     const int32_t key = core().CurrentOrder().auftragkey;
     ASSERT_GT(key, 0);
     EXPECT_EQ(core().CurrentOrder().versuchsnr, QStringLiteral("E2E-1"));

@@ -58,7 +58,7 @@ protected:
         order.kommentar = QStringLiteral("angelegt");
         EXPECT_TRUE(dm_->SaveOrderHeader(order, true));
         dm_->LoadOrderList();
-        session_->LoadOrder(order.auftragkey);
+        EXPECT_TRUE(prx::test::LoadOrderNow(*session_, order.auftragkey));
         EXPECT_EQ(station_->CurrentOrder().auftragkey, order.auftragkey);
         return order.auftragkey;
     }
@@ -66,6 +66,8 @@ protected:
     DbProbe Probe() const { return DbProbe(store_.DatabasePath()); }
     // What the actions handed to the store worker is in the database.
     void WaitStored() {
+        // A record of an order being read waits for it before it goes to the store.
+        ASSERT_TRUE(prx::test::WaitFor([&] { return !session_ || !session_->IsHeaderLoading(); }));
         ASSERT_TRUE(store::test::WaitUntilStored(*dm_)) << store_.Log().join(u'\n').toStdString();
     }
 
@@ -304,6 +306,8 @@ TEST_F(ActionsDb, ANewTestBecomesCurrentUnlessTheBenchRunsOne) {
     const int reads_before = panel_.reads;
 
     const store::NewOrderResult created = actions_->NewTest(dialog);
+    // The new order is read beside the window.
+    ASSERT_TRUE(prx::test::WaitFor([&] { return !session_->IsHeaderLoading(); }));
 
     // A waiting edit of the order on display is written before the panel is read for the
     // new one.
@@ -373,7 +377,7 @@ TEST_F(ActionsDb, LoadingAnOrderBringsItsCurvesAndChartData) {
     QSignalSpy loaded(session_.get(), &OrderSession::OrderLoaded);
     QSignalSpy pre_run(session_.get(), &OrderSession::PreRunCleared);
 
-    session_->LoadOrder(stored.auftragkey);
+    EXPECT_TRUE(prx::test::LoadOrderNow(*session_, stored.auftragkey));
     // The chart data come from a worker.
     ASSERT_TRUE(
         test::WaitFor([&] { return !session_->IsChartLoading(); }, std::chrono::seconds(30)));
@@ -398,13 +402,13 @@ TEST_F(ActionsDb, LoadingAnOrderBringsItsCurvesAndChartData) {
     // An order that cannot be read leaves no order current, whether the database is away
     // or does not have it: records of that test must not count into the one shown before.
     store::test::ShutDownDatabase(store_.DatabasePath());
-    session_->LoadOrder(stored.auftragkey + 100);
+    EXPECT_TRUE(prx::test::LoadOrderNow(*session_, stored.auftragkey + 100));
     EXPECT_EQ(station_->CurrentOrder().auftragkey, 0);
     EXPECT_TRUE(station_->CurrentOrder().versuchsnr.isEmpty());
     store::test::BringDatabaseOnline(store_.DatabasePath());
-    session_->LoadOrder(stored.auftragkey);
+    EXPECT_TRUE(prx::test::LoadOrderNow(*session_, stored.auftragkey));
     ASSERT_EQ(station_->CurrentOrder().versuchsnr, QStringLiteral("Prüfung 7"));
-    session_->LoadOrder(stored.auftragkey + 100);
+    EXPECT_TRUE(prx::test::LoadOrderNow(*session_, stored.auftragkey + 100));
     EXPECT_EQ(station_->CurrentOrder().auftragkey, 0);
     EXPECT_TRUE(station_->CurrentOrder().versuchsnr.isEmpty());
     EXPECT_EQ(station_->CurrentOrder().eichkurven[4].count, 0);

@@ -41,7 +41,7 @@ protected:
         model::TVersuchskopfDaten order = test::ShortCycleIgbtOrder(2);
         order.versuchsnr = test_number;
         EXPECT_TRUE(dm_->SaveOrderHeader(order, true));
-        session_->LoadOrder(order.auftragkey);
+        EXPECT_TRUE(prx::test::LoadOrderNow(*session_, order.auftragkey));
         return order.auftragkey;
     }
 

@@ -102,7 +102,7 @@ protected:
         for (int p = 1; p <= kPositions; ++p)
             order.belegung_aktuell[model::PositionIndex(p)] = true;
         EXPECT_TRUE(dm_->SaveOrderHeader(order, true));
-        session_->LoadOrder(order.auftragkey);
+        EXPECT_TRUE(prx::test::LoadOrderNow(*session_, order.auftragkey));
         return order.auftragkey;
     }
 

@@ -182,7 +182,7 @@ TEST_F(LinkSim, StopDuringARecordingStartCancelsTheRestOfIt) {
     ASSERT_TRUE(StartSim());
     MakeStation();
     const int32_t key = MakeOrder(QStringLiteral("STOP-1"), model::kPositionCount);
-    session_->LoadOrder(key);
+    EXPECT_TRUE(prx::test::LoadOrderNow(*session_, key));
     // Every position with a curve: the start sends "G", 36 × "C" and "S".
     for (model::TEichkurve& curve : station_->EditCurrentOrder().eichkurven) {
         curve.count = 3;
@@ -251,7 +251,7 @@ TEST_F(LinkSim, DelayedCalibrationSetsGiveNoFalseError) {
     ASSERT_TRUE(StartSim());
     MakeStation();
     const int32_t key = MakeOrder(QStringLiteral("EICH-1"), 2);
-    session_->LoadOrder(key);
+    EXPECT_TRUE(prx::test::LoadOrderNow(*session_, key));
     Connect();
     actions_->TransferParameters();
     ASSERT_TRUE(test::WaitFor([&] { return station_->LastDisplay().buttons.start_calibration; },

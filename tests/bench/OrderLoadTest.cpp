@@ -152,7 +152,7 @@ TEST_F(OrderLoad, PollAndRecordsGoOnWhileALargeOrderLoads) {
     const int32_t other = MakeOrder(QStringLiteral("KLEIN"), 0);
     const int32_t large = large_key_;
     MakeStation(sim.Port());
-    session_->LoadOrder(other);
+    EXPECT_TRUE(prx::test::LoadOrderNow(*session_, other));
     ASSERT_TRUE(WaitForLoad());
     station_->Start();
     ASSERT_TRUE(
@@ -176,7 +176,8 @@ TEST_F(OrderLoad, PollAndRecordsGoOnWhileALargeOrderLoads) {
     });
     QSignalSpy loaded(session_.get(), &OrderSession::ChartDataLoaded);
     session_->ProcessCycleReply(CycleReply(large, 9'000'001, 5, 1));
-    EXPECT_EQ(station_->CurrentOrder().auftragkey, large);
+    // Its header is read first, beside the window; the record waits for it.
+    ASSERT_TRUE(prx::test::WaitFor([&] { return station_->CurrentOrder().auftragkey == large; }));
     ASSERT_TRUE(session_->IsChartLoading());
     ASSERT_TRUE(WaitForLoad());
 
@@ -220,7 +221,7 @@ TEST_F(OrderLoad, RecordsAroundTheSnapshotAreChartedAndStoredOnce) {
         sent_while_reading = true;
         send(10);
     });
-    session_->LoadOrder(large_key_);
+    EXPECT_TRUE(prx::test::LoadOrderNow(*session_, large_key_));
     ASSERT_TRUE(session_->IsChartLoading());
     send(10); // before the worker takes its snapshot, most likely
     // Around the moment the snapshot is taken, a record now and then.
@@ -248,9 +249,9 @@ TEST_F(OrderLoad, OnlyTheLastOrderChosenIsLoaded) {
     QSignalSpy loading(session_.get(), &OrderSession::ChartLoadingChanged);
 
     QSignalSpy progress(session_.get(), &OrderSession::ChartLoadProgress);
-    session_->LoadOrder(first);
+    EXPECT_TRUE(prx::test::LoadOrderNow(*session_, first));
     ASSERT_TRUE(progress.wait(60'000)); // the worker reads the first order
-    session_->LoadOrder(second);
+    EXPECT_TRUE(prx::test::LoadOrderNow(*session_, second));
     ASSERT_TRUE(WaitForLoad());
     // Whatever the first load still delivers afterwards is dropped.
     QTest::qWait(300);
@@ -268,7 +269,7 @@ TEST_F(OrderLoad, ClosingDuringALoadEndsItsWorker) {
     MakeStation();
     QSignalSpy loaded(session_.get(), &OrderSession::ChartDataLoaded);
     QSignalSpy progress(session_.get(), &OrderSession::ChartLoadProgress);
-    session_->LoadOrder(large_key_);
+    EXPECT_TRUE(prx::test::LoadOrderNow(*session_, large_key_));
     ASSERT_TRUE(progress.wait(60'000)); // the worker reads
 
     session_->Shutdown();
@@ -277,7 +278,7 @@ TEST_F(OrderLoad, ClosingDuringALoadEndsItsWorker) {
     QTest::qWait(300);
     EXPECT_EQ(loaded.count(), 0);
     // A chart load after closing is not started.
-    session_->LoadOrder(MakeOrder(QStringLiteral("DANACH"), 36));
+    EXPECT_TRUE(prx::test::LoadOrderNow(*session_, MakeOrder(QStringLiteral("DANACH"), 36)));
     EXPECT_FALSE(session_->IsChartLoading());
 }
 
@@ -286,7 +287,7 @@ TEST_F(OrderLoad, AFailedLoadIsShownAndLeavesOnlyWhatArrivedSince) {
     MakeStation();
     QSignalSpy loaded(session_.get(), &OrderSession::ChartDataLoaded);
     QSignalSpy loading(session_.get(), &OrderSession::ChartLoadingChanged);
-    session_->LoadOrder(key);
+    EXPECT_TRUE(prx::test::LoadOrderNow(*session_, key));
     // The database goes before the worker attaches.
     store::test::ShutDownDatabase(store_.DatabasePath());
     ASSERT_TRUE(WaitForLoad());

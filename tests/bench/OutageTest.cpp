@@ -11,6 +11,7 @@
 #include "RecordSchedule.h"
 #include "SimProcess.h"
 #include "StationRecorders.h"
+#include "bench/OrderSession.h"
 #include "common/TestSupport.h"
 #include "db/FbClient.h"
 #include "db/FbConnection.h"
@@ -301,6 +302,85 @@ TEST_F(OutageTest, ASilentNetworkHoldsNothingUpAndItsRecordsArriveOnce) {
                 "spool), longest standstill of the event loop %lld ms, %d records in all\n",
                 SilentSeconds(), ticks_silent, fetched_silent, spooled,
                 static_cast<long long>(meter.LongestMs()), bench.Fetched());
+}
+
+// The bench starts a test the station does not show while the network to the database
+// server is silent: the order's header cannot be read. The window goes on (poll ticks, no
+// standstill), no record of that test is fetched meanwhile (it could not be counted into
+// its order), and when the network forwards again the order becomes current and every
+// record arrives once.
+TEST_F(OutageTest, AnOrderReadFromASilentServerHoldsUpNeitherWindowNorRecords) {
+    store::test::LoopbackProxy proxy(server_.Port());
+    ASSERT_TRUE(proxy.Start());
+    model::TVersuchskopfDaten order;
+    order.versuchsnr = QStringLiteral("NEU-1");
+    ASSERT_TRUE(dm_->SaveOrderHeader(order, true));
+    store::DatabaseConfig config = config_;
+    config.database =
+        QStringLiteral("127.0.0.1/%1:%2").arg(proxy.Port()).arg(server_.DataPath(kFile));
+    // The read waits on the silent network longer than the silence lasts.
+    config.connect_timeout_s = 20;
+    config.statement_timeout_ms = 3000;
+    config.spool_after_ms = 500;
+    QStringList log;
+    store::TDM412 dm(config, [&log](const QString& line) { log << line; });
+    ASSERT_TRUE(dm.Open()) << dm.LastError().toStdString();
+    test::SimProcess sim{{QStringLiteral("--speed"), QStringLiteral("5"),
+                          QStringLiteral("--record-every"), QString::number(kRecordEvery)}};
+    ASSERT_TRUE(sim.Start());
+    Station station(test::QuickPollSettings(sim.Port()), [](const QString&, const QString&) {});
+    test::RecordingMessages messages;
+    station.SetOperatorMessages(&messages);
+    OrderSession session(station, dm, local_.Path(QStringLiteral("Daten")));
+    station.Start();
+    ASSERT_TRUE(test::WaitFor([&] { return station.IsLinkUp(); }, seconds(20)));
+    // The operator had another order on display: the window's reads have their attachment.
+    model::TVersuchskopfDaten earlier;
+    earlier.versuchsnr = QStringLiteral("ALT-1");
+    ASSERT_TRUE(dm_->SaveOrderHeader(earlier, true));
+    ASSERT_TRUE(test::LoadOrderNow(session, earlier.auftragkey));
+    ASSERT_EQ(station.CurrentOrder().auftragkey, earlier.auftragkey);
+
+    proxy.SetSilent(true);
+    station.Link().SendCommand(test::AllPositionsParameterCommand(order.auftragkey));
+    station.Link().SendCommand(test::AllPositionsRunCommand(u'V', order.auftragkey));
+    station.Link().SendCommand(test::AllPositionsRunCommand(u'S', order.auftragkey));
+    ASSERT_TRUE(test::WaitFor([&] { return session.IsHeaderLoading(); }, seconds(20)));
+    int ticks = 0;
+    QObject::connect(&station.Link(), &link::ControllerLink::TickFinished, &station.Link(),
+                     [&] { ++ticks; });
+    StallMeter meter;
+    meter.Start();
+    Pause(4000); // the bench records meanwhile
+    meter.Stop();
+    EXPECT_TRUE(session.IsHeaderLoading());
+    EXPECT_GE(ticks, 4000 / 50 / 3); // polls every 50 ms, less what a loaded machine delays
+    EXPECT_LE(meter.LongestMs(), StallLimitMs());
+    EXPECT_GT(
+        test::SimStatusNumber(sim.Control(QStringLiteral("status")), QStringLiteral("pending")), 0);
+    EXPECT_EQ(station.CurrentOrder().auftragkey, earlier.auftragkey);
+    // Nothing was fetched into the store: none in the database (asked past the proxy), none
+    // in the spool.
+    EXPECT_EQ(dm.SpoolCount(), 0);
+    EXPECT_EQ(store::test::DbProbe(server_.RemoteName(kFile), Login())
+                  .Int(QStringLiteral("SELECT COUNT(*) FROM MESSDATEN WHERE AUFTRAGKEY = %1")
+                           .arg(order.auftragkey)),
+              0);
+
+    proxy.SetSilent(false);
+    ASSERT_TRUE(test::WaitFor([&] { return station.CurrentOrder().auftragkey == order.auftragkey; },
+                              seconds(60)))
+        << log.join(u'\n').toStdString();
+    station.Link().SendCommand(QStringLiteral("A;"));
+    const auto done = [&] {
+        const LiveBenchState& live = station.Live();
+        return live.operating_mode == kInaktiv && live.controller_record_count > 0 &&
+               station.CurrentOrder().anzahldatensaetze == live.controller_record_count &&
+               dm.Store().Idle();
+    };
+    ASSERT_TRUE(test::WaitFor(done, seconds(120))) << log.join(u'\n').toStdString();
+    store::test::DbProbe db(server_.RemoteName(kFile), Login());
+    ExpectRecordsOfOrder(db, order.auftragkey, station.CurrentOrder().anzahldatensaetze);
 }
 
 // A plant of two benches: two stations, each with its simulator and its own spool, record

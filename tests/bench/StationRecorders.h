@@ -47,7 +47,7 @@ struct RecordingCalibrationSink : CalibrationSink {
 // `record_count` records, as the order handling would after reading the database.
 struct RecordingOrderLoader : OrderLoader {
     explicit RecordingOrderLoader(Station& station) : station_(station) {}
-    void LoadOrder(int order_key) override {
+    void LoadOrder(int order_key, Loaded done) override {
         keys.push_back(order_key);
         model::TVersuchskopfDaten order;
         // A key the database does not hold leaves an emptied order, as the real loading.
@@ -55,6 +55,7 @@ struct RecordingOrderLoader : OrderLoader {
         order.versuchsnr = QStringLiteral("V-%1").arg(order_key);
         order.anzahldatensaetze = record_count;
         station_.SetCurrentOrder(order);
+        if (done) done(order.auftragkey == order_key);
     }
     std::vector<int> keys;
     std::set<int> unknown; // keys not in the database

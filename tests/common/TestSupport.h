@@ -5,6 +5,7 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace prx::test {
 
@@ -14,6 +15,16 @@ quint16 FreeLoopbackPort();
 // Runs the event loop until `condition` holds or `timeout` passes; returns the condition.
 bool WaitFor(const std::function<bool()>& condition,
              std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Asks `loader` (the order handling) to make order `key` current and runs the event loop
+// until it has answered, as the station's window does while an order is read. True when
+// it answered in time (whether or not the order was found).
+template <typename Loader>
+bool LoadOrderNow(Loader& loader, int key) {
+    auto answered = std::make_shared<bool>(false);
+    loader.LoadOrder(key, [answered](bool) { *answered = true; });
+    return WaitFor([answered] { return *answered; });
+}
 
 // Gives this test program (and the processes it starts) a database lock folder of its own,
 // unless the caller named one: the embedded engine's lock table is shared by every process

@@ -1,9 +1,9 @@
-#include "store/DatabaseLocation.h"
+#include "db/DatabaseLocation.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
 
-namespace prx::store {
+namespace prx::db {
 namespace {
 
 struct LocationCase {
@@ -42,4 +42,4 @@ INSTANTIATE_TEST_SUITE_P(
                      "inet://localhost:3051/service_mgr"}));
 
 } // namespace
-} // namespace prx::store
+} // namespace prx::db

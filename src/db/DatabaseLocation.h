@@ -6,7 +6,7 @@
 
 #include <QString>
 
-namespace prx::store {
+namespace prx::db {
 
 struct DatabaseLocation {
     bool remote = false;
@@ -16,4 +16,4 @@ struct DatabaseLocation {
 
 DatabaseLocation LocateDatabase(const QString& database);
 
-} // namespace prx::store
+} // namespace prx::db

@@ -1,6 +1,6 @@
-#include "store/DatabaseLocation.h"
+#include "db/DatabaseLocation.h"
 
-namespace prx::store {
+namespace prx::db {
 
 namespace {
 
@@ -42,4 +42,4 @@ DatabaseLocation LocateDatabase(const QString& database) {
     return location;
 }
 
-} // namespace prx::store
+} // namespace prx::db
