@@ -186,6 +186,7 @@ private:
     void CreateDatabase();
     void RunUpdateScript();
     void PrepareBondWireTable();
+    void PrepareCycleIndex();
     model::TBonddrahtDaten ReadBondWires(db::FbTransaction& transaction,
                                          const model::TVersuchskopfDaten& header);
     InsertResult Insert(const model::TMessdatensatz& record, RecordKind kind);
