@@ -87,7 +87,8 @@ TEST_F(LabServerReads, EveryRequestOnAKeptConnectionIsAnswered) {
     }
     // And the trend read on that connection still holds every record of the position.
     socket.write("GET /api/trend?quantity=vf_ende&points=10 HTTP/1.1\r\n\r\n");
-    const QJsonObject trend = QJsonDocument::fromJson(test::ReadAnswer(socket, 10000).body).object();
+    const QJsonObject trend =
+        QJsonDocument::fromJson(test::ReadAnswer(socket, 10000).body).object();
     EXPECT_EQ(trend.value("series").toArray().at(0).toObject().value("records").toInt(), 200);
 }
 

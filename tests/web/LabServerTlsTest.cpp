@@ -4,8 +4,8 @@
 // that talks plain HTTP, read nothing; unreadable files keep the view from starting at
 // all, so it never serves in the clear what was meant to be encrypted.
 
-#include "web/LabServer.h"
 #include "HttpClient.h"
+#include "web/LabServer.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -67,7 +67,8 @@ TEST_P(TlsKeys, OnlyAClientThatTrustsTheCertificateReads) {
     LabServer server(TlsSettings(QStringLiteral("cert.pem"), QStringLiteral("key.pem")), {});
     QString error;
     ASSERT_TRUE(server.Start(&error)) << error.toStdString();
-    EXPECT_TRUE(server.Address().startsWith(QStringLiteral("https://"))) << server.Address().toStdString();
+    EXPECT_TRUE(server.Address().startsWith(QStringLiteral("https://")))
+        << server.Address().toStdString();
 
     const auto certificates = QSslCertificate::fromPath(Path(QStringLiteral("cert.pem")));
     ASSERT_EQ(certificates.size(), 1);
@@ -115,11 +116,11 @@ quint16 FreePort() {
 }
 
 TEST_F(LabServerTls, UnreadableFilesKeepTheViewFromStarting) {
-    MakeCertificate(KeyKind{"ec",
-                            {QStringLiteral("-newkey"), QStringLiteral("ec"),
-                             QStringLiteral("-pkeyopt"),
-                             QStringLiteral("ec_paramgen_curve:prime256v1")}},
-                    QStringLiteral("cert.pem"), QStringLiteral("key.pem"));
+    MakeCertificate(
+        KeyKind{"ec",
+                {QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                 QStringLiteral("ec_paramgen_curve:prime256v1")}},
+        QStringLiteral("cert.pem"), QStringLiteral("key.pem"));
     QFile garbage(Path(QStringLiteral("garbage.pem")));
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
     garbage.write("-----BEGIN PRIVATE KEY-----\nnot a key\n-----END PRIVATE KEY-----\n");
@@ -134,13 +135,14 @@ TEST_F(LabServerTls, UnreadableFilesKeepTheViewFromStarting) {
     for (const Case& c :
          {Case{"missing_key", "cert.pem", "absent.pem", "Zertifikat oder Schlüssel nicht lesbar"},
           Case{"bad_key", "cert.pem", "garbage.pem", "Zertifikat oder Schlüssel nicht lesbar"},
-          Case{"key_for_certificate", "key.pem", "key.pem", "Zertifikat oder Schlüssel nicht lesbar"},
+          Case{"key_for_certificate", "key.pem", "key.pem",
+               "Zertifikat oder Schlüssel nicht lesbar"},
           Case{"missing_certificate", "absent.pem", "key.pem",
                "Zertifikat oder Schlüssel nicht lesbar"},
           Case{"key_without_certificate", "", "key.pem", "Zertifikat"}}) {
         SCOPED_TRACE(c.name);
-        LabSettings settings = TlsSettings(QString::fromLatin1(c.certificate),
-                                           QString::fromLatin1(c.key));
+        LabSettings settings =
+            TlsSettings(QString::fromLatin1(c.certificate), QString::fromLatin1(c.key));
         settings.port = FreePort();
         ASSERT_NE(settings.port, 0);
         LabServer server(settings, {});
