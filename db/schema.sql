@@ -116,6 +116,9 @@ CREATE TABLE MESSDATEN (
 
 -- Every read of an order's records asks "where AUFTRAGKEY = ... order by ZEITPUNKT".
 CREATE INDEX IX_MESSDATEN_AUFTRAG_ZEIT ON MESSDATEN (AUFTRAGKEY, ZEITPUNKT);
+-- The lab view's trends read a range of an order's cycles, and its last cycle, without a
+-- pass over all the order's records.
+CREATE DESCENDING INDEX IX_MESSDATEN_AUFTRAG_ZYKLUS ON MESSDATEN (AUFTRAGKEY, ZYKLUSNR);
 
 SET TERM ^ ;
 

@@ -101,6 +101,7 @@ bool TDM412::Open() {
     opened_ = true;
     RunUpdateScript();
     PrepareBondWireTable();
+    PrepareCycleIndex();
     StartStoreWorker();
     StartJobs();
     LoadOrderList();
@@ -288,6 +289,37 @@ void TDM412::RunUpdateScript() {
     // New metadata are seen by a fresh connection.
     Disconnect();
     Connect(false);
+}
+
+// A database made before the lab view gets the index of its records by order and cycle
+// once, at the first start that finds it missing (seconds for a million records).
+void TDM412::PrepareCycleIndex() {
+    if (!connection_) return;
+    const auto present = [this] {
+        db::FbTransaction transaction(*connection_, db::FbTransactionKind::Read);
+        db::FbStatement statement(*connection_, transaction,
+                                  QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE "
+                                                 "RDB$INDEX_NAME = 'IX_MESSDATEN_AUFTRAG_ZYKLUS'"));
+        auto cursor = statement.Open(transaction, nullptr, {db::FbType::Int64});
+        const bool found = cursor->Next() && cursor->Row().Int(0) > 0;
+        cursor->Close();
+        transaction.Commit();
+        return found;
+    };
+    try {
+        if (present()) return;
+        db::FbTransaction transaction(*connection_, db::FbTransactionKind::Write);
+        transaction.ExecuteImmediate(
+            QStringLiteral("CREATE DESCENDING INDEX IX_MESSDATEN_AUFTRAG_ZYKLUS ON MESSDATEN "
+                           "(AUFTRAGKEY, ZYKLUSNR)"));
+        transaction.Commit();
+        Log(QStringLiteral("Index IX_MESSDATEN_AUFTRAG_ZYKLUS angelegt"));
+    } catch (const db::FbError& e) {
+        // Everything works without it; the lab view's trends only take longer.
+        Log(QStringLiteral("Index IX_MESSDATEN_AUFTRAG_ZYKLUS fehlt und kann nicht angelegt "
+                           "werden: %1")
+                .arg(e.Text()));
+    }
 }
 
 void TDM412::PrepareBondWireTable() {
@@ -668,8 +700,9 @@ bool TDM412::ReopenAfterMaintenance() {
     maintenance_ = false;
     since_reconnect_.invalidate();
     if (!opened_ || !Connect(false)) return false;
-    // A restored backup may come from before the bond wire table.
+    // A restored backup may come from before the bond wire table and the cycle index.
     PrepareBondWireTable();
+    PrepareCycleIndex();
     store_->Resume();
     StartJobs();
     LoadOrderList();

@@ -200,6 +200,7 @@ private:
     bool FinishOrderHeader(int32_t key, bool found, model::TVersuchskopfDaten& header);
     void StartJobs();
     void StopJobs(int wait_ms, bool tell_waiting = false);
+    void PrepareCycleIndex();
     InsertResult Insert(const model::TMessdatensatz& record, RecordKind kind);
     void Log(const QString& text) const;
 

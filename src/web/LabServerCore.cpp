@@ -65,6 +65,12 @@ HttpConnection::HttpConnection(QTcpSocket* socket, LabServerCore& server)
         if (!closing_) Close();
     });
     connect(&timer_, &QTimer::timeout, this, [this] {
+        if (waiting_) {
+            HttpResponse busy = ErrorResponse(503, QStringLiteral("Datenbank ausgelastet"));
+            busy.AddHeader("Retry-After", "2");
+            Answer(busy, request_number_);
+            return;
+        }
         if (stream_) {
             Send(": \n\n"); // keeps proxies and the browser from giving the stream up
             timer_.start(server_.Limits().stream_heartbeat_ms);
@@ -102,45 +108,55 @@ void HttpConnection::TakeRequests() {
                 ErrorResponse(parsed.status, QStringLiteral("Anfrage abgelehnt"));
             refusal.close = true;
             head_only_ = false;
-            Answer(refusal);
+            Reply(refusal);
             return;
         }
-        timer_.stop();
         head_only_ = parsed.request.method == "HEAD";
+        close_after_ = !parsed.request.KeepAlive();
+        ++request_number_;
+        // The request waits from here until it is answered, whether the answer comes from
+        // Handle, from within it (a read already at hand), or later from the reader.
+        waiting_ = true;
+        timer_.start(server_.Limits().answer_timeout_ms);
+        handling_ = true;
         std::optional<HttpResponse> response = server_.Handle(parsed.request, *this);
-        if (stream_) return;
-        if (!response) {
-            waiting_ = true;
-            close_after_ = !parsed.request.KeepAlive();
+        handling_ = false;
+        if (stream_) {
+            waiting_ = false;
             return;
         }
-        if (!parsed.request.KeepAlive()) response->close = true;
-        Send(Serialize(*response, head_only_));
-        if (response->close) {
-            closing_ = true;
-            socket_->disconnectFromHost();
-            timer_.start(kCloseTimeoutMs);
-            return;
+        if (!response && early_) {
+            response = std::move(early_);
+            early_.reset();
         }
-        timer_.start(server_.Limits().idle_timeout_ms);
+        if (!response) return; // the reader answers through Answer
+        Reply(std::move(*response));
     }
 }
 
-void HttpConnection::Answer(const HttpResponse& response) {
-    if (closing_) return;
+void HttpConnection::Answer(const HttpResponse& response, quint64 request) {
+    if (closing_ || !waiting_ || request != request_number_) return;
+    if (handling_) {
+        early_ = response;
+        return;
+    }
+    Reply(response);
+    TakeRequests();
+    if (!waiting_ && !closing_ && !stream_ && socket_->bytesAvailable() > 0) OnReadyRead();
+}
+
+void HttpConnection::Reply(HttpResponse response) {
     waiting_ = false;
-    HttpResponse r = response;
-    r.close = r.close || close_after_;
-    Send(Serialize(r, head_only_));
-    if (r.close) {
+    response.close = response.close || close_after_;
+    Send(Serialize(response, head_only_));
+    if (closed_) return;
+    if (response.close) {
         closing_ = true;
         socket_->disconnectFromHost();
         timer_.start(kCloseTimeoutMs);
         return;
     }
     timer_.start(server_.Limits().idle_timeout_ms);
-    TakeRequests();
-    if (!waiting_ && !closing_ && socket_->bytesAvailable() > 0) OnReadyRead();
 }
 
 void HttpConnection::Send(const QByteArray& bytes) {
@@ -276,6 +292,15 @@ void LabServerCore::Forget(HttpConnection* connection) {
 void LabServerCore::TakeSnapshot(const BenchSnapshot& snapshot) {
     snapshot_ = snapshot;
     journal_.Take(snapshot_);
+    // A new order: the reader builds its trend summary now, so that the operator's first
+    // trend finds it (one pass over the order's records, once per order).
+    const int32_t key = snapshot_.order ? snapshot_.order->auftragkey : 0;
+    if (key > 0 && key != prepared_order_ && reader_ != nullptr && !shut_down_) {
+        prepared_order_ = key;
+        DataReader* reader = reader_;
+        QMetaObject::invokeMethod(reader_,
+                                  [reader, key] { reader->Prepare(key, kFirstTrendQuantity); });
+    }
     QByteArray data;
     const std::set<HttpConnection*> open = connections_;
     for (HttpConnection* c : open) {
@@ -377,8 +402,9 @@ std::optional<HttpResponse> LabServerCore::Route(const HttpRequest& request,
     }
     if (path == "/api/positions" || path == "/api/weibull") {
         QPointer<HttpConnection> target(&connection);
+        const quint64 number = connection.RequestNumber();
         const bool positions = path == "/api/positions";
-        WithLifetime([this, target, positions, request] {
+        WithLifetime([this, target, number, positions, request] {
             if (!target) return;
             const LifetimeView* life = life_ ? &*life_ : nullptr;
             HttpResponse answer;
@@ -389,7 +415,7 @@ std::optional<HttpResponse> LabServerCore::Route(const HttpRequest& request,
                                             ? life
                                             : nullptr));
             AddCrossOrigin(request, answer);
-            target->Answer(answer);
+            target->Answer(answer, number);
         });
         return std::nullopt;
     }
@@ -457,8 +483,9 @@ std::optional<HttpResponse> LabServerCore::TrendResponse(const HttpRequest& requ
     }
 
     QPointer<HttpConnection> target(&connection);
+    const quint64 number = connection.RequestNumber();
     DataReader* reader = reader_;
-    const bool started = RunOnReader([this, reader, target, t, request] {
+    const bool started = RunOnReader([this, reader, target, number, t, request] {
         std::optional<TrendResult> result;
         QString error;
         try {
@@ -466,7 +493,7 @@ std::optional<HttpResponse> LabServerCore::TrendResponse(const HttpRequest& requ
         } catch (const db::FbError& e) {
             error = e.Text();
         }
-        QMetaObject::invokeMethod(this, [this, target, t, request, result, error] {
+        QMetaObject::invokeMethod(this, [this, target, number, t, request, result, error] {
             --reader_jobs_;
             if (!target) return;
             HttpResponse answer;
@@ -476,7 +503,7 @@ std::optional<HttpResponse> LabServerCore::TrendResponse(const HttpRequest& requ
                 answer =
                     ErrorResponse(503, error.isEmpty() ? QStringLiteral("Keine Datenbank") : error);
             AddCrossOrigin(request, answer);
-            target->Answer(answer);
+            target->Answer(answer, number);
         });
     });
     if (!started) {

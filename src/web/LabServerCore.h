@@ -37,6 +37,9 @@ struct ConnectionLimits {
     qint64 max_unsent_stream_bytes = 512 * 1024; // the same for a live-update stream
     int stream_heartbeat_ms = 15000;
     int max_reader_jobs = 8; // database reads waiting or under way
+    // A request that waits for the reader longer than this is told to come again (503 with
+    // Retry-After): a page that asks while a long evaluation runs gets an answer either way.
+    int answer_timeout_ms = 8000;
 };
 
 class HttpConnection : public QObject {
@@ -48,8 +51,12 @@ public:
     bool IsStream() const { return stream_; }
     // Sends one event to a live-update stream.
     void SendEvent(const QByteArray& name, const QByteArray& data);
-    // Answers the request that waited for a database read.
-    void Answer(const HttpResponse& response);
+    // Answers the request that waits for a database read; the answer of a request already
+    // told to come again (or of none) is dropped. May be called while the request is
+    // still being handled.
+    void Answer(const HttpResponse& response, quint64 request);
+    // The number of the request taken last on this connection.
+    quint64 RequestNumber() const { return request_number_; }
     // Turns the connection into a live-update stream (Server-Sent Events); `head` carries
     // the extra headers.
     void StartStream(const HttpResponse& head);
@@ -59,12 +66,17 @@ private:
     void OnReadyRead();
     void TakeRequests();
     void Send(const QByteArray& bytes);
+    // Sends the answer of the request taken last and goes on with the connection.
+    void Reply(HttpResponse response);
 
     QTcpSocket* socket_;
     LabServerCore& server_;
     QByteArray in_;
-    QTimer timer_;         // head, idle or heartbeat, by state
-    bool waiting_ = false; // an answer waits for the reader
+    QTimer timer_;          // head, idle or heartbeat, by state
+    bool waiting_ = false;  // an answer waits for the reader
+    bool handling_ = false; // inside LabServerCore::Handle
+    quint64 request_number_ = 0;
+    std::optional<HttpResponse> early_; // an answer given before Handle returned
     bool head_only_ = false;
     bool close_after_ = false;
     bool stream_ = false;
@@ -121,6 +133,7 @@ private:
     bool life_reading_ = false;
     std::vector<std::function<void()>> life_waiters_;
     int reader_jobs_ = 0;
+    int32_t prepared_order_ = 0; // the order whose trend summary the reader was asked for
     bool shut_down_ = false;
 };
 

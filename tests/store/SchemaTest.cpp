@@ -58,7 +58,7 @@ TEST(Schema, AMissingLocalDatabaseIsCreatedWithTheSchema) {
     const auto index =
         db.Rows("SELECT TRIM(S.RDB$FIELD_NAME) FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON "
                 "S.RDB$INDEX_NAME = I.RDB$INDEX_NAME WHERE I.RDB$RELATION_NAME = 'MESSDATEN' "
-                "ORDER BY S.RDB$FIELD_POSITION",
+                "AND I.RDB$INDEX_NAME = 'IX_MESSDATEN_AUFTRAG_ZEIT' ORDER BY S.RDB$FIELD_POSITION",
                 {db::FbType::Text});
     ASSERT_EQ(index.size(), 2u);
     EXPECT_EQ(index[0][0].toString(), QStringLiteral("AUFTRAGKEY"));
@@ -79,6 +79,34 @@ TEST(Schema, AnExistingFileThatIsNoDatabaseIsNotReplaced) {
     QFile file(store.DatabasePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("not a database"));
+}
+
+TEST(Schema, ADatabaseFromBeforeTheCycleIndexGetsItOnce) {
+    TempStore store;
+    const QString count = QStringLiteral(
+        "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_MESSDATEN_AUFTRAG_ZYKLUS' "
+        "AND RDB$INDEX_TYPE = 1 AND RDB$SEGMENT_COUNT = 2");
+    {
+        auto dm = store.OpenModule();
+        dm->Close();
+        DbProbe db(store.DatabasePath());
+        ASSERT_EQ(db.Int(count), 1); // a new database has it, descending
+        db.Execute(QStringLiteral("DROP INDEX IX_MESSDATEN_AUFTRAG_ZYKLUS"));
+    }
+    store.Log().clear();
+    {
+        auto dm = store.OpenModule();
+        ASSERT_TRUE(dm->IsOpen());
+        EXPECT_TRUE(store.Log().join(u'\n').contains(
+            QStringLiteral("Index IX_MESSDATEN_AUFTRAG_ZYKLUS angelegt")))
+            << store.Log().join(u'\n').toStdString();
+        dm->Close();
+    }
+    DbProbe db(store.DatabasePath());
+    EXPECT_EQ(db.Int(count), 1);
+    store.Log().clear();
+    auto again = store.OpenModule();
+    EXPECT_FALSE(store.Log().join(u'\n').contains(QStringLiteral("IX_MESSDATEN_AUFTRAG_ZYKLUS")));
 }
 
 TEST(Schema, AMissingServerDatabaseIsNotCreatedLocally) {

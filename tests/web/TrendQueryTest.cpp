@@ -7,6 +7,7 @@
 #include "HttpClient.h"
 #include "common/TestSupport.h"
 #include "db/FbTransaction.h"
+#include "web/DataReader.h"
 #include "web/LabServer.h"
 
 #include <QJsonArray>
@@ -129,6 +130,103 @@ TEST_F(TrendDatabase, OnlyKnownQuantitiesReachTheStatement) {
     request.quantity = "auftragkey";
     request.positions = {1};
     EXPECT_TRUE(ReadTrend(*connection_, request).series.empty());
+}
+
+// Position 3 with values that differ from cycle to cycle, an error record with a value
+// and records without one, over cycles first..last.
+void AddVaryingRecords(db::FbConnection& connection, int first, int last) {
+    db::FbTransaction transaction(connection, db::FbTransactionKind::Write);
+    transaction.ExecuteImmediate(
+        QStringLiteral(
+            "EXECUTE BLOCK AS DECLARE C INTEGER = %1; DECLARE V DOUBLE PRECISION; BEGIN "
+            "WHILE (C <= %2) DO BEGIN V = MOD(C * 7919, 1009) / 8.0; "
+            "IF (MOD(C, 4999) = 0) THEN V = -V - 500; "
+            "IF (MOD(C, 13) <> 0) THEN "
+            "INSERT INTO MESSDATEN (AUFTRAGKEY, ZEITPUNKT, ZYKLUSNR, STRANG, BAUTEILNR, "
+            "EREIGNIS, VF_ENDE) VALUES (1, CURRENT_TIMESTAMP, :C, 1, 3, 4, :V); "
+            "ELSE INSERT INTO MESSDATEN (AUFTRAGKEY, ZEITPUNKT, ZYKLUSNR, STRANG, BAUTEILNR, "
+            "EREIGNIS, VF_ENDE) VALUES (1, CURRENT_TIMESTAMP, :C, 1, 3, 4, NULL); "
+            "IF (MOD(C, 777) = 0) THEN INSERT INTO MESSDATEN (AUFTRAGKEY, ZEITPUNKT, ZYKLUSNR, "
+            "STRANG, BAUTEILNR, EREIGNIS, VF_ENDE) VALUES (1, CURRENT_TIMESTAMP, :C, 1, 3, 112, "
+            ":V + 3000); C = C + 1; END END")
+            .arg(first)
+            .arg(last));
+    transaction.Commit();
+}
+
+struct SummaryRange {
+    const char* name;
+    int32_t first, last;
+    int max_points;
+};
+
+// Asks the reader (from memory) and the engine (exactly, with the same bucket width) for
+// each range; both must give the same points and counts.
+void ExpectSameAsExact(DataReader& reader, db::FbConnection& connection,
+                       const std::vector<SummaryRange>& ranges) {
+    for (const SummaryRange& range : ranges) {
+        SCOPED_TRACE(range.name);
+        TrendRequest request;
+        request.order_key = 1;
+        request.quantity = "vf_ende";
+        request.positions = {3, 1, 2};
+        request.first_cycle = range.first;
+        request.last_cycle = range.last;
+        request.max_points = range.max_points;
+        const std::optional<TrendResult> fast = reader.Trend(request);
+        ASSERT_TRUE(fast);
+        TrendRequest same = request;
+        same.bucket_cycles = fast->bucket_cycles;
+        const TrendResult exact = ReadTrend(connection, same);
+        EXPECT_EQ(fast->first_cycle, exact.first_cycle);
+        EXPECT_EQ(fast->last_cycle, exact.last_cycle);
+        ASSERT_EQ(fast->series.size(), 3u);
+        ASSERT_EQ(exact.series.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            const TrendSeries& f = fast->series[i];
+            const TrendSeries& e = exact.series[i];
+            EXPECT_EQ(f.position, e.position);
+            EXPECT_EQ(f.records, e.records) << "position " << e.position;
+            EXPECT_EQ(f.cycles, e.cycles) << "position " << e.position;
+            EXPECT_EQ(f.values, e.values) << "position " << e.position;
+            EXPECT_LE(static_cast<int>(f.cycles.size()), range.max_points);
+        }
+    }
+}
+
+TEST_F(TrendDatabase, FromMemoryAsTheEngineDecimatesExactly) {
+    AddVaryingRecords(*connection_, 1, kCycles);
+    DataReader reader(dm_->MakeAttachmentFactory(), {});
+    ExpectSameAsExact(reader, *connection_,
+                      {{"whole_test", 0, 0, 2000},
+                       {"whole_test_few_points", 0, 0, 300},
+                       {"two_points", 0, 0, 2},
+                       {"odd_edges", 123, 17777, 1000},
+                       {"short_odd_edges", 6001, 6999, 50},
+                       {"finer_than_memory", 19990, 20000, 2000},
+                       {"beyond_the_records", 15000, 25000, 2000}});
+    const DataReader::TrendCounts built = reader.Counts();
+    EXPECT_EQ(built.summaries, 1);
+    EXPECT_EQ(built.exact, 1);
+    EXPECT_EQ(built.from_summary, 6);
+
+    // New records, more than the buckets held at first: the summary widens its buckets
+    // and takes the new ones; the answers stay exact, the peaks of both parts included.
+    AddVaryingRecords(*connection_, kCycles + 1, 3 * kCycles);
+    ExpectSameAsExact(reader, *connection_,
+                      {{"grown_whole_test", 0, 0, 2000},
+                       {"grown_new_part", kCycles - 77, 3 * kCycles, 500},
+                       {"grown_old_part", 0, kCycles, 2000}});
+    const DataReader::TrendCounts grown = reader.Counts();
+    EXPECT_EQ(grown.summaries, 1);
+    EXPECT_EQ(grown.from_summary, built.from_summary + 3);
+    // Bounded: at most its buckets for each of the three positions that have records.
+    EXPECT_LE(grown.summary_bytes, 3 * TrendSummary::kMaxBuckets * sizeof(TrendBucket) + 1024);
+
+    // Other orders and quantities each get a summary of their own, up to the bound.
+    for (const char* quantity : {"vf_anfang", "vm_ende", "ig", "vg", "rth_a"})
+        ASSERT_TRUE(reader.Trend({1, quantity, {1}, 0, 0, 2000}));
+    EXPECT_EQ(reader.Counts().summaries, DataReader::kMaxSummaries);
 }
 
 TEST_F(TrendDatabase, ServedFromTheReaderThreadOfTheServer) {
