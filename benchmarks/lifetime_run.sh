@@ -108,15 +108,15 @@ import re, sys
 lives = [(int(p), int(n), m) for p, n, m in re.findall(r"pos=(\d+) nf=(\d+) mode=(\w+)", open(sys.argv[1]).read()) if int(p) <= 12]
 mean = sum(n for _, n, _ in lives) / len(lives)
 target = int(float(sys.argv[2]) * mean)
-late_candidates = sorted([l for l in lives if l[2] == "VF" and 0.93 * l[1] > target], key=lambda l: l[1]) \
-    or sorted([l for l in lives if 0.93 * l[1] > target], key=lambda l: l[1])
+late_candidates = sorted([l for l in lives if l[2] == "VF" and 0.97 * l[1] > target], key=lambda l: l[1]) \
+    or sorted([l for l in lives if 0.97 * l[1] > target], key=lambda l: l[1])
 late = late_candidates[0]
 early = max((l for l in lives if l[0] != late[0]), key=lambda l: l[1])
-print(target, int(1.04 * max(n for _, n, _ in lives)), early[0], late[0], int(0.93 * late[1]))
+print(target, int(1.04 * max(n for _, n, _ in lives)), early[0], late[0], int(0.97 * late[1]))
 PY
 )
 early_at=$((target * 6 / 10))
-echo "target cycle $target; position $early stopped (113) at cycle $early_at, position $late at $late_at (93 % of its life)"
+echo "target cycle $target; position $early stopped (113) at cycle $early_at, position $late at $late_at (97 % of its life)"
 
 # Starts the station; it photographs its pages after $1 ms into $2 and ends.
 run_station() {
