@@ -12,7 +12,8 @@
 //   often it is offered, median β, coverage of the stated bounds of β, B10 and B50.
 // Not a Google Benchmark: a study that prints its table. Arguments: --batches N (default 17,
 // 204 devices), --threads N (batches studied side by side, default 1), --quick (σ 0,5
-// only), --sigma S (this σ, repeatable), --forecast-only, --straight-only, --weibull-only.
+// only), --sigma S (this σ, repeatable), --every E (records every E cycles, repeatable;
+// default 1000 and 100), --forecast-only, --straight-only, --weibull-only.
 // A coverage figure is printed with its standard error over the batches.
 
 #include "SimulatedBatch.h"
@@ -296,7 +297,10 @@ int main(int argc, char** argv) {
     int batches = 17, threads = 1;
     bool quick = false, weibull = true, forecast = true, straight = true;
     std::vector<double> sigmas;
+    std::vector<int> intervals;
     for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--every") && i + 1 < argc)
+            intervals.push_back(std::atoi(argv[++i]));
         if (!std::strcmp(argv[i], "--batches") && i + 1 < argc) batches = std::atoi(argv[++i]);
         if (!std::strcmp(argv[i], "--threads") && i + 1 < argc)
             threads = std::max(1, std::atoi(argv[++i]));
@@ -316,7 +320,7 @@ int main(int argc, char** argv) {
         if (sigmas.empty())
             sigmas = quick ? std::vector<double>{0.5} : std::vector<double>{0, 0.3, 0.5, 1};
         for (double sigma : sigmas)
-            for (int every : {1000, 100})
+            for (int every : intervals.empty() ? std::vector<int>{1000, 100} : intervals)
                 RunForecastStudy(sigma, every, batches, threads);
     }
     if (straight) {
