@@ -4,6 +4,7 @@
 
 #include "../../benchmarks/SimulatedBatch.h"
 #include "lifetime/LifetimeAnalysis.h"
+#include "lifetime/ui/LifetimeCharts.h"
 #include "lifetime/ui/LifetimeReport.h"
 
 #include <QProcess>
@@ -11,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <qcustomplot.h>
 
 namespace prx::lifetime {
 namespace {
@@ -88,6 +90,20 @@ TEST(LifetimeReport, TheTableFitsThePageAndAnIntervalReadsWhole) {
              {CyclesText(f->nf), QStringLiteral("(90 %:"), CyclesText(f->lower)})
             EXPECT_TRUE(text.contains(part)) << part.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("gestoppt")));
+}
+
+// The rise charts as the report draws them across its page (680 points wide at 96 dpi): the
+// legend naming every curve, both Rth channels of all 12 positions, stays within the chart.
+TEST(LifetimeReport, TheRiseChartsLegendStaysWithinThePage) {
+    Batch b;
+    for (const ui::RiseChart kind : {ui::RiseChart::VfRise, ui::RiseChart::Rth}) {
+        QCustomPlot plot;
+        ui::DrawRiseChart(plot, b.batch.Data(), b.summary, kind);
+        plot.resize(680, 480);
+        plot.replot(QCustomPlot::rpImmediateRefresh);
+        ASSERT_TRUE(plot.legend->visible());
+        EXPECT_LE(plot.legend->outerRect().right(), plot.axisRect()->rect().right());
+    }
 }
 
 } // namespace
