@@ -11,20 +11,24 @@
 // - the Weibull fit on batches of 12 stopped at their 2nd, 3rd, 5th and 10th failure: how
 //   often it is offered, median β, coverage of the stated bounds of β, B10 and B50.
 // Not a Google Benchmark: a study that prints its table. Arguments: --batches N (default 17,
-// 204 devices), --quick (σ 0,5 only), --sigma S (this σ, repeatable), --forecast-only,
-// --straight-only, --weibull-only.
+// 204 devices), --threads N (batches studied side by side, default 1), --quick (σ 0,5
+// only), --sigma S (this σ, repeatable), --every E (records every E cycles, repeatable;
+// default 1000 and 100), --forecast-only, --straight-only, --weibull-only.
+// A coverage figure is printed with its standard error over the batches.
 
 #include "SimulatedBatch.h"
 #include "lifetime/LifetimeAnalysis.h"
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -79,63 +83,126 @@ struct EndOfLifeTally {
     int missed = 0;
 };
 
-void RunForecastStudy(double sigma, int every, int batches) {
-    const double fractions[] = {0.5, 0.8, 0.9};
+// One batch's share of a row: its forecasts at each share of life and its ends of life.
+struct BatchTally {
     Tally tally[3];
     EndOfLifeTally eol;
-    for (int b = 0; b < batches; ++b) {
-        study::BatchSettings settings;
-        settings.seed = 1000 + static_cast<quint64>(b);
-        settings.noise_pct = sigma;
-        settings.record_every = every;
-        study::SimulatedBatch batch(settings);
-        const std::vector<study::Checkpoint> checkpoints =
-            batch.CheckpointsAt({fractions[0], fractions[1], fractions[2]});
-        struct Taken {
-            study::Checkpoint at;
-            lifetime::LifeForecast forecast;
-        };
-        std::vector<Taken> taken;
-        for (const study::Checkpoint& c : checkpoints) {
-            batch.RunTo(c.cycle);
-            const lifetime::LifetimeSummary s =
-                lifetime::AnalyseLifetime(batch.Data(), batch.Order());
-            for (size_t i = 0; i < s.positions.size(); ++i)
-                if (s.positions[i].position == c.position) taken.push_back({c, s.forecasts[i]});
-        }
-        batch.RunTo(batch.EndCycle());
+};
+
+constexpr double kFractions[] = {0.5, 0.8, 0.9};
+
+BatchTally StudyBatch(double sigma, int every, int b) {
+    BatchTally out;
+    study::BatchSettings settings;
+    settings.seed = 1000 + static_cast<quint64>(b);
+    settings.noise_pct = sigma;
+    settings.record_every = every;
+    study::SimulatedBatch batch(settings);
+    const std::vector<study::Checkpoint> checkpoints =
+        batch.CheckpointsAt({kFractions[0], kFractions[1], kFractions[2]});
+    struct Taken {
+        study::Checkpoint at;
+        lifetime::LifeForecast forecast;
+    };
+    std::vector<Taken> taken;
+    for (const study::Checkpoint& c : checkpoints) {
+        batch.RunTo(c.cycle);
         const lifetime::LifetimeSummary s = lifetime::AnalyseLifetime(batch.Data(), batch.Order());
-        std::map<int, double> station_nf;
-        for (const lifetime::PositionLife& life : s.positions)
-            station_nf[life.position] = life.failed ? life.nf : NAN;
-        for (const Taken& t : taken)
-            tally[t.at.share].Add(t.forecast, batch.Nf(t.at.position), station_nf[t.at.position],
+        for (size_t i = 0; i < s.positions.size(); ++i)
+            if (s.positions[i].position == c.position) taken.push_back({c, s.forecasts[i]});
+    }
+    batch.RunTo(batch.EndCycle());
+    const lifetime::LifetimeSummary s = lifetime::AnalyseLifetime(batch.Data(), batch.Order());
+    std::map<int, double> station_nf;
+    for (const lifetime::PositionLife& life : s.positions)
+        station_nf[life.position] = life.failed ? life.nf : NAN;
+    for (const Taken& t : taken)
+        out.tally[t.at.share].Add(t.forecast, batch.Nf(t.at.position), station_nf[t.at.position],
                                   static_cast<double>(t.at.cycle));
-        for (const lifetime::PositionLife& life : s.positions) {
-            const sim::DeviceLife& truth = batch.Life(life.position);
-            if (!life.failed) {
-                ++eol.missed;
-                continue;
-            }
-            const double nf = static_cast<double>(truth.Nf());
-            eol.errors_pct.push_back((life.nf / nf - 1) * 100);
-            eol.worst_records = std::max(eol.worst_records, std::abs(life.nf - nf) / every);
-            const bool vf = truth.Mode() == sim::FailureMode::Vf;
-            const bool named_vf = life.criterion == lifetime::LifeCriterion::VfRise ||
-                                  life.criterion == lifetime::LifeCriterion::VfStop;
-            if (vf != named_vf && life.criterion != lifetime::LifeCriterion::VfAndRthRise)
-                ++eol.wrong_criterion;
+    EndOfLifeTally& eol = out.eol;
+    for (const lifetime::PositionLife& life : s.positions) {
+        const sim::DeviceLife& truth = batch.Life(life.position);
+        if (!life.failed) {
+            ++eol.missed;
+            continue;
         }
+        const double nf = static_cast<double>(truth.Nf());
+        eol.errors_pct.push_back((life.nf / nf - 1) * 100);
+        eol.worst_records = std::max(eol.worst_records, std::abs(life.nf - nf) / every);
+        const bool vf = truth.Mode() == sim::FailureMode::Vf;
+        const bool named_vf = life.criterion == lifetime::LifeCriterion::VfRise ||
+                              life.criterion == lifetime::LifeCriterion::VfStop;
+        if (vf != named_vf && life.criterion != lifetime::LifeCriterion::VfAndRthRise)
+            ++eol.wrong_criterion;
+    }
+    return out;
+}
+
+// The standard error of a coverage share whose intervals come in batches: the intervals of
+// one batch share the failed devices they were drawn from, so the batches, not the
+// intervals, are the independent draws (ratio estimator over batches).
+double CoverageError(const std::vector<std::pair<int, int>>& covered_of) {
+    double covered = 0, total = 0;
+    for (const auto& [c, n] : covered_of) {
+        covered += c;
+        total += n;
+    }
+    const auto batches = static_cast<double>(covered_of.size());
+    if (total <= 0 || batches < 2) return NAN;
+    const double p = covered / total;
+    double sum = 0;
+    for (const auto& [c, n] : covered_of)
+        sum += (c - p * n) * (c - p * n);
+    return 100 * std::sqrt(sum * batches / (batches - 1)) / total;
+}
+
+void RunForecastStudy(double sigma, int every, int batches, int threads) {
+    std::vector<BatchTally> results(static_cast<size_t>(batches));
+    std::atomic<int> next{0};
+    const auto work = [&] {
+        for (int b = next++; b < batches; b = next++)
+            results[static_cast<size_t>(b)] = StudyBatch(sigma, every, b);
+    };
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads; ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& w : workers)
+        w.join();
+
+    Tally tally[3];
+    EndOfLifeTally eol;
+    std::vector<std::pair<int, int>> per_batch[3];
+    for (const BatchTally& r : results) {
+        for (int f = 0; f < 3; ++f) {
+            const Tally& from = r.tally[f];
+            Tally& to = tally[f];
+            to.devices += from.devices;
+            to.forecasts += from.forecasts;
+            to.within10 += from.within10;
+            to.within20 += from.within20;
+            to.fails_now += from.fails_now;
+            to.intervals += from.intervals;
+            to.covered += from.covered;
+            to.covered_station += from.covered_station;
+            to.errors.insert(to.errors.end(), from.errors.begin(), from.errors.end());
+            per_batch[f].emplace_back(from.covered, from.intervals);
+        }
+        eol.errors_pct.insert(eol.errors_pct.end(), r.eol.errors_pct.begin(),
+                              r.eol.errors_pct.end());
+        eol.worst_records = std::max(eol.worst_records, r.eol.worst_records);
+        eol.wrong_criterion += r.eol.wrong_criterion;
+        eol.missed += r.eol.missed;
     }
     for (int f = 0; f < 3; ++f) {
         const Tally& t = tally[f];
         std::printf("| %4.1f | %5d | %2.0f %% | %4d | %5.1f | %5.1f | %5.1f | %+6.1f | %5.1f "
-                    "(%d) | %5.1f | %5.1f | %4.1f |\n",
-                    sigma, every, fractions[f] * 100, t.devices, Share(t.forecasts, t.devices),
+                    "(%d) | %5.1f ± %.1f | %5.1f | %4.1f |\n",
+                    sigma, every, kFractions[f] * 100, t.devices, Share(t.forecasts, t.devices),
                     Share(t.within10, t.devices), Share(t.within20, t.devices),
                     Percentile(t.errors, 0.5), Share(t.intervals, t.forecasts), t.intervals,
-                    Share(t.covered, t.intervals), Share(t.covered_station, t.intervals),
-                    Share(t.fails_now, t.devices));
+                    Share(t.covered, t.intervals), CoverageError(per_batch[f]),
+                    Share(t.covered_station, t.intervals), Share(t.fails_now, t.devices));
     }
     std::printf("|      |       | Nf: %+.2f … %+.2f … %+.2f %% of life (5/50/95 %%), at most %.0f "
                 "records; wrong criterion %d, missed %d |\n",
@@ -227,11 +294,16 @@ void RunWeibullStudy(int replications) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    int batches = 17;
+    int batches = 17, threads = 1;
     bool quick = false, weibull = true, forecast = true, straight = true;
     std::vector<double> sigmas;
+    std::vector<int> intervals;
     for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--every") && i + 1 < argc)
+            intervals.push_back(std::atoi(argv[++i]));
         if (!std::strcmp(argv[i], "--batches") && i + 1 < argc) batches = std::atoi(argv[++i]);
+        if (!std::strcmp(argv[i], "--threads") && i + 1 < argc)
+            threads = std::max(1, std::atoi(argv[++i]));
         if (!std::strcmp(argv[i], "--quick")) quick = true;
         if (!std::strcmp(argv[i], "--sigma") && i + 1 < argc)
             sigmas.push_back(std::atof(argv[++i]));
@@ -240,16 +312,16 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--straight-only")) weibull = forecast = false;
     }
     if (forecast) {
-        std::printf(
-            "| σ %% | every | at | devices | forecast %% | ±10 %% | ±20 %% | median "
-            "error %% | with 90 %% interval %% (n) | it covers the drawn Nf %% | it covers the "
-            "station's Nf %% | fails now %% |\n"
-            "|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+        std::printf("| σ %% | every | at | devices | forecast %% | ±10 %% | ±20 %% | median "
+                    "error %% | with 90 %% interval %% (n) | it covers the drawn Nf %% ± standard "
+                    "error | it covers the "
+                    "station's Nf %% | fails now %% |\n"
+                    "|---|---|---|---|---|---|---|---|---|---|---|---|\n");
         if (sigmas.empty())
             sigmas = quick ? std::vector<double>{0.5} : std::vector<double>{0, 0.3, 0.5, 1};
         for (double sigma : sigmas)
-            for (int every : {1000, 100})
-                RunForecastStudy(sigma, every, batches);
+            for (int every : intervals.empty() ? std::vector<int>{1000, 100} : intervals)
+                RunForecastStudy(sigma, every, batches, threads);
     }
     if (straight) {
         std::printf("\n| end of life on | σ %% | every | median |error| %% of life | 90th "

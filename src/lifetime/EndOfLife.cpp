@@ -179,19 +179,34 @@ std::vector<double> RunningMedian(const std::vector<double>& values, int window,
     const auto n = static_cast<std::ptrdiff_t>(values.size());
     const std::ptrdiff_t half = std::max(0, window / 2);
     std::vector<double> smoothed(values.size(), kNoValue);
-    std::vector<double> in_window;
-    in_window.reserve(static_cast<size_t>(2 * half + 1));
+    // The window's values kept sorted as it slides (both of its ends only move forward): a
+    // page with a month of records evaluates in a fraction of the time a sort per record
+    // takes.
+    std::vector<double> sorted;
+    sorted.reserve(static_cast<size_t>(2 * half + 1));
+    std::ptrdiff_t from = 0, to = -1; // the values in `sorted`: from … to
+    const auto add = [&](std::ptrdiff_t j) {
+        const double v = values[static_cast<size_t>(j)];
+        if (!std::isnan(v)) sorted.insert(std::upper_bound(sorted.begin(), sorted.end(), v), v);
+    };
+    const auto remove = [&](std::ptrdiff_t j) {
+        const double v = values[static_cast<size_t>(j)];
+        if (!std::isnan(v)) sorted.erase(std::lower_bound(sorted.begin(), sorted.end(), v));
+    };
     for (std::ptrdiff_t i = 0; i < n; ++i) {
         std::ptrdiff_t h = std::min(half, i);
         if (i + h > n - 1) {
             if (!shrink_at_end) continue;
             h = n - 1 - i;
         }
-        in_window.clear();
-        for (std::ptrdiff_t j = i - h; j <= i + h; ++j)
-            if (!std::isnan(values[static_cast<size_t>(j)]))
-                in_window.push_back(values[static_cast<size_t>(j)]);
-        smoothed[static_cast<size_t>(i)] = MedianOf(in_window);
+        for (; to < i + h; ++to)
+            add(to + 1);
+        for (; from < i - h; ++from)
+            remove(from);
+        if (sorted.empty()) continue;
+        const size_t mid = sorted.size() / 2;
+        smoothed[static_cast<size_t>(i)] =
+            sorted.size() % 2 == 1 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
     }
     return smoothed;
 }

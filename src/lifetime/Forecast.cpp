@@ -419,6 +419,9 @@ std::vector<LifeForecast> ForecastBatch(const std::vector<RiseSeries>& rises,
                 f.criterion = c->criterion;
             }
         }
+        // A rise at its limit is an end of life being confirmed: the other criterion (a VF
+        // lifted by the hotter junction of a device failing by Rth) promises nothing beyond.
+        if (at_limit) f = LifeForecast{};
         if (!f.valid) {
             f.reason = at_limit    ? QStringLiteral("Grenze erreicht, Bestätigung abwarten")
                        : any_trend ? QStringLiteral("Anstieg noch ohne Richtung auf die Grenze")

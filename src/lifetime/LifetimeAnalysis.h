@@ -49,7 +49,9 @@ LifetimeSummary AnalyseLifetime(const model::TChartDaten& data,
 QStringList LifetimeColumnTitles();
 QStringList LifetimeRowTexts(const PositionLife& life, const model::TVersuchskopfDaten& order,
                              const LifeForecast& forecast = {});
-// Index of the column "Prognose Nf".
+// Index of the columns "Rth Ref. A / B", "Nf [Zyklen]" and "Prognose Nf".
+inline constexpr int kRthReferenceColumn = 5;
+inline constexpr int kStateColumn = 8;
 inline constexpr int kForecastColumn = 10;
 // "läuft" in the Nf column of a position that is still running; a position without end
 // of life that no longer runs is named by what happened to it.

@@ -185,6 +185,47 @@ const std::vector<EolCase> kCases = {
      LifeCriterion::VfRise},
 };
 
+// The running median against each window's median taken afresh, on noisy values with
+// gaps (NaN), repeated values and a step: windows of 1, 4 and 21 records, the last records
+// shrunk or left without a value.
+TEST(EndOfLife, RunningMedianIsEachWindowsMedian) {
+    std::mt19937_64 random(5);
+    std::normal_distribution<double> noise(0, 1);
+    std::vector<double> values;
+    for (int i = 0; i < 400; ++i)
+        values.push_back(i % 37 == 0   ? NAN
+                         : i % 11 == 0 ? 2.0
+                                       : std::round(noise(random) * 4) / 4 + (i > 200 ? 6 : 0));
+    for (const int window : {1, 4, 21})
+        for (const bool shrink : {false, true}) {
+            SCOPED_TRACE(testing::Message() << window << (shrink ? " shrunk" : ""));
+            const std::vector<double> smoothed = RunningMedian(values, window, shrink);
+            ASSERT_EQ(smoothed.size(), values.size());
+            const auto n = static_cast<int>(values.size());
+            for (int i = 0; i < n; ++i) {
+                int h = std::min(window / 2, i);
+                if (i + h > n - 1) {
+                    if (!shrink) {
+                        EXPECT_TRUE(std::isnan(smoothed[size_t(i)])) << i;
+                        continue;
+                    }
+                    h = n - 1 - i;
+                }
+                std::vector<double> w;
+                for (int j = i - h; j <= i + h; ++j)
+                    if (!std::isnan(values[size_t(j)])) w.push_back(values[size_t(j)]);
+                std::sort(w.begin(), w.end());
+                if (w.empty()) {
+                    EXPECT_TRUE(std::isnan(smoothed[size_t(i)])) << i;
+                    continue;
+                }
+                const double median =
+                    w.size() % 2 ? w[w.size() / 2] : (w[w.size() / 2 - 1] + w[w.size() / 2]) / 2;
+                EXPECT_DOUBLE_EQ(smoothed[size_t(i)], median) << i;
+            }
+        }
+}
+
 TEST(EndOfLife, RecordSequences) {
     for (const EolCase& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -127,6 +127,40 @@ INSTANTIATE_TEST_SUITE_P(Records, ForecastOnBatches,
                                            BatchCase{"Every100", 100, 0.5, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A device whose rise has reached its limit shortly before, not yet confirmed as its end of
+// life: the other criterion (VF lifted by a hotter junction on a device failing by Rth)
+// must not promise it a life beyond: it gets no forecast ("Grenze erreicht") or one close
+// to its drawn Nf. Each device seen five records after its drawn Nf, before the running
+// median confirms it.
+TEST(ForecastOnBatches, ADeviceAtItsLimitGetsNoForecastBeyondIt) {
+    int at_limit = 0;
+    for (quint64 seed : {3u, 4u, 5u, 6u}) {
+        study::BatchSettings settings;
+        settings.seed = seed;
+        settings.record_every = 1000;
+        settings.noise_pct = 0.5;
+        study::SimulatedBatch batch(settings);
+        std::vector<std::pair<qint64, int>> checks;
+        for (int p = 1; p <= batch.Devices(); ++p)
+            checks.emplace_back(static_cast<qint64>(batch.Nf(p)) + 5000, p);
+        std::sort(checks.begin(), checks.end());
+        for (const auto& [cycle, position] : checks) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ", T" << position);
+            batch.RunTo(cycle);
+            const LifetimeSummary s = AnalyseLifetime(batch.Data(), batch.Order());
+            const auto i = static_cast<size_t>(position - 1);
+            if (s.positions[i].state != LifeState::Running) continue;
+            const LifeForecast& f = s.forecasts[i];
+            ++at_limit;
+            if (f.valid)
+                EXPECT_LE(f.nf / batch.Nf(position), 1.05) << ForecastText(f).toStdString();
+            else
+                EXPECT_EQ(f.reason, QStringLiteral("Grenze erreicht, Bestätigung abwarten"));
+        }
+    }
+    EXPECT_GE(at_limit, 8);
+}
+
 // Devices failing by VF stopped by the controller for another error (113, ΔI) just before
 // their end, where VF end (without noise, self-heating included) stands 4,5 % over its
 // value as new: each is "gestoppt (Fehler 113)" and censored at its stop in the Weibull

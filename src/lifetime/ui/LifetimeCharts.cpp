@@ -215,7 +215,8 @@ void DrawRiseChart(QCustomPlot& plot, const model::TChartDaten& data, const Life
     QFont legend_font = plot.font();
     legend_font.setPointSizeF(plot.font().pointSizeF() * 0.75);
     plot.legend->setFont(legend_font);
-    plot.legend->setWrap(12);
+    // Six names a row, so that names like "T01 B" fit across a report page's width.
+    plot.legend->setWrap(6);
     plot.legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
     plot.axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
 }

@@ -28,6 +28,16 @@ QString Esc(const QString& text) {
     return text.toHtmlEscaped();
 }
 
+// A number's blanks (thousands groups, "90 %") kept from a line break: a forecast's
+// interval wraps between its numbers, never inside one.
+QString NumbersWhole(QString text) {
+    for (qsizetype i = 1; i + 1 < text.size(); ++i)
+        if (text[i] == u' ' && text[i - 1].isDigit() &&
+            (text[i + 1].isDigit() || text[i + 1] == u'%'))
+            text[i] = QChar(0x00A0);
+    return text;
+}
+
 QString Row(const QString& name, const QString& value) {
     return QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(Esc(name), Esc(value));
 }
@@ -96,26 +106,29 @@ QString HeaderHtml(const model::TVersuchskopfDaten& o, const LifetimeSummary& s)
 
     html +=
         QStringLiteral("<h3>Lebensdauerende je Position</h3><p>%1</p>").arg(Esc(RuleText(s.rule)));
-    // Twelve columns on a portrait page: a smaller type, headers wrap only between
-    // words, and single-word cells never break inside a word.
-    html += QStringLiteral("<table border=1 cellspacing=0 cellpadding=2 "
+    // Twelve columns across a portrait page: a smaller type; headers wrap between words and
+    // after a hyphen; the cells of the long texts (the state, the forecast with its
+    // interval, the pair of Rth references) wrap between words but never inside a number,
+    // the others not at all.
+    html += QStringLiteral("<table border=1 cellspacing=0 cellpadding=2 width=\"100%\" "
                            "style=\"font-size:6.5pt\"><tr>");
     for (const QString& title : LifetimeColumnTitles()) {
         QStringList words;
         for (const QString& word : title.split(u' ', Qt::SkipEmptyParts))
-            words << Esc(word);
+            words << Esc(word).replace(QStringLiteral(".-"), QStringLiteral(".-<br>"));
         html += QStringLiteral("<th style=\"white-space:nowrap\">%1</th>")
                     .arg(words.join(QStringLiteral("<br>")));
     }
     html += QStringLiteral("</tr>");
+    const QList<int> wrapping = {kRthReferenceColumn, kStateColumn, kForecastColumn};
     for (size_t i = 0; i < s.positions.size(); ++i) {
         html += QStringLiteral("<tr>");
         const QStringList cells = LifetimeRowTexts(
             s.positions[i], o, i < s.forecasts.size() ? s.forecasts[i] : LifeForecast{});
         for (int c = 0; c < cells.size(); ++c)
             html +=
-                c == kForecastColumn
-                    ? QStringLiteral("<td>%1</td>").arg(Esc(cells[c]))
+                wrapping.contains(c)
+                    ? QStringLiteral("<td>%1</td>").arg(Esc(NumbersWhole(cells[c])))
                     : QStringLiteral("<td style=\"white-space:nowrap\">%1</td>").arg(Esc(cells[c]));
         html += QStringLiteral("</tr>");
     }
