@@ -9,14 +9,7 @@ namespace prx::db {
 class DbJobWorker : public QObject {
 public:
     explicit DbJobWorker(AttachmentFactory attach) : attach_(std::move(attach)) {}
-    ~DbJobWorker() override {
-        if (!connection_) return;
-        try {
-            connection_->Detach();
-        } catch (const FbError&) {
-            // The server went away; the handle is released with the object.
-        }
-    }
+    ~DbJobWorker() override { Release(); }
     DbJobWorker(const DbJobWorker&) = delete;
     DbJobWorker& operator=(const DbJobWorker&) = delete;
 
@@ -40,6 +33,18 @@ public:
         }
         if (!failed) return {};
         return [failed, error] { failed(error); };
+    }
+
+    // On the jobs' thread: a server that stopped answering holds up this thread, never the
+    // window's.
+    void Release() {
+        if (!connection_) return;
+        try {
+            connection_->Detach();
+        } catch (const FbError&) {
+            // The server went away; the handle is released with the object.
+        }
+        connection_.reset();
     }
 
 private:
@@ -85,8 +90,11 @@ void DbJobs::Shutdown(int wait_ms, bool tell_waiting) {
     shut_down_ = true;
     std::map<quint64, Failed> waiting = std::move(waiting_);
     waiting_.clear();
-    // A job held in a round trip by a server that stopped answering is left behind.
-    thread_.End(wait_ms);
+    // The attachment goes on the jobs' thread, after the jobs queued before; a job or a
+    // detach held by a server that stopped answering is left behind with its thread.
+    DbJobWorker* worker = worker_;
+    QMetaObject::invokeMethod(worker_, [worker] { worker->Release(); });
+    thread_.End(wait_ms, true);
     if (!tell_waiting) return;
     for (const auto& [id, failed] : waiting)
         if (failed) failed(QStringLiteral("Datenbank geschlossen"));

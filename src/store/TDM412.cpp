@@ -109,18 +109,19 @@ bool TDM412::Open() {
 }
 
 void TDM412::Close() {
-    // What the store worker still holds is stored, or spooled once the deadline passes,
-    // before the database goes.
-    // One deadline for both: the store worker's last records, then the window's own
-    // attachment (at least a second, so a healthy server is never left mid-detach).
+    // One deadline for all: the window's background reads (an idle thread ends at once, one
+    // held by a silent server is left behind), the store worker's last records (stored, or
+    // spooled once the deadline passes), then the window's own attachment. The attachment
+    // gets what is left, and a moment more when nothing is: it holds no unwritten record.
     QElapsedTimer closing;
     closing.start();
-    store_->Stop(config_.close_deadline_ms);
+    const auto left = [&] {
+        return std::max<int>(config_.close_deadline_ms - static_cast<int>(closing.elapsed()), 0);
+    };
+    StopJobs(std::min(500, config_.close_deadline_ms));
+    store_->Stop(left());
     handed_headers_.clear();
-    // An idle background thread ends at once; one held by a silent server is left behind.
-    StopJobs(500);
-    DisconnectWithin(
-        std::max<int>(config_.close_deadline_ms - static_cast<int>(closing.elapsed()), 1000));
+    DisconnectWithin(std::max(left(), 300));
     opened_ = false;
 }
 

@@ -46,12 +46,15 @@ void WorkerThread::Start(QObject* worker) {
     thread_->start();
 }
 
-bool WorkerThread::End(int wait_ms) {
+bool WorkerThread::End(int wait_ms, bool after_queued) {
     QThread* thread = std::exchange(thread_, nullptr);
     QObject* worker = std::exchange(worker_, nullptr);
     if (thread == nullptr) return true;
     DeleteFinished();
-    thread->quit();
+    if (after_queued && worker != nullptr)
+        QMetaObject::invokeMethod(worker, [thread] { thread->quit(); });
+    else
+        thread->quit();
     if (thread->wait(QDeadlineTimer(wait_ms))) {
         delete worker;
         delete thread;

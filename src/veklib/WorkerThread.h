@@ -24,8 +24,10 @@ public:
     // Moves `worker` (without a parent; owned from now on) onto the thread and starts it.
     void Start(QObject* worker);
     // Asks the thread's event loop to end and waits at most `wait_ms`. True when it ended in
-    // time; otherwise it is left to end by itself. Main thread only.
-    bool End(int wait_ms);
+    // time; otherwise it is left to end by itself. Main thread only. With `after_queued` the
+    // loop ends only after the calls already queued to the worker (its last clean-up among
+    // them), so the worker is never deleted with work it should have done on its thread.
+    bool End(int wait_ms, bool after_queued = false);
     bool Running() const { return thread_ != nullptr; }
 
 private:
