@@ -40,9 +40,6 @@ public:
 
     // Queues `job` behind the jobs queued before it. False after Shutdown (nothing runs).
     bool Post(Job job, Failed failed);
-    // Jobs queued or running whose result has not come back yet.
-    int Pending() const { return static_cast<int>(waiting_.size()); }
-
     // Nothing is handed back any more; the thread ends within `wait_ms` or is left to end
     // by itself, with its attachment. With `tell_waiting` the jobs that have not come back
     // hear `Failed` now (the database is closed for maintenance, the station goes on);

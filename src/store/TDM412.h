@@ -94,8 +94,6 @@ public:
     // when nothing was started (not open, closed for maintenance); `done` then never runs.
     using HeaderLoaded = std::function<void(bool found, model::TVersuchskopfDaten header)>;
     bool StartOrderHeaderLoad(int32_t key, model::TVersuchskopfDaten base, HeaderLoaded done);
-    // The window's background statements (see DbJobs); null while not open.
-    db::DbJobs* Jobs() { return jobs_.get(); }
     // Writes `header` as a new row (key from GEN_AUFTRAGKEY, written back into `header`)
     // or over the row of its key. A new order gets the master gate voltage at every
     // position (unless mode D) and its occupancy at creation — in `header` too. A history
